@@ -1,0 +1,28 @@
+// corvane-cli subcommands. Each lives in its own cmd_*.cpp and registers itself with a
+// static CliCommand; main() dispatches on the first argument.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace cli {
+
+using Args = std::vector<std::string>;
+
+struct CliCommand {
+    const char* name;     // first word on the command line
+    const char* usage;    // one line shown by --help, after "corvane-cli "
+    int (*run)(const Args& args);  // args after the name; returns the exit code
+
+    CliCommand(const char* name, const char* usage, int (*run)(const Args&));
+};
+
+const std::vector<const CliCommand*>& commands();
+
+// Prints "corvane-cli: <message>" to stderr and returns 1, the exit code for bad input.
+int fail(const std::string& message);
+
+// Strict number parsing for arguments: the whole text must be the number.
+bool parse_double(const std::string& text, double& out);
+bool parse_long(const std::string& text, long& out, int base = 10);
+
+}  // namespace cli

@@ -1,0 +1,62 @@
+// corvane-cli: batch tool on the Corvane core.
+#include "cli/command.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace cli {
+
+static std::vector<const CliCommand*>& registry() {
+    static std::vector<const CliCommand*> list;
+    return list;
+}
+
+CliCommand::CliCommand(const char* name_, const char* usage_, int (*run_)(const Args&))
+    : name(name_), usage(usage_), run(run_) {
+    registry().push_back(this);
+}
+
+const std::vector<const CliCommand*>& commands() { return registry(); }
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "corvane-cli: %s\n", message.c_str());
+    return 1;
+}
+
+bool parse_double(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(text.c_str(), &end);
+    return errno == 0 && end && *end == '\0';
+}
+
+bool parse_long(const std::string& text, long& out, int base) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtol(text.c_str(), &end, base);
+    return errno == 0 && end && *end == '\0';
+}
+
+static void print_help(std::FILE* to) {
+    std::fprintf(to, "usage: corvane-cli COMMAND [ARGS...]\n\ncommands:\n");
+    for (const CliCommand* c : commands()) std::fprintf(to, "  corvane-cli %s\n", c->usage);
+}
+
+}  // namespace cli
+
+int main(int argc, char** argv) {
+    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+        cli::print_help(argc < 2 ? stderr : stdout);
+        return argc < 2 ? 1 : 0;
+    }
+    for (const cli::CliCommand* c : cli::commands()) {
+        if (std::strcmp(c->name, argv[1]) != 0) continue;
+        return c->run(cli::Args(argv + 2, argv + argc));
+    }
+    std::fprintf(stderr, "corvane-cli: unknown command '%s' (try --help)\n", argv[1]);
+    return 1;
+}
