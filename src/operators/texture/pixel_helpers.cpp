@@ -25,6 +25,9 @@ bool pixel_isa_supported(PixelIsa isa) {
         case PixelIsa::Scalar:
         case PixelIsa::Sse2: return true;
         case PixelIsa::Avx2: return __builtin_cpu_supports("avx2");
+        case PixelIsa::Avx512:
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
         default: return false;
     }
 }
@@ -33,11 +36,21 @@ const PixelKernels& pixel_kernels(PixelIsa isa) {
     switch (isa) {
         case PixelIsa::Scalar: return kScalarPixelKernels;
         case PixelIsa::Avx2: return kAvx2PixelKernels;
+        case PixelIsa::Avx512: {
+            static const PixelKernels table = [] {
+                PixelKernels t = kAvx2PixelKernels;
+                t.name = "avx512vbmi";
+                t.lut = avx512_vbmi_lut;
+                return t;
+            }();
+            return table;
+        }
         default: return kSse2PixelKernels;
     }
 }
 
 PixelIsa best_pixel_isa() {
+    if (pixel_isa_supported(PixelIsa::Avx512)) return PixelIsa::Avx512;
     return pixel_isa_supported(PixelIsa::Avx2) ? PixelIsa::Avx2 : PixelIsa::Sse2;
 }
 

@@ -23,7 +23,8 @@ struct PixelKernels {
                          uint32_t* out, size_t n);
 };
 
-enum class PixelIsa { Scalar, Sse2, Avx2, Count };
+// Avx512 is the AVX2 table with the byte table lookup done by AVX-512 VBMI.
+enum class PixelIsa { Scalar, Sse2, Avx2, Avx512, Count };
 
 // Vector kernels need n to be a multiple of 16 pixels (every legal image is).
 const PixelKernels& pixel_kernels(PixelIsa isa);
@@ -39,6 +40,8 @@ PixelIsa active_pixel_isa();
 void scalar_pixel_lut(uint32_t* image, size_t n, const uint8_t* table);
 void scalar_weighted_sum(const uint32_t* const* rows, const int32_t* taps, int tap_count,
                          uint32_t* out, size_t n);
+
+void avx512_vbmi_lut(uint32_t* image, size_t n, const uint8_t* table);
 
 extern const PixelKernels kScalarPixelKernels;
 extern const PixelKernels kSse2PixelKernels;

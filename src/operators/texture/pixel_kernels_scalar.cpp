@@ -2,6 +2,11 @@
 #include "operators/texture/pixel_formulas.h"
 #include "operators/texture/pixel_kernels.h"
 
+// The reference kernels stay scalar: without this the compiler would vectorise the simple
+// ones itself and the benchmarks would compare vector code with vector code.
+#pragma GCC push_options
+#pragma GCC optimize("no-tree-vectorize")
+
 namespace {
 
 using namespace pxf;
@@ -51,6 +56,8 @@ void mono(const uint32_t* s, uint32_t* d, size_t n) {
     for (size_t i = 0; i < n; ++i) d[i] = mono_pixel(s[i]);
 }
 }  // namespace
+
+#pragma GCC pop_options
 
 void scalar_pixel_lut(uint32_t* image, size_t n, const uint8_t* table) {
     uint8_t* bytes = reinterpret_cast<uint8_t*>(image);

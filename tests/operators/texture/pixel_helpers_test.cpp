@@ -172,7 +172,7 @@ TEST_P(PixelHelpers, ColorRangeDispatch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Isa, PixelHelpers,
-                         ::testing::Values(PixelIsa::Scalar, PixelIsa::Sse2, PixelIsa::Avx2),
+                         ::testing::Values(PixelIsa::Scalar, PixelIsa::Sse2, PixelIsa::Avx2, PixelIsa::Avx512),
                          [](const auto& info) { return std::string(pixel_kernels(info.param).name); });
 
 }  // namespace
