@@ -14,6 +14,7 @@
 #include "operators/texture/texture_filters.h"
 #include "operators/texture/texture_generators.h"
 #include "operators/texture/texture_image.h"
+#include "params_fixture.h"
 
 namespace {
 
@@ -22,10 +23,10 @@ using Image = std::vector<uint32_t>;
 
 Image clouds(uint8_t seed, uint32_t c1, uint32_t c2) {
     Image img(W * H);
-    CloudsParams p;
+    CloudsParams p = clouds_defaults();
     p.seed = seed;
-    p.colour1 = c1;
-    p.colour2 = c2;
+    set_colour(p.color1, c1);
+    set_colour(p.color2, c2);
     clouds_compute(img.data(), p);
     return img;
 }
@@ -36,34 +37,39 @@ struct GoldenCase {
 };
 
 const GoldenCase kCases[] = {
-    {"flat", [](const Image&, const Image&, Image& out) { flat_compute(out.data(), {0x80C04020u}); }},
+    {"flat", [](const Image&, const Image&, Image& out) { flat_compute(out.data(), flat_params(0x80C04020u)); }},
     {"clouds", [](const Image&, const Image&, Image& out) {
-         clouds_compute(out.data(), {0x00102040u, 0xFFF0C080u, 1, 5, 150, 20, 7});
+         CloudsParams p{{0, 0, 0, 0}, {0, 0, 0, 0}, 1, 5, 150, 20, 7};
+         set_colour(p.color1, 0x00102040u);
+         set_colour(p.color2, 0xFFF0C080u);
+         clouds_compute(out.data(), p);
      }},
     {"gradient", [](const Image&, const Image&, Image& out) {
-         gradient_compute(out.data(), {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0x80FFFFFFu, 1});
+         gradient_compute(out.data(), gradient_params(0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0x80FFFFFFu, 1));
      }},
     {"rect", [](const Image& a, const Image&, Image& out) {
-         rect_compute(a.data(), out.data(), {0xFF2040FFu, 30, 40, 200, 150});
+         rect_compute(a.data(), out.data(), rect_params(0xFF2040FFu, 30, 40, 200, 150));
      }},
     {"pixels", [](const Image& a, const Image&, Image& out) {
-         pixels_compute(a.data(), out.data(), {0xFF000000u, 0xFFFFFFFFu, 9, 4});
+         pixels_compute(a.data(), out.data(), pixels_params(0xFF000000u, 0xFFFFFFFFu, 9, 4));
      }},
     {"add", [](const Image& a, const Image& b, Image& out) {
-         AddParams p{5, 0xFFC0A0FFu, 0xFFFFFFFFu, kIntoRange};
+         const TexAddParams p = add_params(5, 0xFFC0A0FFu, 0xFFFFFFFFu, kIntoRange);
          add_compute(a.data(), out.data(), p, 3, [&](int) { return b.data(); });
      }},
     {"glow", [](const Image&, const Image&, Image& out) {
-         glow_compute(out.data(), {0xFFFFC080u, 90, 150, 100, 60, 100, 170});
+         GlowParams p{{0, 0, 0, 0}, {90, 150}, {100, 60}, 100, 170};
+         set_colour(p.color, 0xFFFFC080u);
+         glow_compute(out.data(), p);
      }},
     {"distort", [](const Image& a, const Image& b, Image& out) {
          distort_compute(a.data(), out.data(), {0x01, 96}, [&](int) { return b.data(); });
      }},
     {"color", [](const Image& a, const Image&, Image& out) {
-         color_compute(a.data(), out.data(), {0x00FF4080u, 0xFF0080FFu, kMono});
+         color_compute(a.data(), out.data(), color_params(0x00FF4080u, 0xFF0080FFu, kMono));
      }},
     {"rotzoom", [](const Image& a, const Image&, Image& out) {
-         rotzoom_compute(a.data(), out.data(), {100, 140, 48, 80, 23, 0x08});
+         rotzoom_compute(a.data(), out.data(), RotZoomParams{{100, 140}, {48, 80}, 23, 0x08});
      }},
     {"blur", [](const Image& a, const Image&, Image& out) { blur_compute(a.data(), out.data(), {4, 12, 20}); }},
     {"blend", [](const Image& a, const Image& b, Image& out) {
