@@ -15,8 +15,10 @@ uint16_t flt16_encode(float value) {
     if (!(a < 32768.0f)) return negative ? 0xBFFF : 0x3FFF;  // also catches NaN/inf
     int e = 0;
     while (e < 15 && !(a < std::ldexp(1.0f, e))) ++e;
-    const float fraction = e == 0 ? a : a / std::ldexp(1.0f, e - 1) - 1.0f;
-    int m = static_cast<int>(std::floor(fraction * 1024.0f + 0.5f));
+    // In double: the rounding step must not round twice (a float sum would push values
+    // just below a half up).
+    const double fraction = e == 0 ? a : a / std::ldexp(1.0, e - 1) - 1.0;
+    int m = static_cast<int>(std::floor(fraction * 1024.0 + 0.5));
     if (m > 1023) m = 1023;  // a fraction that rounds up is not carried into the exponent
     uint16_t code = static_cast<uint16_t>(((e << 10) | m) & 0x3FFF);
     return negative ? static_cast<uint16_t>(code | 0x8000) : code;

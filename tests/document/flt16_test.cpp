@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(Flt16, DecodesKnownCodes) {
     struct Case { uint16_t code; float value; };
     const Case cases[] = {
@@ -18,7 +20,9 @@ TEST(Flt16, EncodesWithRoundingAndLimits) {
         {32752.0f, 0x3FFF}, {32768.0f, 0x3FFF}, {1e9f, 0x3FFF}, {-40000.0f, 0xBFFF},
         // fraction rounding up to 1024 stays at mantissa 1023 in the same exponent
         {1.9999f, 0x07FF},
-        {0.5f, 0x0200},
+        {0.5f, 0x0200}, {-2.0f, 0x8800},
+        // just below half a step: rounds down (a float sum would round it up twice)
+        {std::nextafter(1.0f / 2048, 0.0f), 0x0000},
     };
     for (const Case& c : cases) EXPECT_EQ(flt16_encode(c.value), c.code) << c.value;
 }

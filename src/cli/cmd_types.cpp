@@ -1,0 +1,18 @@
+// corvane-cli types: every operator type with its type code, name and menu label.
+#include <cstdio>
+
+#include "cli/command.h"
+#include "document/operator_types.h"
+
+namespace {
+
+int run_types(const cli::Args& args) {
+    if (!args.empty()) return cli::fail("usage: corvane-cli types");
+    for (const OperatorType& t : operator_types())
+        std::printf("0x%05X  %-12s %s\n", t.type_code, t.name, t.menu_label ? t.menu_label : "(not in the menu)");
+    return 0;
+}
+
+const cli::CliCommand command("types", "types", run_types);
+
+}  // namespace

@@ -1,0 +1,245 @@
+#include "document/operator.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "document/flt16.h"
+#include "document/text_doc.h"
+#include "document/tree_cursor.h"
+
+namespace {
+
+int value_size(uint32_t type) {
+    switch (type) {
+    case PT_FLOAT: case PT_U32: return 4;
+    case PT_U16: return 2;
+    case PT_RESERVED8: return 8;
+    default: return 1;
+    }
+}
+
+// Hidden bytes are plain bytes at run time (copied and animatable).
+uint8_t layout_code(uint32_t type) {
+    switch (type) {
+    case PT_FLOAT: return LC_FLOAT;
+    case PT_BYTE: case PT_HIDDEN: return LC_BYTE;
+    case PT_U16: return LC_U16;
+    case PT_U32: return LC_U32;
+    case PT_PAD: return LC_SKIP1;
+    default: return LC_SKIP8;
+    }
+}
+
+void push_element(std::vector<uint8_t>& layout, uint8_t code, int size) {
+    layout.push_back(code);
+    for (int i = 1; i < size; ++i) layout.push_back(0);
+}
+
+void reset_row(ParamDescriptor& r) {
+    r.count = 0;
+    r.edit_stride = r.block_stride = 0;
+    r.edit_offset = r.block_offset = -1;
+}
+
+void lay_out_class(OperatorClass& cls) {
+    if (cls.laid_out) return;
+    int e = 0, b = 0;
+    cls.layout.clear();
+    for (ParamDescriptor* r = cls.descriptors; r && r->type != PT_END; ++r) {
+        reset_row(*r);
+        switch (r->type) {
+        case PT_HEADER: case PT_TABS: case PT_GROUP:
+            break;
+        case PT_CHOICE: case PT_STAGE:
+            r->edit_offset = e;
+            r->block_offset = b;
+            break;
+        case PT_TEXT:
+            r->edit_offset = e;
+            r->block_offset = b;
+            r->edit_stride = r->block_stride = 8;
+            push_element(cls.layout, LC_SKIP8, 8);
+            e += 8;
+            b += 8;
+            break;
+        case PT_SPLINE:
+            r->edit_offset = e;
+            r->block_offset = b;
+            r->block_stride = 8;
+            push_element(cls.layout, LC_SKIP8, 8);
+            b += 8;
+            break;
+        default: {
+            if (r->type > PT_RESERVED8) break;
+            if (!r->components) r->components = "0";
+            const int size = value_size(r->type);
+            r->count = static_cast<int>(std::strlen(r->components));
+            r->edit_offset = e;
+            r->block_offset = b;
+            r->edit_stride = r->block_stride = size;
+            for (int i = 0; i < r->count; ++i) push_element(cls.layout, layout_code(r->type), size);
+            e += size * r->count;
+            b += size * r->count;
+        }
+        }
+    }
+    cls.layout.push_back(LC_END);
+    cls.edit_size = e;
+    cls.runtime_size = b;
+    cls.laid_out = true;
+}
+
+void write_default(uint8_t* slot, uint32_t type, uint32_t def) {
+    switch (type) {
+    case PT_FLOAT: case PT_U32: std::memcpy(slot, &def, 4); break;
+    case PT_U16: { const uint16_t v = static_cast<uint16_t>(def); std::memcpy(slot, &v, 2); break; }
+    case PT_RESERVED8: break;
+    default: *slot = static_cast<uint8_t>(def);
+    }
+}
+
+}  // namespace
+
+Operator::Operator(OperatorClass& c) : cls(c), kind(c.kind), descriptors(c.descriptors), block(*this) {
+    block.type_code = c.type_code;
+    layout_parameters(*this);
+}
+
+Operator::~Operator() {
+    for (const CompiledText& t : compiled) {
+        void* value = slot_pointer(runtime_area.data() + t.block_offset);
+        if (value && t.release) t.release(value);
+    }
+}
+
+void Operator::set_name(const char* text) {
+    std::snprintf(name, sizeof name, "%s", text);
+}
+
+void ParameterBlock::compute() { op.compute(); }
+
+TextDoc* row_text(const Operator& op, const ParamDescriptor& row) {
+    if (row.type != PT_TEXT || !op.values || row.edit_offset < 0) return nullptr;
+    return static_cast<TextDoc*>(slot_pointer(op.values + row.edit_offset));
+}
+
+void* row_compiled(const Operator& op, const ParamDescriptor& row) {
+    if (row.type != PT_TEXT || !op.block.data || row.block_offset < 0) return nullptr;
+    return slot_pointer(op.block.data + row.block_offset);
+}
+
+SplineWords* row_spline(const Operator& op, const ParamDescriptor& row) {
+    if (row.type != PT_SPLINE || !op.block.data || row.block_offset < 0) return nullptr;
+    return static_cast<SplineWords*>(slot_pointer(op.block.data + row.block_offset));
+}
+
+void layout_parameters(Operator& op) {
+    if (!op.descriptors) return;
+    lay_out_class(op.cls);
+    const OperatorClass& cls = op.cls;
+    op.edit_area.assign(cls.edit_size, 0);
+    op.runtime_area.assign(cls.runtime_size, 0);
+    op.values = cls.edit_size ? op.edit_area.data() : nullptr;
+    op.block.data = cls.runtime_size ? op.runtime_area.data() : nullptr;
+    op.block.layout = cls.runtime_size ? cls.layout.data() : nullptr;
+    for (ParamDescriptor* r = op.descriptors; r->type != PT_END; ++r) {
+        if (r->type == PT_TEXT) {
+            op.texts.push_back(std::make_unique<TextDoc>());
+            set_slot_pointer(op.values + r->edit_offset, op.texts.back().get());
+        } else if (r->type == PT_SPLINE) {
+            op.splines.push_back(std::make_unique<SplineWords>());
+            set_slot_pointer(op.block.data + r->block_offset, op.splines.back().get());
+        } else if (r->type <= PT_RESERVED8) {
+            for (int i = 0; i < r->count; ++i)
+                write_default(op.values + r->edit_offset + i * r->edit_stride, r->type, r->def);
+        }
+    }
+    sync_parameters(op, op.block);
+}
+
+void sync_parameters(Operator& op, ParameterBlock& block) {
+    if (!op.values || !block.data || !block.layout) return;
+    const size_t edit_size = op.edit_area.size();
+    const size_t runtime_size = op.cls.runtime_size;
+    bool changed = false;
+    for (size_t i = 0; block.layout[i] < 7;) {
+        const uint8_t code = block.layout[i];
+        const size_t size = code == LC_FLOAT || code == LC_U32 ? 4 : code == LC_U16 ? 2 : code == LC_SKIP8 ? 8 : 1;
+        if (i + size > runtime_size) break;
+        if (code != LC_SKIP1 && code != LC_SKIP8) {
+            if (i + size > edit_size) break;
+            uint8_t* to = block.data + i;
+            const uint8_t* from = op.values + i;
+            if (code == LC_FLOAT) {
+                uint16_t h;
+                std::memcpy(&h, from, 2);
+                const float v = flt16_decode(h);
+                float old;
+                std::memcpy(&old, to, 4);
+                if (!(old == v)) changed = true;
+                std::memcpy(to, &v, 4);
+            } else {
+                if (std::memcmp(to, from, size) != 0) changed = true;
+                std::memcpy(to, from, size);
+            }
+        }
+        i += size;
+    }
+    if (changed) block.flags |= BLOCK_CHANGED;
+}
+
+bool compile_text_row(Operator& op, const ParamDescriptor& row) {
+    const TextCompiler* compiler = text_compiler(row.text);
+    if (row.type != PT_TEXT || !compiler || !op.block.data) return false;
+    uint8_t* slot = op.block.data + row.block_offset;
+    for (auto it = op.compiled.begin(); it != op.compiled.end(); ++it) {
+        if (it->block_offset != row.block_offset) continue;
+        if (void* old = slot_pointer(slot); old && it->release) it->release(old);
+        op.compiled.erase(it);
+        break;
+    }
+    set_slot_pointer(slot, compiler->compile(*row_text(op, row)));
+    op.compiled.push_back({row.block_offset, compiler->release});
+    op.block.flags |= BLOCK_CHANGED;
+    return true;
+}
+
+void compile_text_rows(Operator& op) {
+    if (!op.descriptors) return;
+    for (const ParamDescriptor* r = op.descriptors; r->type != PT_END; ++r) compile_text_row(op, *r);
+}
+
+const char* display_name(const Operator& op) {
+    static char shown[kNameSize + 1];
+    if (op.name[0] == '\0') {
+        if (op.descriptors && op.descriptors[0].type == PT_HEADER) return op.descriptors[0].label;
+        return "<unnamed>";
+    }
+    if (op.name[0] == '.' || op.name[0] == ':') return op.name;
+    std::snprintf(shown, sizeof shown, ".%s", op.name);
+    return shown;
+}
+
+uint32_t category_colour(uint32_t category) {
+    switch (category) {
+    case CAT_SCENE: return 0xFFFAFAC8;
+    case CAT_TEXTURE: return 0xFFC8FAFA;
+    case CAT_MESH: return 0xFFFAC8FA;
+    case CAT_VIDTEX: return 0xFFC8FAE1;
+    case CAT_MATERIAL: return 0xFFC8FAC8;
+    case CAT_ENGINE: return 0xFFFAE1C8;
+    default: return 0xFFC8C8C8;
+    }
+}
+
+void Operator::describe(OperatorDisplay& out) const {
+    out.text = display_name(*this);
+    out.flags = state != STATE_VALID ? 1u : 0u;
+    out.colour = category_colour(category_of(block.type_code));
+    out.extra = nullptr;
+    if (block.type_code == 0xFFFD && descriptors)
+        for (const ParamDescriptor* r = descriptors; r->type != PT_END; ++r)
+            if (r->type == PT_TEXT) { out.extra = row_text(*this, *r); break; }
+}
+
+bool is_forwarding(const Operator& op) { return (op.kind & (KIND_LOAD | KIND_NOP)) != 0; }

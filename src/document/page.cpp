@@ -1,0 +1,128 @@
+#include "document/page.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "document/linking.h"
+#include "document/project_file.h"
+
+DocumentHooks& document_hooks() {
+    static DocumentHooks hooks;
+    return hooks;
+}
+
+DocumentState& document() {
+    static DocumentState state;
+    return state;
+}
+
+void DocumentState::reset() {
+    preview_operator = nullptr;
+    params_operator = nullptr;
+    pages.clear();
+    tree_destroy(clipboard);
+}
+
+OperatorPage::OperatorPage() = default;
+
+OperatorPage::~OperatorPage() = default;
+
+void OperatorPage::set_name(const char* text) { std::snprintf(name, sizeof name, "%s", text); }
+
+Operator* OperatorPage::add(std::unique_ptr<Operator> op) {
+    operators.push_back(std::move(op));
+    return operators.back().get();
+}
+
+void OperatorPage::remove_operator(Operator* op) {
+    auto it = std::find_if(operators.begin(), operators.end(), [op](const auto& p) { return p.get() == op; });
+    if (it == operators.end()) return;
+    std::unique_ptr<Operator> doomed = std::move(*it);
+    operators.erase(it);
+    DocumentState& doc = document();
+    if (doc.preview_operator == op) doc.preview_operator = nullptr;
+    if (doc.params_operator == op) doc.params_operator = nullptr;
+    if (document_hooks().forget_operator) document_hooks().forget_operator(op);
+}
+
+void OperatorPage::copy_selection() { clipboard_copy(*this); }
+
+void OperatorPage::paste() { clipboard_paste(*this); }
+
+void OperatorPage::open_add_menu(int mode) {
+    if (mode >= 0) add_menu_mode = mode;
+    if (document_hooks().open_add_menu) document_hooks().open_add_menu(this);
+}
+
+void OperatorPage::relink() { relink_document(); }
+
+void OperatorPage::select_operator(Operator* op, int kind) {
+    DocumentState& doc = document();
+    if (kind == 1) {
+        Operator* previous = doc.params_operator;
+        if (previous && previous != op && document_hooks().detach_panels) {
+            const uint32_t cat = category_of(previous->block.type_code);
+            if (cat != CAT_SCENE && cat != CAT_ENGINE) document_hooks().detach_panels(previous);
+        }
+        doc.params_operator = op;
+        if (document_hooks().open_params_panel) document_hooks().open_params_panel(op);
+    } else if (kind == 2) {
+        doc.preview_operator = op;
+    }
+}
+
+OperatorPage* add_page() {
+    auto& pages = document().pages;
+    if (static_cast<int>(pages.size()) >= kMaxPages) return nullptr;
+    pages.push_back(std::make_unique<OperatorPage>());
+    return pages.back().get();
+}
+
+void remove_page(OperatorPage* page) {
+    auto& pages = document().pages;
+    auto it = std::find_if(pages.begin(), pages.end(), [page](const auto& p) { return p.get() == page; });
+    if (it == pages.end()) return;
+    while (!page->operators.empty()) page->remove_operator(page->operators.back().get());
+    pages.erase(it);
+}
+
+namespace {
+
+const char* without_dot(const char* s) { return *s == '.' ? s + 1 : s; }
+
+}  // namespace
+
+Operator* find_on_page(const OperatorPage* page, const char* text, int* count) {
+    int matches = 0;
+    Operator* found = nullptr;
+    const char* wanted = without_dot(text);
+    for (const auto& op : page->operators) {
+        if (op->name[0] == '\0' || (op->kind & KIND_LOAD)) continue;
+        if (std::strcmp(without_dot(op->name), wanted) != 0) continue;
+        ++matches;
+        found = op.get();
+    }
+    if (count) *count = matches;
+    return found;
+}
+
+Operator* find_operator(const char* text, const OperatorPage* page) {
+    if (!text || !*text) return nullptr;
+    const char* name = without_dot(text);
+    if (*name == ':') {
+        Operator* found = nullptr;
+        for (const auto& p : document().pages)
+            if (Operator* op = find_on_page(p.get(), name, nullptr)) found = op;
+        return found;
+    }
+    if (!page) return nullptr;
+    int count = 0;
+    Operator* op = find_on_page(page, name, &count);
+    return count == 1 ? op : nullptr;
+}
+
+void recompile_all() {
+    for (const auto& page : document().pages)
+        for (const auto& op : page->operators) compile_text_rows(*op);
+}

@@ -1,0 +1,192 @@
+#include "document/project_file.h"
+
+#include <cstdio>
+
+#include "document/animation.h"
+#include "document/linking.h"
+#include "document/operator_types.h"
+#include "document/page.h"
+#include "document/text_doc.h"
+#include "operators/texture/texture_operators.h"
+
+namespace {
+
+void transfer_component(Operator& op, const ParamDescriptor& r, int i, TreeCursor cursor) {
+    char node_name[80];
+    std::snprintf(node_name, sizeof node_name, "%s.%c", r.label, r.components[i]);
+    uint8_t* slot = op.values + r.edit_offset + i * r.edit_stride;
+    switch (r.type) {
+    case PT_FLOAT: {
+        uint16_t code;
+        std::memcpy(&code, slot, 2);
+        transfer_flt16(cursor, node_name, &code, static_cast<uint16_t>(r.def));
+        const uint32_t word = code;
+        std::memcpy(slot, &word, 4);
+        break;
+    }
+    case PT_U16: {
+        uint16_t v;
+        std::memcpy(&v, slot, 2);
+        transfer_u16(cursor, node_name, &v, static_cast<uint16_t>(r.def));
+        std::memcpy(slot, &v, 2);
+        break;
+    }
+    case PT_U32: {
+        uint32_t v;
+        std::memcpy(&v, slot, 4);
+        transfer_u32(cursor, node_name, &v, r.def);
+        std::memcpy(slot, &v, 4);
+        break;
+    }
+    default:
+        transfer_u8(cursor, node_name, slot, static_cast<uint8_t>(r.def));
+    }
+}
+
+void transfer_text_row(Operator& op, const ParamDescriptor& r, TreeCursor cursor) {
+    text_store(*row_text(op, r), cursor_child(cursor, r.label, 0));
+    // A loaded text is compiled at once, as after "Compile".
+    if (!cursor.writing) compile_text_row(op, r);
+}
+
+}  // namespace
+
+void Operator::serialize_params(TreeCursor cursor) {
+    if (!descriptors || !values) return;
+    for (const ParamDescriptor* r = descriptors; r->type != PT_END; ++r) {
+        if (r->type == PT_TEXT) {
+            transfer_text_row(*this, *r, cursor);
+        } else if (r->type == PT_SPLINE) {
+            if (block.data) spline_store(*row_spline(*this, *r), cursor_child(cursor, r->label, 0));
+        } else if (r->type <= PT_HIDDEN) {
+            for (int i = 0; i < r->count; ++i) transfer_component(*this, *r, i, cursor);
+        }
+    }
+}
+
+void operator_serialize(Operator& op, TreeCursor cursor) {
+    transfer_string(cursor, "_name", op.name, kNameSize, "");
+    if (cursor.writing) {
+        int32_t id = static_cast<int32_t>(op.block.type_code);
+        transfer_s32(cursor, "_id", &id, 0);
+    }
+    transfer_s32(cursor, "_x", &op.x, 0);
+    transfer_s32(cursor, "_y", &op.y, 0);
+    transfer_s32(cursor, "_w", &op.width, 4);
+    op.serialize_params(cursor);
+    sync_parameters(op);
+    serialize_animations(op, cursor);
+}
+
+namespace {
+
+void write_page(OperatorPage& page, TreeCursor cursor, bool selection_only) {
+    int32_t mx = 0, my = 0;
+    if (selection_only) {
+        mx = my = 1000000;
+        for (const auto& op : page.operators)
+            if (op->selected) {
+                if (op->x < mx) mx = op->x;
+                if (op->y < my) my = op->y;
+            }
+    }
+    int32_t k = 0;
+    for (const auto& op : page.operators) {
+        if (selection_only && !op->selected) continue;
+        op->x -= mx;
+        op->y -= my;
+        operator_serialize(*op, cursor_child(cursor, "Op", k++));
+        op->x += mx;
+        op->y += my;
+    }
+}
+
+void read_page(OperatorPage& page, TreeCursor cursor, bool selection_only) {
+    if (!selection_only)
+        while (!page.operators.empty()) page.remove_operator(page.operators.back().get());
+    for (int32_t k = 0;; ++k) {
+        const TreeCursor node = cursor_child(cursor, "Op", k);
+        if (!node.node) break;
+        int32_t id = 0;
+        transfer_s32(node, "_id", &id, 0);
+        std::unique_ptr<Operator> made(create_operator(id));
+        if (!made) continue;
+        Operator* op = page.add(std::move(made));
+        operator_serialize(*op, node);
+        if (selection_only) {
+            op->x += page.cursor_x;
+            op->y += page.cursor_y;
+            op->selected = true;
+        }
+    }
+}
+
+}  // namespace
+
+void page_serialize(OperatorPage& page, TreeCursor cursor, bool selection_only) {
+    if (!selection_only) transfer_string(cursor, "Name", page.name, kNameSize, "unnamed");
+    if (cursor.writing) {
+        write_page(page, cursor, selection_only);
+        return;
+    }
+    read_page(page, cursor, selection_only);
+    relink_document();
+}
+
+void serialize_pages(TreeCursor cursor, bool merge) {
+    DocumentState& doc = document();
+    if (cursor.writing) {
+        for (size_t i = 0; i < doc.pages.size(); ++i)
+            page_serialize(*doc.pages[i], cursor_child(cursor, "OpPage", static_cast<int32_t>(i)), false);
+        return;
+    }
+    if (!merge)
+        while (!doc.pages.empty()) remove_page(doc.pages.back().get());
+    for (int32_t i = 0; static_cast<int>(doc.pages.size()) < kMaxPages; ++i) {
+        const TreeCursor node = cursor_child(cursor, "OpPage", i);
+        if (!node.node) break;
+        page_serialize(*add_page(), node, false);
+    }
+    texture_cache_clear();
+}
+
+bool project_save(const std::string& path) {
+    NodeTree tree;
+    tree_create(tree, "Corvane Project", 0);
+    serialize_pages(cursor_child({tree.root.get(), true}, "Operator Pages", 0), false);
+    return tree_save(tree, path);
+}
+
+namespace {
+
+bool load_tree(NodeTree& tree, bool read_ok, bool merge) {
+    serialize_pages(cursor_child({tree.root.get(), false}, "Operator Pages", 0), merge);
+    relink_document();
+    tree_destroy(tree);
+    return read_ok;
+}
+
+}  // namespace
+
+bool project_load(const std::string& path, bool merge) {
+    NodeTree tree;
+    const bool ok = tree_load(tree, path);
+    return load_tree(tree, ok, merge);
+}
+
+bool project_load_bytes(const uint8_t* bytes, size_t size, bool merge) {
+    NodeTree tree;
+    const bool ok = tree_load_bytes(tree, bytes, size);
+    return load_tree(tree, ok, merge);
+}
+
+void clipboard_copy(OperatorPage& page) {
+    NodeTree& clip = document().clipboard;
+    tree_create(clip, "buffer", 0);
+    page_serialize(page, {clip.root.get(), true}, true);
+}
+
+void clipboard_paste(OperatorPage& page) {
+    NodeTree& clip = document().clipboard;
+    page_serialize(page, {clip.root.get(), false}, true);
+}

@@ -1,0 +1,32 @@
+// Project files and the clipboard: the document mapped onto a node tree.
+//   "Corvane Project" [0] / "Operator Pages" [0] / "OpPage" [i] / "Name", "Op" [k]
+// An "Op" holds "_name", "_id" (the full type code), "_x", "_y", "_w", one node per
+// parameter component ("Position.x", "Mode.0"), text and spline rows, and "_Anim" [i].
+#pragma once
+#include <string>
+
+#include "document/tree_cursor.h"
+
+class Operator;
+class OperatorPage;
+
+void operator_serialize(Operator& op, TreeCursor cursor);
+// Writing: every operator (or only the selected ones, moved so that the smallest x and y
+// are 0). Reading: replaces the page's operators (or, selection only, appends them at the
+// page's cursor, selected), then relinks the document.
+void page_serialize(OperatorPage& page, TreeCursor cursor, bool selection_only);
+// Reading without merge replaces every page; at most 128 pages are held.
+void serialize_pages(TreeCursor cursor, bool merge);
+
+// False when the file could not be written (the editor does not report it).
+bool project_save(const std::string& path);
+// Loads (or merges) a project. A file that cannot be read, or is not a node tree, loads
+// as an empty tree: without merge the document is then empty. Returns whether the file
+// was read as a node tree.
+bool project_load(const std::string& path, bool merge);
+// The same for a file already in memory.
+bool project_load_bytes(const uint8_t* bytes, size_t size, bool merge);
+
+// The page editor's clipboard (a tree in memory, root "buffer" [0]).
+void clipboard_copy(OperatorPage& page);
+void clipboard_paste(OperatorPage& page);

@@ -1,0 +1,70 @@
+// The rendered song as 16-bit PCM, its WAV file, and the looping audio output that plays
+// it and tells the music time.
+#pragma once
+#include "music/song_data.h"
+#include "platform/audio/audio_out.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+constexpr int32_t kSongBlocks = 125952;
+constexpr int32_t kSongFrames = kSongBlocks * kBlockFrames;  // 15114240
+constexpr int32_t kRingBlocks = 200;
+constexpr int32_t kRingFrames = kRingBlocks * kBlockFrames;  // 24000
+constexpr int32_t kBeatFrames = 23040;
+constexpr int32_t kProgressBlocks = 100;
+constexpr const char* kSongWavPath = "song.wav";
+
+struct MusicState {
+    std::vector<int16_t> pcm;                   // the song, interleaved left/right
+    int32_t position;                           // frame of the next block to queue
+    int32_t next_ring_block;
+    bool playing;
+    std::array<int16_t, 2 * kRingFrames> ring;
+    std::unique_ptr<audio::AudioOut> device;
+
+    // Silent song, not playing, no device.
+    void reset();
+};
+
+MusicState& music_state();
+// The PCM buffer: kSongFrames stereo frames, silent until filled.
+std::vector<int16_t>& music_pcm();
+
+// One synthesizer sample as PCM: clamped to -2..2, times 16000, truncated toward zero.
+int16_t music_sample(float x);
+
+using ProgressFn = std::function<void(double)>;
+
+// Renders the program's embedded song into the PCM buffer, as start-up does. False (the
+// song stays silent) only if the embedded bytes do not form a song.
+bool music_render_song(const ProgressFn& progress);
+// Renders the first `blocks` blocks of `song` through the sequencer and synthesizer into
+// the PCM buffer (the rest stays silent), reporting the share done every 100 blocks.
+void music_render_song(const SongData& song, const ProgressFn& progress,
+                       int32_t blocks = kSongBlocks);
+
+// The 44-byte RIFF/WAVE header for `data_bytes` of 16-bit stereo at 44100 Hz.
+std::array<uint8_t, 44> wav_header(uint32_t data_bytes);
+// Fills the PCM buffer from a WAV file: skips the 44-byte header, reads up to the song's
+// size, leaves the rest silent. A file that cannot be opened leaves the song silent and
+// returns false.
+bool music_load_wav(const std::string& path = kSongWavPath);
+// Writes the header and the first `frames` frames of the PCM buffer. False when the file
+// cannot be written.
+bool music_save_wav(const std::string& path = kSongWavPath, int32_t frames = kSongFrames);
+
+// Opens the audio device (or the clock-driven stand-in) and starts the endless ring.
+void music_open_output();
+// The same on a given device (tests drive a fake clock through it).
+void music_open_output(std::unique_ptr<audio::AudioOut> device);
+// Refills the ring up to the block the device is playing. Once per frame.
+void music_update_output();
+void music_play_from(int beat);
+void music_stop();
+// The song position being heard, in beats; 0 when not playing.
+float music_time();

@@ -1,0 +1,85 @@
+#include "music/music.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+MusicState g_music;
+
+// Fills the ring block at `next_ring_block` from the song, or with silence when not
+// playing or past the song's end.
+void refill_block(MusicState& m) {
+    int16_t* block = m.ring.data() + static_cast<size_t>(m.next_ring_block) * 2 * kBlockFrames;
+    if (m.position >= kSongFrames) m.playing = false;
+    if (!m.playing) {
+        std::fill(block, block + 2 * kBlockFrames, int16_t{0});
+    } else {
+        std::memcpy(block, music_pcm().data() + static_cast<size_t>(m.position) * 2,
+                    2 * kBlockFrames * sizeof(int16_t));
+        m.position += kBlockFrames;
+        if (m.position >= kSongFrames) m.playing = false;
+    }
+    m.next_ring_block = (m.next_ring_block + 1) % kRingBlocks;
+}
+
+// The frame within the ring that the device is playing.
+int32_t ring_cursor(const MusicState& m) {
+    return static_cast<int32_t>((m.device->bytes_played() / 4) % kRingFrames);
+}
+
+}  // namespace
+
+void MusicState::reset() {
+    pcm.clear();
+    pcm.shrink_to_fit();
+    position = 0;
+    next_ring_block = 0;
+    playing = false;
+    ring.fill(0);
+    device.reset();
+}
+
+MusicState& music_state() { return g_music; }
+
+std::vector<int16_t>& music_pcm() {
+    if (g_music.pcm.empty()) g_music.pcm.assign(static_cast<size_t>(kSongFrames) * 2, 0);
+    return g_music.pcm;
+}
+
+void music_open_output() { music_open_output(audio::open_output()); }
+
+void music_open_output(std::unique_ptr<audio::AudioOut> device) {
+    MusicState& m = g_music;
+    m.device.reset();
+    m.next_ring_block = 0;
+    for (int b = 0; b < kRingBlocks; ++b) refill_block(m);
+    m.device = std::move(device);
+    m.device->start(std::as_bytes(std::span(m.ring)));
+}
+
+void music_update_output() {
+    MusicState& m = g_music;
+    if (!m.device) return;
+    const int32_t cursor_block = ring_cursor(m) / kBlockFrames;
+    while (m.next_ring_block != cursor_block) refill_block(m);
+}
+
+void music_play_from(int beat) {
+    // Beats before the start play from the start; beats past the end play silence.
+    const int64_t frame = std::max<int64_t>(0, static_cast<int64_t>(beat) * kBeatFrames);
+    g_music.position = static_cast<int32_t>(std::min<int64_t>(frame, kSongFrames));
+    g_music.playing = true;
+}
+
+void music_stop() { g_music.playing = false; }
+
+float music_time() {
+    const MusicState& m = g_music;
+    if (!m.playing || !m.device) return 0.0f;
+    // With the cursor on a block boundary right after a refill the whole ring is queued:
+    // zero counts as a full ring, or the time would jump ahead by one ring length.
+    int32_t queued = m.next_ring_block * kBlockFrames - ring_cursor(m);
+    if (queued <= 0) queued += kRingFrames;
+    return static_cast<float>(m.position - queued) / static_cast<float>(kBeatFrames);
+}

@@ -1,0 +1,40 @@
+#include "music/music.h"
+
+#include "music/embedded_song.h"
+#include "music/sequencer.h"
+#include "music/synth.h"
+
+#include <algorithm>
+
+int16_t music_sample(float x) {
+    if (x != x) return 0;  // not a number: silence rather than an undefined conversion
+    const float clamped = std::clamp(x, -2.0f, 2.0f);
+    return static_cast<int16_t>(static_cast<int32_t>(clamped * 16000.0f));
+}
+
+void music_render_song(const SongData& song, const ProgressFn& progress, int32_t blocks) {
+    std::vector<int16_t>& pcm = music_pcm();
+    std::fill(pcm.begin(), pcm.end(), int16_t{0});
+    blocks = std::clamp(blocks, 0, kSongBlocks);
+    sequencer_reset(song);
+    synth_init();
+    float out[2 * kBlockFrames];
+    for (int32_t i = 0; i < blocks; ++i) {
+        if (i % kBlocksPerTick == 0) sequencer_tick();
+        if (i % kProgressBlocks == 0 && progress) progress(static_cast<double>(i) / blocks);
+        synth_render_block(out);
+        int16_t* to = pcm.data() + static_cast<size_t>(i) * 2 * kBlockFrames;
+        for (int n = 0; n < 2 * kBlockFrames; ++n) to[n] = music_sample(out[n]);
+    }
+}
+
+bool music_render_song(const ProgressFn& progress) {
+    std::string error;
+    const std::optional<SongData> song = SongData::parse(embedded_song(), error);
+    if (!song) {
+        std::fill(music_pcm().begin(), music_pcm().end(), int16_t{0});
+        return false;
+    }
+    music_render_song(*song, progress);
+    return true;
+}

@@ -1,0 +1,64 @@
+#include "music/sequencer.h"
+
+#include "music/synth.h"
+
+namespace {
+
+SequencerState g_sequencer;
+
+void run_note_offs(SequencerState& s) {
+    int i = 0;
+    while (i < s.pending_count) {
+        const PendingNoteOff entry = s.pending[i];
+        if (entry.tick != s.tick) {
+            ++i;
+            continue;
+        }
+        synth_note_off(entry.pitch, entry.track);
+        s.pending[i] = s.pending[--s.pending_count];
+    }
+}
+
+void run_note_ons(SequencerState& s, int track) {
+    TrackCursor& c = s.cursors[track];
+    while (c.events_left > 0) {
+        const auto byte = [&](StreamKind k) { return static_cast<int32_t>(s.song[c.read[k]]); };
+        const int64_t tick = static_cast<int64_t>(c.previous_tick) +
+                             256 * byte(kDeltaHighStream) + byte(kDeltaLowStream);
+        if (tick > s.tick) return;
+        const int32_t duration = 256 * byte(kDurationHighStream) + byte(kDurationLowStream);
+        const int pitch = byte(kPitchStream);
+        synth_note_on(pitch, 128, track);
+        // A full list drops the newest note's note-off: it ends by envelope or stealing.
+        if (s.pending_count < kPendingLimit)
+            s.pending[s.pending_count++] = {static_cast<int32_t>(tick) + duration,
+                                            static_cast<uint8_t>(track), static_cast<uint8_t>(pitch)};
+        c.previous_tick = static_cast<int32_t>(tick);
+        --c.events_left;
+        for (size_t& r : c.read) ++r;
+    }
+}
+
+}  // namespace
+
+SequencerState& sequencer_state() { return g_sequencer; }
+
+void sequencer_reset(const SongData& song) {
+    synth_set_bank(song.instruments());
+    SequencerState& s = g_sequencer;
+    s.reset();
+    s.song = song.bytes();
+    for (int t = 0; t < kTracks; ++t) {
+        TrackCursor& c = s.cursors[t];
+        c.events_left = song.events(t);
+        for (int k = 0; k < kStreamKinds; ++k)
+            c.read[k] = song.stream_start(static_cast<StreamKind>(k), t);
+    }
+}
+
+void sequencer_tick() {
+    SequencerState& s = g_sequencer;
+    run_note_offs(s);
+    for (int t = 0; t < kTracks; ++t) run_note_ons(s, t);
+    ++s.tick;
+}

@@ -1,0 +1,219 @@
+#include "music/synth.h"
+
+#include "music/conversions.h"
+#include "music/synth_voice.h"
+#include "music/wave_tables.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+SynthState g_synth;
+
+// Per-block scratch of the sounding voices.
+struct BlockScratch {
+    std::array<VoiceBlock, kVoices> voices;
+    std::array<int, kVoices> sounding;
+    int count;
+};
+BlockScratch g_scratch;
+
+struct EchoSetting {
+    int32_t delay;
+    float feedback;
+};
+// Long echo left/right, short echo left/right (EchoIndex order).
+constexpr std::array<EchoSetting, kEchoLines> kEchoSettings = {
+    {{15300, 0.5f}, {14700, 0.5f}, {5100, 0.75f}, {4900, 0.75f}}};
+
+bool is_time_index(int i) {
+    const int e = i < 73 ? i - 68 : i - 73;  // field within its envelope
+    return i >= 68 && i <= 77 && e != 2;
+}
+
+// Lowest priority first: sounding voices by output level, free voices far below; older
+// voices rank lower. The first of equal candidates wins.
+float voice_priority(const SynthVoice& v) {
+    const float base = v.instrument ? v.level : -1e9f;
+    return base - 0.5f * v.age;
+}
+
+template <class Indices>
+int lowest_priority(const Indices& indices, int count) {
+    int best = indices[0];
+    float best_priority = voice_priority(g_synth.voices[best]);
+    for (int i = 1; i < count; ++i) {
+        const float p = voice_priority(g_synth.voices[indices[i]]);
+        if (p < best_priority) {
+            best_priority = p;
+            best = indices[i];
+        }
+    }
+    return best;
+}
+
+// Removes a voice from whichever track list holds it; the last entry takes its place.
+void unlist_voice(int voice) {
+    for (SynthTrack& t : g_synth.tracks) {
+        for (int i = 0; i < t.voice_count; ++i) {
+            if (t.voices[i] != voice) continue;
+            t.voices[i] = t.voices[t.voice_count - 1];
+            --t.voice_count;
+            return;
+        }
+    }
+}
+
+// Runs unit slot k of every sounding voice. The recursive kinds run up to kLanes voices
+// side by side; the result is the same as one voice at a time.
+void run_slot(int k) {
+    constexpr int kKinds = static_cast<int>(UnitKind::kClipper) + 1;
+    std::array<std::array<UnitLane, kLanes>, kKinds> pending;
+    std::array<int, kKinds> pending_count{};
+    for (int i = 0; i < g_scratch.count; ++i) {
+        const int index = g_scratch.sounding[i];
+        VoiceBlock& b = g_scratch.voices[index];
+        const UnitPlan& plan = b.plans[k];
+        UnitState& state = g_synth.voices[index].units[k];
+        if (!unit_runs_in_lanes(plan.kind)) {
+            run_unit(plan, state, b.work, b.noise[k]);
+            continue;
+        }
+        const int kind = static_cast<int>(plan.kind);
+        pending[kind][pending_count[kind]++] = {&plan, &state, b.work, b.noise[k]};
+        if (pending_count[kind] == kLanes) {
+            run_unit_lanes(plan.kind, pending[kind].data(), kLanes);
+            pending_count[kind] = 0;
+        }
+    }
+    for (int kind = 0; kind < kKinds; ++kind) {
+        if (pending_count[kind] == 0) continue;
+        run_unit_lanes(static_cast<UnitKind>(kind), pending[kind].data(), pending_count[kind]);
+    }
+}
+
+}  // namespace
+
+float* echo_begin_block(EchoLine& line) {
+    float* region = line.buffer.data() + line.block * kBlockFrames;
+    std::fill(region, region + kBlockFrames, 0.0f);
+    return region;
+}
+
+void echo_end_block(EchoLine& line) {
+    // Reading forward: a delay shorter than a block reads samples this pass has updated.
+    const int w0 = line.block * kBlockFrames;
+    for (int n = 0; n < kBlockFrames; ++n) {
+        const int from = ((w0 + n - line.delay) % kEchoLength + kEchoLength) % kEchoLength;
+        line.buffer[w0 + n] += line.feedback * line.buffer[from];
+    }
+    line.block = (line.block + 1) % kEchoBlocks;
+}
+
+void SynthState::reset() {
+    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+}
+
+SynthState& synth_state() { return g_synth; }
+
+InstrumentParams instrument_params(const InstrumentDef& def) {
+    InstrumentParams p;
+    for (int i = 0; i < kInstrumentBytes; ++i) p[i] = def[i];
+    for (int i = 68; i <= 77; ++i) {
+        if (is_time_index(i)) p[i] = conv_time(def[i]);
+    }
+    p[70] = conv_level(def[70]);
+    p[75] = conv_level(def[75]);
+    for (int s = 0; s < kModSlotCount; ++s) {
+        const int i = synth_layout::kModSlots + 3 * s + 2;
+        p[i] = conv_amount(def[i]);
+    }
+    return p;
+}
+
+void synth_set_bank(std::span<const uint8_t> instruments) {
+    for (int slot = 0; slot < kBankSlots; ++slot) {
+        InstrumentDef& def = g_synth.bank[slot];
+        const size_t at = static_cast<size_t>(slot) * kInstrumentBytes;
+        if (at + kInstrumentBytes <= instruments.size())
+            std::memcpy(def.data(), instruments.data() + at, kInstrumentBytes);
+        else
+            def.fill(0);
+    }
+}
+
+void synth_init() {
+    for (int slot = 0; slot < kBankSlots; ++slot)
+        g_synth.params[slot] = instrument_params(g_synth.bank[slot]);
+    wave_tables();
+    for (int t = 0; t < kTracks; ++t) {
+        g_synth.tracks[t] = SynthTrack{};
+        g_synth.tracks[t].instrument = static_cast<uint8_t>(t);
+    }
+    for (SynthVoice& v : g_synth.voices) v = SynthVoice{};
+    for (int e = 0; e < kEchoLines; ++e) {
+        EchoLine& line = g_synth.echoes[e];
+        line.delay = kEchoSettings[e].delay;
+        line.feedback = kEchoSettings[e].feedback;
+        line.block = 0;
+        line.buffer.fill(0.0f);
+    }
+    g_synth.noise_seed = 1;
+}
+
+void synth_note_on(int pitch, int velocity, int track) {
+    if (track < 0 || track >= kTracks) return;
+    SynthTrack& t = g_synth.tracks[track];
+    const InstrumentDef& def = g_synth.bank[t.instrument];
+    const int limit = std::clamp<int>(def[synth_layout::kPolyphony], 1, kMaxVoicesPerTrack);
+    int chosen;
+    if (t.voice_count < limit) {
+        static constexpr auto kAll = [] {
+            std::array<int8_t, kVoices> all{};
+            for (int i = 0; i < kVoices; ++i) all[i] = static_cast<int8_t>(i);
+            return all;
+        }();
+        chosen = lowest_priority(kAll, kVoices);
+        unlist_voice(chosen);
+        t.voices[t.voice_count++] = static_cast<int8_t>(chosen);
+    } else {
+        chosen = lowest_priority(t.voices, t.voice_count);
+    }
+    SynthVoice& v = g_synth.voices[chosen];
+    v = SynthVoice{};
+    v.instrument = &def;
+    v.params = &g_synth.params[t.instrument];
+    v.track = track;
+    v.pitch = static_cast<float>(pitch);
+    v.velocity = static_cast<float>(velocity);
+}
+
+void synth_note_off(int pitch, int track) {
+    for (SynthVoice& v : g_synth.voices) {
+        if (v.track == track && v.pitch == static_cast<float>(pitch)) v.released = true;
+    }
+}
+
+void synth_render_block(float* out) {
+    // The dry signal sums in two plain arrays, interleaved at the end.
+    float left[kBlockFrames] = {}, right[kBlockFrames] = {};
+    std::array<float*, kEchoLines> region;
+    for (int e = 0; e < kEchoLines; ++e) region[e] = echo_begin_block(g_synth.echoes[e]);
+    g_scratch.count = 0;
+    for (int i = 0; i < kVoices; ++i) {
+        SynthVoice& v = g_synth.voices[i];
+        if (v.instrument && voice_begin(v, g_synth.tracks[v.track], g_scratch.voices[i], g_synth.noise_seed))
+            g_scratch.sounding[g_scratch.count++] = i;
+    }
+    for (int k = 0; k < kUnitsPerInstrument; ++k) run_slot(k);
+    for (int i = 0; i < g_scratch.count; ++i) {
+        const int index = g_scratch.sounding[i];
+        voice_mix(g_synth.voices[index], g_scratch.voices[index], left, right, region);
+    }
+    for (EchoLine& line : g_synth.echoes) echo_end_block(line);
+    for (int n = 0; n < kBlockFrames; ++n) {
+        out[2 * n] = left[n] + (region[kLongLeft][n] + region[kShortLeft][n]);
+        out[2 * n + 1] = right[n] + (region[kLongRight][n] + region[kShortRight][n]);
+    }
+}

@@ -1,0 +1,80 @@
+// The 32-voice synthesizer: instruments of eight units, two envelopes, two LFOs and a
+// modulation matrix per voice, and two stereo echoes shared by all voices. Produces
+// blocks of 120 stereo frames at 44100 Hz in single precision.
+#pragma once
+#include "music/synth_defs.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct UnitState {
+    uint32_t phase;             // the table oscillator's phase, in 1/256 table steps
+    std::array<float, 6> mem;   // the other units' phase or filter history
+};
+
+struct SynthVoice {
+    const InstrumentDef* instrument;   // null while the voice is free
+    const InstrumentParams* params;
+    int32_t track;
+    float pitch;
+    float velocity;
+    bool released;
+    float age;                 // seconds since note-on
+    float release_age;         // seconds since note-off
+    std::array<float, kModSources> sources;
+    std::array<float, 2> lfo_phase;
+    std::array<UnitState, kUnitsPerInstrument> units;
+    float level;               // output gain reached at the end of the previous block
+};
+
+struct EchoLine {
+    int32_t delay;
+    float feedback;
+    int32_t block;             // 0..kEchoBlocks-1, the region this block writes
+    std::array<float, kEchoLength> buffer;
+};
+
+enum EchoIndex { kLongLeft, kLongRight, kShortLeft, kShortRight, kEchoLines };
+
+struct SynthTrack {
+    uint8_t instrument;
+    std::array<uint8_t, 5> controllers;
+    std::array<int8_t, kMaxVoicesPerTrack> voices;  // indices into the voice pool
+    int32_t voice_count;
+};
+
+// Process-wide synthesizer state.
+struct SynthState {
+    std::array<InstrumentDef, kBankSlots> bank;
+    std::array<InstrumentParams, kBankSlots> params;
+    std::array<SynthVoice, kVoices> voices;
+    std::array<SynthTrack, kTracks> tracks;
+    std::array<EchoLine, kEchoLines> echoes;
+    uint32_t noise_seed;
+
+    // Everything zero, the bank empty.
+    void reset();
+};
+
+SynthState& synth_state();
+
+// Points the bank at an instrument table: consecutive 137-byte definitions fill slots
+// 0, 1, ...; the remaining slots are all-zero definitions.
+void synth_set_bank(std::span<const uint8_t> instruments);
+// Expands the bank into parameters, builds the wave tables, gives track t instrument t,
+// frees every voice, clears the echoes and restarts the noise generator.
+void synth_init();
+void synth_note_on(int pitch, int velocity, int track);
+void synth_note_off(int pitch, int track);
+// Overwrites `out` (240 floats, 120 interleaved left/right frames) with the next block.
+void synth_render_block(float* out);
+
+// One echo line's share of a block: begin zeroes the region this block writes and
+// returns it; end adds the feedback from `delay` samples back and moves to the next region.
+float* echo_begin_block(EchoLine& line);
+void echo_end_block(EchoLine& line);
+
+// The parameter record of one instrument definition.
+InstrumentParams instrument_params(const InstrumentDef& def);

@@ -1,0 +1,111 @@
+#include "music/synth_voice.h"
+
+#include "music/conversions.h"
+#include "music/synth_units.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace L = synth_layout;
+
+namespace {
+
+void set_sources(SynthVoice& v, const SynthTrack& track) {
+    v.sources[7] = v.pitch;
+    v.sources[8] = v.age;
+    for (int c = 0; c < 5; ++c) v.sources[9 + c] = static_cast<float>(track.controllers[c]) / 128.0f;
+    v.sources[14] = v.velocity;
+    v.sources[15] = 1.0f;
+    v.sources[16] = 0.5f;
+}
+
+// Adds each modulation slot's source times its amount into the working copy. Slots
+// naming a source or destination outside the record add nothing.
+void modulate(const SynthVoice& v, InstrumentParams& P) {
+    const InstrumentDef& def = *v.instrument;
+    const InstrumentParams& base = *v.params;
+    for (int s = 0; s < kModSlotCount; ++s) {
+        const int at = L::kModSlots + 3 * s;
+        const int src = def[at], dst = def[at + 1];
+        if (src >= kModSources || dst >= kInstrumentBytes) continue;
+        P[dst] += v.sources[src] * base[at + 2];
+    }
+}
+
+}  // namespace
+
+float envelope_value(const float* f, float t, float r) {
+    const double a = f[0], d = f[1], s = f[2], h = f[3], rel = f[4];
+    double v;
+    if (t < f[0]) {
+        const double x = t / a;
+        v = x * x;
+    } else {
+        const double u = static_cast<double>(t) - a;
+        if (u < d) v = 1.0 - (1.0 - s) * u / d;
+        else v = s * std::exp2(-(u - d) / h);
+    }
+    return static_cast<float>(v * std::exp2(-static_cast<double>(r) / rel));
+}
+
+float lfo_step(const float* f, float& phase) {
+    phase += static_cast<float>(1.0 / (static_cast<double>(conv_time(f[1])) * 367.5));
+    const double x = std::fmod(static_cast<double>(phase) + f[2] / 255.0, 1.0);
+    double value = std::sin(2.0 * std::numbers::pi * x) * f[3] / 255.0;
+    if (f[0] == 1.0f) value = (value + 1.0) / 2.0;
+    else if (f[0] == 2.0f) value = (value - 1.0) / 2.0;
+    return static_cast<float>(value);
+}
+
+bool voice_begin(SynthVoice& v, const SynthTrack& track, VoiceBlock& b, uint32_t& noise_seed) {
+    const float threshold = v.released ? 1e-8f : 0.0f;
+    if (v.age > 0.0f && v.level <= threshold) {
+        v.instrument = nullptr;
+        v.level = 0.0f;
+        return false;
+    }
+    const InstrumentDef& def = *v.instrument;
+    InstrumentParams P = *v.params;
+    set_sources(v, track);
+    v.age += kBlockSeconds;
+    if (v.released) v.release_age += kBlockSeconds;
+    modulate(v, P);
+    v.sources[4] = lfo_step(&P[L::kLfo0], v.lfo_phase[0]);
+    v.sources[5] = lfo_step(&P[L::kLfo1], v.lfo_phase[1]);
+    v.sources[1] = envelope_value(&(*v.params)[L::kEnvelope0], v.age, v.release_age);
+    v.sources[2] = envelope_value(&(*v.params)[L::kEnvelope1], v.age, v.release_age);
+    b.target = conv_gain(P[L::kVolume]) * v.sources[1];
+    b.pan = P[L::kPan] / 255.0f;
+    b.short_send = P[L::kShortSend] / 255.0f;
+    b.long_send = P[L::kLongSend] / 255.0f;
+    for (int k = 0; k < kUnitsPerInstrument; ++k) {
+        const int at = k * L::kUnitBytes;
+        b.plans[k] = plan_unit(def[at + L::kUnitType], def[at + L::kUnitMode], &P[at + L::kUnitP0], v.pitch);
+        if (b.plans[k].kind == UnitKind::kNoise) draw_noise(noise_seed, b.noise[k]);
+    }
+    std::fill(b.work, b.work + kBlockFrames, 0.0f);
+    return true;
+}
+
+void voice_mix(SynthVoice& v, const VoiceBlock& b, float* left, float* right,
+               const std::array<float*, kEchoLines>& echo) {
+    const float left_share = 1.0f - b.pan;
+    const float dry = 1.0f - b.long_send - b.short_send;
+    const float step = (b.target - v.level) / 120.0f;
+    float gain[kBlockFrames];
+    float g = v.level;
+    for (int n = 0; n < kBlockFrames; ++n) gain[n] = g += step;
+    for (int n = 0; n < kBlockFrames; ++n) {
+        const float s = gain[n] * b.work[n];
+        const float l = s * left_share;
+        const float r = s * b.pan;
+        left[n] += l * dry;
+        right[n] += r * dry;
+        echo[kLongLeft][n] += l * b.long_send;
+        echo[kLongRight][n] += r * b.long_send;
+        echo[kShortLeft][n] += l * b.short_send;
+        echo[kShortRight][n] += r * b.short_send;
+    }
+    v.level = g;
+}

@@ -1,0 +1,148 @@
+#include "operators/mesh/mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+template <typename T>
+std::unique_ptr<T[]> allocate(int64_t n) {
+    return std::unique_ptr<T[]>(new (std::nothrow) T[static_cast<size_t>(n)]);
+}
+
+bool complete(const Mesh& m) { return m.positions && m.remap && m.uvs && m.triangles; }
+
+void append(Mesh& out, const Mesh& r, int32_t vbase, int32_t tbase) {
+    std::memcpy(&out.positions[3 * int64_t(vbase)], r.positions.get(), sizeof(float) * 3 * size_t(r.vertex_count));
+    std::memcpy(&out.uvs[2 * int64_t(vbase)], r.uvs.get(), sizeof(float) * 2 * size_t(r.vertex_count));
+    int32_t* remap = &out.remap[vbase];
+    for (int32_t i = 0; i < r.vertex_count; ++i) remap[i] = r.remap[i] + vbase;
+    int32_t* tris = &out.triangles[3 * int64_t(tbase)];
+    for (int64_t i = 0; i < 3 * int64_t(r.triangle_count); ++i) tris[i] = r.triangles[i] + vbase;
+}
+
+void normalise(float* v) {
+    const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (len == 0.0f) {
+        v[0] = v[1] = v[2] = 0.0f;
+        return;
+    }
+    v[0] /= len;
+    v[1] /= len;
+    v[2] /= len;
+}
+
+template <typename Get>
+void concat(size_t n, Get get, Mesh& out) {
+    mesh_empty(out);
+    int64_t vertices = 0, triangles = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Mesh& r = get(i);
+        if (!complete(r)) {
+            out.vertex_count = static_cast<int32_t>(std::min<int64_t>(vertices, kMeshMaxVertices));
+            out.triangle_count = static_cast<int32_t>(std::min<int64_t>(triangles, kMeshMaxTriangles));
+            return;
+        }
+        vertices += r.vertex_count;
+        triangles += r.triangle_count;
+    }
+    if (!mesh_allocate(out, vertices, triangles)) return;
+    int32_t vbase = 0, tbase = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Mesh& r = get(i);
+        append(out, r, vbase, tbase);
+        vbase += r.vertex_count;
+        tbase += r.triangle_count;
+    }
+}
+
+}  // namespace
+
+void MeshState::reset() { mesh_empty(current); }
+
+MeshState& mesh_state() {
+    static MeshState state;
+    return state;
+}
+
+bool mesh_has_geometry(const Mesh& mesh) { return complete(mesh); }
+
+void mesh_clear(Mesh& mesh) {
+    mesh.positions.reset();
+    mesh.remap.reset();
+    mesh.triangles.reset();
+    mesh.normals.reset();
+    mesh.uvs.reset();
+    mesh.weights.reset();
+}
+
+void mesh_empty(Mesh& mesh) {
+    mesh_clear(mesh);
+    mesh.vertex_count = 0;
+    mesh.triangle_count = 0;
+}
+
+bool mesh_allocate(Mesh& mesh, int64_t vertex_count, int64_t triangle_count) {
+    mesh_empty(mesh);
+    if (vertex_count < 0 || triangle_count < 0 || vertex_count > kMeshMaxVertices ||
+        triangle_count > kMeshMaxTriangles)
+        return false;
+    mesh.positions = allocate<float>(3 * vertex_count);
+    mesh.remap = allocate<int32_t>(vertex_count);
+    mesh.uvs = allocate<float>(2 * vertex_count);
+    mesh.triangles = allocate<int32_t>(3 * triangle_count);
+    if (!complete(mesh)) {
+        mesh_clear(mesh);
+        return false;
+    }
+    mesh.vertex_count = static_cast<int32_t>(vertex_count);
+    mesh.triangle_count = static_cast<int32_t>(triangle_count);
+    return true;
+}
+
+void mesh_take(Mesh& target, Mesh& source) {
+    if (&target == &source) return;
+    mesh_clear(target);
+    target.positions = std::move(source.positions);
+    target.remap = std::move(source.remap);
+    target.triangles = std::move(source.triangles);
+    target.normals = std::move(source.normals);
+    target.uvs = std::move(source.uvs);
+    target.weights = std::move(source.weights);
+    target.vertex_count = source.vertex_count;
+    target.triangle_count = source.triangle_count;
+}
+
+void mesh_concat(std::span<const Mesh> records, Mesh& out) {
+    concat(records.size(), [&](size_t i) -> const Mesh& { return records[i]; }, out);
+}
+
+void mesh_concat(std::span<const Mesh* const> records, Mesh& out) {
+    concat(records.size(), [&](size_t i) -> const Mesh& { return *records[i]; }, out);
+}
+
+void mesh_normals(Mesh& mesh) {
+    mesh.normals.reset();
+    if (!mesh.positions || !mesh.remap || !mesh.triangles) return;
+    mesh.normals = allocate<float>(3 * int64_t(mesh.vertex_count));
+    if (!mesh.normals) return;
+    float* n = mesh.normals.get();
+    std::memset(n, 0, sizeof(float) * 3 * size_t(mesh.vertex_count));
+    const float* p = mesh.positions.get();
+    const int32_t* remap = mesh.remap.get();
+    const int32_t* tri = mesh.triangles.get();
+    for (int32_t t = 0; t < mesh.triangle_count; ++t, tri += 3) {
+        const int32_t a = remap[tri[0]], b = remap[tri[1]], c = remap[tri[2]];
+        float e1[3] = {p[3 * b] - p[3 * a], p[3 * b + 1] - p[3 * a + 1], p[3 * b + 2] - p[3 * a + 2]};
+        float e2[3] = {p[3 * c] - p[3 * a], p[3 * c + 1] - p[3 * a + 1], p[3 * c + 2] - p[3 * a + 2]};
+        normalise(e1);
+        normalise(e2);
+        const float face[3] = {e2[1] * e1[2] - e2[2] * e1[1], e2[2] * e1[0] - e1[2] * e2[0],
+                               e1[1] * e2[0] - e2[1] * e1[0]};
+        for (int32_t v : {a, b, c})
+            for (int k = 0; k < 3; ++k) n[3 * v + k] += face[k];
+    }
+    for (int32_t i = 0; i < mesh.vertex_count; ++i) normalise(&n[3 * i]);
+}

@@ -1,0 +1,14 @@
+// Texture images as files: 32-bit TGA in the preview's layout and RGBA PNG.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Uncompressed 32-bit TGA, top-left origin, pixels byte for byte (blue, green, red, alpha).
+bool write_texture_tga(const std::string& path, const uint32_t* pixels, int width, int height);
+
+// 8-bit RGBA PNG holding the same pixels.
+bool write_texture_png(const std::string& path, const uint32_t* pixels, int width, int height);
+
+// Reads a PNG written by write_texture_png (any 8-bit PNG is expanded to RGBA).
+bool read_texture_png(const std::string& path, std::vector<uint32_t>& pixels, int& width, int& height);

@@ -1,0 +1,131 @@
+// Texture operators (category 2): their classes, descriptor tables and runtime records.
+//
+// Seams for the image cache and the texture computes:
+// - texture_evaluate is the texture branch of evaluate (document/evaluate.h). It runs
+//   after the block's animations were applied and must bring the block's image up to
+//   date: take it from the cache when the changed flag is clear, otherwise evaluate
+//   input 0, acquire and pin the output image, run block.compute(), unpin. evaluate
+//   clears the changed flag afterwards. Until the image cache exists it only computes.
+// - texture_cache_clear runs after a project is loaded or merged.
+// - Each class's compute() calls the compute of its operator; until then it does nothing.
+// Runtime records are packed and match the tables: read them with params<FlatParams>(block).
+#pragma once
+#include <cstdint>
+
+#include "document/operator.h"
+
+void texture_evaluate(ParameterBlock& block);
+void texture_cache_clear();
+
+#pragma pack(push, 1)
+struct FlatParams { uint8_t color[4]; };
+struct TexAddParams { uint8_t mode, pad[3], color1[4], color2[4], color_mode; };
+struct GlowParams { uint8_t color[4], center[2], radius[2], alpha, gamma; };
+struct DistortParams { uint8_t mode, height; };
+struct ColorParams { uint8_t color1[4], color2[4], mode; };
+struct CloudsParams { uint8_t color1[4], color2[4], level, lev_count, persistence, amplitude, seed; };
+struct RotZoomParams { uint8_t center[2], zoom[2], rotate, mode; };
+struct GradientParams { uint8_t a[4], b[4], c[4], d[4], mode; };
+struct BlurParams { uint8_t mode, width, amp; };
+struct RectParams { uint8_t color[4], start[2], end[2]; };
+struct PixelsParams { uint8_t color1[4], color2[4], count, seed; };
+// font_name and text are pointer slots (slot_pointer): zero-terminated strings, null
+// until the text was compiled.
+struct TextParams {
+    uint8_t height, width;
+    uint16_t position[2];
+    uint8_t line_feed, flags, quality, pad[3];
+    uint8_t font_name[8], text[8];
+};
+#pragma pack(pop)
+
+class FlatOperator : public Operator {
+public:
+    FlatOperator();
+    bool check_inputs() override;
+    void compute() override;
+};
+
+class TexAddOperator : public Operator {
+public:
+    TexAddOperator();
+    bool check_inputs() override;
+    void compute() override;
+};
+
+class GlowOperator : public Operator {
+public:
+    GlowOperator();
+    bool check_inputs() override;
+    void compute() override;
+};
+
+class DistortOperator : public Operator {
+public:
+    DistortOperator();
+    bool check_inputs() override;
+    void compute() override;
+};
+
+class ColorOperator : public Operator {
+public:
+    ColorOperator();
+    bool check_inputs() override;
+    void compute() override;
+};
+
+class CloudsOperator : public Operator {
+public:
+    CloudsOperator();
+    bool check_inputs() override;
+    void compute() override;
+};
+
+class RotZoomOperator : public Operator {
+public:
+    RotZoomOperator();
+    bool check_inputs() override;
+    void compute() override;
+};
+
+class GradientOperator : public Operator {
+public:
+    GradientOperator();
+    bool check_inputs() override;
+    void compute() override;
+};
+
+class BlurOperator : public Operator {
+public:
+    BlurOperator();
+    bool check_inputs() override;
+    void compute() override;
+};
+
+class RectOperator : public Operator {
+public:
+    RectOperator();
+    bool check_inputs() override;
+    void compute() override;
+};
+
+class PixelsOperator : public Operator {
+public:
+    PixelsOperator();
+    bool check_inputs() override;
+    void compute() override;
+};
+
+class TextOperator : public Operator {
+public:
+    TextOperator();
+    bool check_inputs() override;
+    void compute() override;
+};
+
+class BlendOperator : public Operator {
+public:
+    BlendOperator();
+    bool check_inputs() override;
+    void compute() override;
+};

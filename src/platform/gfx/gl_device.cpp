@@ -1,0 +1,308 @@
+// GlDevice lifetime, object backends, render targets, clears, copies and present.
+#include "platform/gfx/gl_device.h"
+
+#include "platform/gfx/gl_context.h"
+#include "platform/gfx/gl_program.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace gfx {
+
+// Whether the GL context still exists; object backends outlive the device sometimes.
+struct GlDevice::Shared {
+    bool alive = true;
+};
+
+namespace {
+
+constexpr size_t STREAM_BYTES = 8u << 20;
+
+class GlTextureBackend : public TextureBackend {
+public:
+    GlTextureBackend(std::shared_ptr<GlDevice::Shared> shared, BaseTexture& t)
+        : shared_(std::move(shared)), cube_(t.is_cube()), levels_(t.level_total()),
+          width_(t.width()), height_(t.height()) {
+        target_ = cube_ ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+        glGenTextures(1, &name_);
+        glBindTexture(target_, name_);
+        std::vector<uint8_t> zero(size_t(width_) * height_ * 4, 0);
+        for (uint32_t f = 0; f < (cube_ ? 6u : 1u); ++f)
+            for (uint32_t l = 0; l < levels_; ++l)
+                glTexImage2D(face_target(f), GLint(l), GL_RGBA8, GLsizei(std::max(1u, width_ >> l)),
+                             GLsizei(std::max(1u, height_ >> l)), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                             zero.data());
+        glTexParameteri(target_, GL_TEXTURE_BASE_LEVEL, 0);
+        glTexParameteri(target_, GL_TEXTURE_MAX_LEVEL, GLint(levels_ - 1));
+        if (t.format() == D3DFMT_X8R8G8B8) glTexParameteri(target_, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    }
+    ~GlTextureBackend() override {
+        if (shared_->alive) glDeleteTextures(1, &name_);
+    }
+    void upload(uint32_t face, uint32_t level, const uint8_t* bgra) override {
+        glBindTexture(target_, name_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexSubImage2D(face_target(face), GLint(level), 0, 0, GLsizei(std::max(1u, width_ >> level)),
+                        GLsizei(std::max(1u, height_ >> level)), GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+    }
+    void download(uint32_t face, uint32_t level, uint8_t* bgra) override {
+        glBindTexture(target_, name_);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glGetTexImage(face_target(face), GLint(level), GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+    }
+    void mark_level0_changed() override { mips_dirty_ = levels_ > 1; }
+    // Before sampling: regenerate the sub-levels if level 0 changed.
+    void prepare() {
+        if (!mips_dirty_) return;
+        glBindTexture(target_, name_);
+        glGenerateMipmap(target_);
+        mips_dirty_ = false;
+    }
+    GLuint name() const { return name_; }
+    GLenum target() const { return target_; }
+    GLenum face_target(uint32_t face) const {
+        return cube_ ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+    }
+
+private:
+    std::shared_ptr<GlDevice::Shared> shared_;
+    bool cube_;
+    uint32_t levels_, width_, height_;
+    GLenum target_;
+    GLuint name_ = 0;
+    bool mips_dirty_ = false;
+};
+
+class GlBufferBackend : public BufferBackend {
+public:
+    GlBufferBackend(std::shared_ptr<GlDevice::Shared> shared, size_t length, bool dynamic)
+        : shared_(std::move(shared)) {
+        glGenBuffers(1, &name_);
+        glBindBuffer(GL_ARRAY_BUFFER, name_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(length), nullptr,
+                     dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    }
+    ~GlBufferBackend() override {
+        if (shared_->alive) glDeleteBuffers(1, &name_);
+    }
+    void upload(size_t offset, size_t size, const uint8_t* data) override {
+        glBindBuffer(GL_ARRAY_BUFFER, name_);
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(size), data);
+    }
+    GLuint name() const { return name_; }
+
+private:
+    std::shared_ptr<GlDevice::Shared> shared_;
+    GLuint name_ = 0;
+};
+
+GlTextureBackend* gl_texture(const BaseTexture* t) {
+    return static_cast<GlTextureBackend*>(t->backend());
+}
+
+}  // namespace
+
+GLuint gl_buffer_name(const Buffer* b) {
+    return static_cast<GlBufferBackend*>(b->backend())->name();
+}
+
+GLuint gl_texture_name(const BaseTexture* t, GLenum* target) {
+    GlTextureBackend* g = gl_texture(t);
+    g->prepare();
+    *target = g->target();
+    return g->name();
+}
+
+GlDevice::GlDevice(std::unique_ptr<GlContext> context, const PresentParameters& params)
+    : DeviceCore(params), context_(std::move(context)), shared_(std::make_shared<Shared>()) {}
+
+std::unique_ptr<GlDevice> GlDevice::create_headless(const PresentParameters& params,
+                                                    std::string* error) {
+    auto context = create_headless_context(error);
+    if (!context) return nullptr;
+    std::unique_ptr<GlDevice> d(new GlDevice(std::move(context), params));
+    if (!d->init_gl(error)) return nullptr;
+    return d;
+}
+
+std::unique_ptr<GlDevice> GlDevice::create_for_window(SDL_Window* window,
+                                                      const PresentParameters& params,
+                                                      std::string* error) {
+    auto context = create_window_context(window, error);
+    if (!context) return nullptr;
+    context->set_swap_interval(params.presentation_interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    std::unique_ptr<GlDevice> d(new GlDevice(std::move(context), params));
+    if (!d->init_gl(error)) return nullptr;
+    return d;
+}
+
+bool GlDevice::init_gl(std::string* error) {
+    if (epoxy_gl_version() < 33) {
+        if (error) *error = "OpenGL 3.3 is not available";
+        return false;
+    }
+    glGenVertexArrays(1, &vao_);
+    glBindVertexArray(vao_);
+    glGenBuffers(1, &stream_vbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, stream_vbo_);
+    glBufferData(GL_ARRAY_BUFFER, STREAM_BYTES, nullptr, GL_STREAM_DRAW);
+    glGenBuffers(1, &stream_ibo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, STREAM_BYTES, nullptr, GL_STREAM_DRAW);
+    glGenSamplers(MAX_TEXTURE_STAGES, samplers_);
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+    create_back_buffer();
+    backend_reset();
+    return glGetError() == GL_NO_ERROR;
+}
+
+GlDevice::~GlDevice() {
+    context_->make_current();
+    for (auto& [key, fbo] : fbos_) glDeleteFramebuffers(1, &fbo);
+    fbos_.clear();
+    release_depth_buffers();
+    programs_.clear();
+    if (back_buffer_) {
+        back_buffer_->release();
+        back_buffer_ = nullptr;
+    }
+    glDeleteSamplers(MAX_TEXTURE_STAGES, samplers_);
+    glDeleteBuffers(1, &stream_vbo_);
+    glDeleteBuffers(1, &stream_ibo_);
+    glDeleteVertexArrays(1, &vao_);
+    shared_->alive = false;
+}
+
+void GlDevice::finish() { glFinish(); }
+
+void GlDevice::attach_texture(BaseTexture& t) {
+    t.set_backend(std::make_unique<GlTextureBackend>(shared_, t));
+}
+
+void GlDevice::attach_buffer(Buffer& b) {
+    b.set_backend(std::make_unique<GlBufferBackend>(shared_, b.length(),
+                                                    (b.usage() & D3DUSAGE_DYNAMIC) != 0));
+}
+
+void GlDevice::release_depth_buffers() {
+    for (auto& [size, name] : depth_buffers_) glDeleteRenderbuffers(1, &name);
+    depth_buffers_.clear();
+}
+
+void GlDevice::backend_reset() {
+    // The old back buffer is gone with its framebuffers; depth buffers follow its size.
+    for (auto& [key, fbo] : fbos_) glDeleteFramebuffers(1, &fbo);
+    fbos_.clear();
+    release_depth_buffers();
+    std::memset(sampler_shadow_, 0xFF, sizeof sampler_shadow_);
+    last_program_ = nullptr;
+    context_->set_swap_interval(
+        params_.presentation_interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+}
+
+void GlDevice::backend_object_destroyed(const Resource* object) {
+    for (auto it = fbos_.begin(); it != fbos_.end();) {
+        if (it->first.texture == object) {
+            glDeleteFramebuffers(1, &it->second);
+            it = fbos_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+unsigned GlDevice::depth_buffer_for(uint32_t w, uint32_t h) {
+    // The automatic depth-stencil buffer has the back buffer's size; larger targets get
+    // their own.
+    w = std::max(w, params_.back_buffer_width);
+    h = std::max(h, params_.back_buffer_height);
+    uint64_t key = uint64_t(w) << 32 | h;
+    for (auto& [size, name] : depth_buffers_)
+        if (size == key) return name;
+    GLuint rb;
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GLsizei(w), GLsizei(h));
+    depth_buffers_.emplace_back(key, rb);
+    return rb;
+}
+
+unsigned GlDevice::bind_target(BaseTexture* texture, uint32_t face, uint32_t level) {
+    FboKey key{texture, face, level};
+    auto it = fbos_.find(key);
+    if (it != fbos_.end()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, it->second);
+        return it->second;
+    }
+    GLuint fbo;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    GlTextureBackend* g = gl_texture(texture);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, g->face_target(face), g->name(),
+                           GLint(level));
+    if (params_.enable_auto_depth_stencil) {
+        GLuint rb = depth_buffer_for(texture->level_width(level), texture->level_height(level));
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
+    }
+    fbos_[key] = fbo;
+    return fbo;
+}
+
+void GlDevice::backend_clear(const Rect& area, uint32_t flags, uint32_t color, float z,
+                             uint32_t stencil) {
+    bind_target(target_.texture, target_.face, target_.level);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    GLbitfield bits = 0;
+    if (flags & D3DCLEAR_TARGET) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(float((color >> 16) & 255) / 255.0f, float((color >> 8) & 255) / 255.0f,
+                     float(color & 255) / 255.0f, float(color >> 24) / 255.0f);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & D3DCLEAR_ZBUFFER) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(std::clamp(z, 0.0f, 1.0f));
+        bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (flags & D3DCLEAR_STENCIL) {
+        glStencilMask(0xFF);
+        glClearStencil(GLint(stencil & 0xFF));
+        bits |= GL_STENCIL_BUFFER_BIT;
+    }
+    glClear(bits);
+}
+
+void GlDevice::backend_stretch(Surface& src, const Rect& sr, Surface& dst, const Rect& dr) {
+    GLuint from = bind_target(src.texture(), src.face(), src.level());
+    GLuint to = bind_target(dst.texture(), dst.face(), dst.level());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, to);
+}
+
+void GlDevice::backend_present() {
+    if (!context_->has_window()) {
+        glFlush();
+        return;
+    }
+    GLuint from = bind_target(back_buffer_, 0, 0);
+    int w = 0, h = 0;
+    context_->drawable_size(&w, &h);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    // Rows are stored top first; the window's row 0 is at the bottom.
+    glBlitFramebuffer(0, 0, GLint(params_.back_buffer_width), GLint(params_.back_buffer_height),
+                      0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    context_->swap_buffers();
+    glBindFramebuffer(GL_FRAMEBUFFER, from);
+}
+
+}  // namespace gfx

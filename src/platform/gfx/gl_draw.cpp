@@ -1,0 +1,458 @@
+// GlDevice drawing: pipeline state, generated programs, uniforms, textures and vertex
+// streams for one draw.
+#include "platform/gfx/gl_device.h"
+#include "platform/gfx/gl_program.h"
+#include "platform/gfx/vs_decode.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace gfx {
+
+namespace {
+
+constexpr size_t STREAM_BYTES = 8u << 20;
+
+GLenum gl_compare(uint32_t f) {
+    static const GLenum map[] = {GL_ALWAYS, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL,
+                                 GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    return f <= 8 ? map[f] : GL_ALWAYS;
+}
+
+GLenum gl_blend(uint32_t b) {
+    switch (b) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
+    case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
+    }
+    return GL_ONE;
+}
+
+GLenum gl_blend_op(uint32_t op) {
+    switch (op) {
+    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN: return GL_MIN;
+    case D3DBLENDOP_MAX: return GL_MAX;
+    }
+    return GL_FUNC_ADD;
+}
+
+GLenum gl_stencil_op(uint32_t op) {
+    static const GLenum map[] = {GL_KEEP, GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR,
+                                 GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    return op <= 8 ? map[op] : GL_KEEP;
+}
+
+GLenum gl_primitive(PrimitiveType t) {
+    switch (t) {
+    case D3DPT_POINTLIST: return GL_POINTS;
+    case D3DPT_LINELIST: return GL_LINES;
+    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+    case D3DPT_TRIANGLELIST: return GL_TRIANGLES;
+    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    }
+    return GL_TRIANGLES;
+}
+
+GLint gl_address(uint32_t a) {
+    switch (a) {
+    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+    case D3DTADDRESS_MIRRORONCE: return GL_MIRROR_CLAMP_TO_EDGE;
+    }
+    return GL_REPEAT;
+}
+
+GLint gl_min_filter(uint32_t min, uint32_t mip) {
+    bool lin = min != D3DTEXF_POINT && min != D3DTEXF_NONE;
+    if (mip == D3DTEXF_NONE) return lin ? GL_LINEAR : GL_NEAREST;
+    if (mip == D3DTEXF_POINT) return lin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    return lin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+}
+
+void multiply(const float* a, const float* b, float* out) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            float s = 0;
+            for (int k = 0; k < 4; ++k) s += a[r * 4 + k] * b[k * 4 + c];
+            out[r * 4 + c] = s;
+        }
+}
+
+void color4(uint32_t argb, float* out) {
+    out[0] = float((argb >> 16) & 255) / 255.0f;
+    out[1] = float((argb >> 8) & 255) / 255.0f;
+    out[2] = float(argb & 255) / 255.0f;
+    out[3] = float(argb >> 24) / 255.0f;
+}
+
+}  // namespace
+
+GlProgram* GlDevice::program_for(const ProgramKey& key) {
+    if (last_program_ && key == last_key_) return last_program_;
+    auto it = programs_.find(key);
+    GlProgram* p = nullptr;
+    if (it != programs_.end()) {
+        p = it->second.get();
+    } else {
+        const ShaderProgram* sp = state_.shader ? &state_.shader->program() : nullptr;
+        auto built = build_program(vertex_glsl(key, sp), fragment_glsl(key), sp != nullptr,
+                                   &program_error_);
+        ++program_builds_;
+        p = built.get();
+        programs_.emplace(key, std::move(built));  // a failure is cached as null too
+    }
+    last_key_ = key;
+    last_program_ = p;
+    return p;
+}
+
+void GlDevice::apply_pipeline_state(bool pretransformed) {
+    const DeviceState& s = state_;
+    const Viewport& v = s.viewport;
+    glViewport(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));
+    if (pretransformed) glDepthRange(0.0, 1.0);
+    else glDepthRange(v.min_z, v.max_z);
+    // Drawing stays inside the viewport, and inside the scissor rectangle when on.
+    Rect r{int32_t(v.x), int32_t(v.y), int32_t(v.x + v.width), int32_t(v.y + v.height)};
+    if (s.render[D3DRS_SCISSORTESTENABLE]) {
+        r.left = std::max(r.left, s.scissor.left);
+        r.top = std::max(r.top, s.scissor.top);
+        r.right = std::max(r.left, std::min(r.right, s.scissor.right));
+        r.bottom = std::max(r.top, std::min(r.bottom, s.scissor.bottom));
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+
+    bool depth = s.render[D3DRS_ZENABLE] != D3DZB_FALSE && params_.enable_auto_depth_stencil;
+    if (depth) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(gl_compare(s.render[D3DRS_ZFUNC]));
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(s.render[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+
+    if (s.render[D3DRS_STENCILENABLE] && params_.enable_auto_depth_stencil) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(gl_compare(s.render[D3DRS_STENCILFUNC]), GLint(s.render[D3DRS_STENCILREF] & 0xFF),
+                      s.render[D3DRS_STENCILMASK]);
+        glStencilOp(gl_stencil_op(s.render[D3DRS_STENCILFAIL]),
+                    gl_stencil_op(s.render[D3DRS_STENCILZFAIL]),
+                    gl_stencil_op(s.render[D3DRS_STENCILPASS]));
+        glStencilMask(s.render[D3DRS_STENCILWRITEMASK]);
+    } else {
+        glDisable(GL_STENCIL_TEST);
+    }
+
+    if (s.render[D3DRS_ALPHABLENDENABLE]) {
+        glEnable(GL_BLEND);
+        uint32_t src = s.render[D3DRS_SRCBLEND], dst = s.render[D3DRS_DESTBLEND];
+        GLenum gs = gl_blend(src), gd = gl_blend(dst);
+        if (src == D3DBLEND_BOTHSRCALPHA) { gs = GL_SRC_ALPHA; gd = GL_ONE_MINUS_SRC_ALPHA; }
+        if (src == D3DBLEND_BOTHINVSRCALPHA) { gs = GL_ONE_MINUS_SRC_ALPHA; gd = GL_SRC_ALPHA; }
+        glBlendFunc(gs, gd);
+        glBlendEquation(gl_blend_op(s.render[D3DRS_BLENDOP]));
+        float bf[4];
+        color4(s.render[D3DRS_BLENDFACTOR], bf);
+        glBlendColor(bf[0], bf[1], bf[2], bf[3]);
+    } else {
+        glDisable(GL_BLEND);
+    }
+
+    uint32_t cw = s.render[D3DRS_COLORWRITEENABLE];
+    glColorMask(cw & 1, (cw >> 1) & 1, (cw >> 2) & 1, (cw >> 3) & 1);
+
+    // Rows are flipped against OpenGL, so screen-clockwise is OpenGL counter-clockwise.
+    switch (s.render[D3DRS_CULLMODE]) {
+    case D3DCULL_CW:
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glCullFace(GL_FRONT);
+        break;
+    case D3DCULL_CCW:
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glCullFace(GL_BACK);
+        break;
+    default: glDisable(GL_CULL_FACE); break;
+    }
+    uint32_t fill = s.render[D3DRS_FILLMODE];
+    glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT
+                                     : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+}
+
+void GlDevice::apply_uniforms(GlProgram& p, const ProgramKey& key) {
+    const DeviceState& s = state_;
+    UniformValues u;
+    std::memset(&u, 0, sizeof u);
+    float wv[16];
+    multiply(s.transforms[0].data(), s.transforms[1].data(), wv);
+    multiply(wv, s.transforms[2].data(), u.wvp);
+    std::memcpy(u.wv, wv, sizeof wv);
+    const Viewport& v = s.viewport;
+    u.vp[0] = float(v.x);
+    u.vp[1] = float(v.y);
+    u.vp[2] = float(v.width);
+    u.vp[3] = float(v.height);
+    u.psize[0] = s.rs_float(D3DRS_POINTSIZE);
+    u.psize[1] = s.rs_float(D3DRS_POINTSIZE_MIN);
+    u.psize[2] = std::min(s.rs_float(D3DRS_POINTSIZE_MAX), 256.0f);
+    u.pscale[0] = s.rs_float(D3DRS_POINTSCALE_A);
+    u.pscale[1] = s.rs_float(D3DRS_POINTSCALE_B);
+    u.pscale[2] = s.rs_float(D3DRS_POINTSCALE_C);
+    u.pscale[3] = float(v.height);
+    u.fogp[0] = s.rs_float(D3DRS_FOGSTART);
+    u.fogp[1] = s.rs_float(D3DRS_FOGEND);
+    u.fogp[2] = s.rs_float(D3DRS_FOGDENSITY);
+    color4(s.render[D3DRS_TEXTUREFACTOR], u.tfactor);
+    color4(s.render[D3DRS_FOGCOLOR], u.fogcolor);
+    for (uint32_t i = 0; i < 8; ++i) color4(s.stage[i][D3DTSS_CONSTANT], u.stage_const + 4 * i);
+    u.alpharef = int(s.render[D3DRS_ALPHAREF] & 0xFF);
+    (void)key;
+    bool all = !p.has_values;
+    auto changed = [&](const void* a, const void* b, size_t n) { return all || std::memcmp(a, b, n) != 0; };
+    if (changed(u.wvp, p.last.wvp, 64)) glUniformMatrix4fv(p.u_wvp, 1, GL_FALSE, u.wvp);
+    if (changed(u.wv, p.last.wv, 64)) glUniformMatrix4fv(p.u_wv, 1, GL_FALSE, u.wv);
+    if (changed(u.vp, p.last.vp, 16)) glUniform4fv(p.u_vp, 1, u.vp);
+    if (changed(u.psize, p.last.psize, 12)) glUniform3fv(p.u_psize, 1, u.psize);
+    if (changed(u.pscale, p.last.pscale, 16)) glUniform4fv(p.u_pscale, 1, u.pscale);
+    if (changed(u.fogp, p.last.fogp, 12)) glUniform3fv(p.u_fogp, 1, u.fogp);
+    if (changed(u.tfactor, p.last.tfactor, 16)) glUniform4fv(p.u_tfactor, 1, u.tfactor);
+    if (changed(u.fogcolor, p.last.fogcolor, 16)) glUniform4fv(p.u_fogcolor, 1, u.fogcolor);
+    if (changed(u.stage_const, p.last.stage_const, sizeof u.stage_const))
+        glUniform4fv(p.u_const, 8, u.stage_const);
+    if (all || u.alpharef != p.last.alpharef) glUniform1i(p.u_alpharef, u.alpharef);
+    if (p.uses_constants && changed(s.vs_const, p.last_c, sizeof p.last_c)) {
+        glUniform4fv(p.u_c, VS_CONSTANT_COUNT, &s.vs_const[0][0]);
+        std::memcpy(p.last_c, s.vs_const, sizeof p.last_c);
+    }
+    p.last = u;
+    p.has_values = true;
+}
+
+void GlDevice::bind_textures(const ProgramKey& key) {
+    for (uint32_t i = 0; i < key.stage_count; ++i) {
+        if (!key.stages[i].texture_kind) continue;
+        GLenum target;
+        GLuint name = gl_texture_name(state_.textures[i], &target);
+        glActiveTexture(GL_TEXTURE0 + i);
+        glBindTexture(target, name);
+        glBindSampler(i, samplers_[i]);
+        const uint32_t* want = state_.sampler[i];
+        uint32_t* have = sampler_shadow_[i];
+        if (std::memcmp(want, have, sizeof sampler_shadow_[i]) == 0) continue;
+        GLuint sm = samplers_[i];
+        glSamplerParameteri(sm, GL_TEXTURE_WRAP_S, gl_address(want[D3DSAMP_ADDRESSU]));
+        glSamplerParameteri(sm, GL_TEXTURE_WRAP_T, gl_address(want[D3DSAMP_ADDRESSV]));
+        glSamplerParameteri(sm, GL_TEXTURE_WRAP_R, gl_address(want[D3DSAMP_ADDRESSW]));
+        glSamplerParameteri(sm, GL_TEXTURE_MAG_FILTER,
+                            want[D3DSAMP_MAGFILTER] == D3DTEXF_POINT || want[D3DSAMP_MAGFILTER] == D3DTEXF_NONE
+                                ? GL_NEAREST : GL_LINEAR);
+        glSamplerParameteri(sm, GL_TEXTURE_MIN_FILTER,
+                            gl_min_filter(want[D3DSAMP_MINFILTER], want[D3DSAMP_MIPFILTER]));
+        glSamplerParameterf(sm, GL_TEXTURE_LOD_BIAS, bits_float(want[D3DSAMP_MIPMAPLODBIAS]));
+        glSamplerParameterf(sm, GL_TEXTURE_MIN_LOD, float(want[D3DSAMP_MAXMIPLEVEL]));
+        float border[4];
+        color4(want[D3DSAMP_BORDERCOLOR], border);
+        glSamplerParameterfv(sm, GL_TEXTURE_BORDER_COLOR, border);
+        std::memcpy(have, want, sizeof sampler_shadow_[i]);
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void GlDevice::setup_attributes(uint32_t fvf, size_t base, uint32_t stride) {
+    auto ptr = [&](size_t off) { return reinterpret_cast<const void*>(base + off); };
+    bool used[ATTR_COUNT] = {};
+    size_t off = 0;
+    uint32_t pos = fvf & D3DFVF_POSITION_MASK;
+    GLint pos_size = (pos == D3DFVF_XYZRHW || pos == D3DFVF_XYZW) ? 4 : 3;
+    glVertexAttribPointer(ATTR_POSITION, pos_size, GL_FLOAT, GL_FALSE, GLsizei(stride), ptr(0));
+    used[ATTR_POSITION] = true;
+    off = pos_size * 4;
+    if (pos >= 0x006 && pos <= 0x00E) off = 12 + 4 * ((pos - 4) / 2);  // blend weights skipped
+    if (fvf & D3DFVF_NORMAL) {
+        glVertexAttribPointer(ATTR_NORMAL, 3, GL_FLOAT, GL_FALSE, GLsizei(stride), ptr(off));
+        used[ATTR_NORMAL] = true;
+        off += 12;
+    }
+    if (fvf & D3DFVF_PSIZE) {
+        glVertexAttribPointer(ATTR_PSIZE, 1, GL_FLOAT, GL_FALSE, GLsizei(stride), ptr(off));
+        used[ATTR_PSIZE] = true;
+        off += 4;
+    }
+    if (fvf & D3DFVF_DIFFUSE) {
+        glVertexAttribPointer(ATTR_DIFFUSE, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), ptr(off));
+        used[ATTR_DIFFUSE] = true;
+        off += 4;
+    }
+    if (fvf & D3DFVF_SPECULAR) {
+        glVertexAttribPointer(ATTR_SPECULAR, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), ptr(off));
+        used[ATTR_SPECULAR] = true;
+        off += 4;
+    }
+    uint32_t sets = std::min(8u, (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
+    for (uint32_t i = 0; i < sets; ++i) {
+        static const GLint floats[4] = {2, 3, 4, 1};
+        GLint n = floats[(fvf >> (16 + 2 * i)) & 3];
+        glVertexAttribPointer(ATTR_TEXCOORD0 + i, n, GL_FLOAT, GL_FALSE, GLsizei(stride), ptr(off));
+        used[ATTR_TEXCOORD0 + i] = true;
+        off += 4 * size_t(n);
+    }
+    for (uint32_t a = 0; a < ATTR_COUNT; ++a) {
+        if (used[a]) glEnableVertexAttribArray(a);
+        else {
+            glDisableVertexAttribArray(a);
+            glVertexAttrib4f(a, 0.0f, 0.0f, 0.0f, 1.0f);
+        }
+    }
+}
+
+size_t GlDevice::stream_vertices(const uint8_t* data, size_t bytes) {
+    glBindBuffer(GL_ARRAY_BUFFER, stream_vbo_);
+    if (bytes > STREAM_BYTES) {
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), data, GL_STREAM_DRAW);
+        vbo_at_ = STREAM_BYTES;  // next use re-creates the normal size
+        return 0;
+    }
+    if (vbo_at_ + bytes > STREAM_BYTES) {
+        glBufferData(GL_ARRAY_BUFFER, STREAM_BYTES, nullptr, GL_STREAM_DRAW);
+        vbo_at_ = 0;
+    }
+    size_t at = vbo_at_;
+    void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(bytes),
+                               GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
+                                   GL_MAP_INVALIDATE_RANGE_BIT);
+    std::memcpy(p, data, bytes);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+    vbo_at_ = (at + bytes + 63) & ~size_t(63);
+    return at;
+}
+
+size_t GlDevice::stream_indices(const uint8_t* data, size_t bytes) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_ibo_);
+    if (bytes > STREAM_BYTES) {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(bytes), data, GL_STREAM_DRAW);
+        ibo_at_ = STREAM_BYTES;
+        return 0;
+    }
+    if (ibo_at_ + bytes > STREAM_BYTES) {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, STREAM_BYTES, nullptr, GL_STREAM_DRAW);
+        ibo_at_ = 0;
+    }
+    size_t at = ibo_at_;
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(bytes), data);
+    ibo_at_ = (at + bytes + 63) & ~size_t(63);
+    return at;
+}
+
+// Pre-transformed lines: Direct3D draws the last pixel of each segment, OpenGL's
+// diamond-exit rule does not, so every segment is lengthened by one pixel along its
+// major axis. Strips and indexed lines become a plain list.
+void GlDevice::draw_lines_extended(const DrawCall& call) {
+    uint32_t stride = call.stride;
+    uint32_t segments = call.primitive_count;
+    scratch_.resize(size_t(segments) * 2 * stride);
+    auto vertex_at = [&](uint32_t k) -> const uint8_t* {
+        uint32_t index = k;
+        if (call.indexed) {
+            if (call.index_format == D3DFMT_INDEX32) std::memcpy(&index, call.indices + 4 * k, 4);
+            else { uint16_t s; std::memcpy(&s, call.indices + 2 * k, 2); index = s; }
+            index = uint32_t(int64_t(index) + call.base_vertex);
+        } else {
+            index += call.first_vertex;
+        }
+        return call.vertices + size_t(index) * stride;
+    };
+    bool last_pixel = state_.render[D3DRS_LASTPIXEL] != 0;
+    for (uint32_t s = 0; s < segments; ++s) {
+        uint32_t a = call.type == D3DPT_LINESTRIP ? s : 2 * s;
+        uint8_t* out = scratch_.data() + size_t(s) * 2 * stride;
+        std::memcpy(out, vertex_at(a), stride);
+        std::memcpy(out + stride, vertex_at(a + 1), stride);
+        if (!last_pixel) continue;
+        float p0[2], p1[2];
+        std::memcpy(p0, out, 8);
+        std::memcpy(p1, out + stride, 8);
+        float dx = p1[0] - p0[0], dy = p1[1] - p0[1];
+        float major = std::max(std::fabs(dx), std::fabs(dy));
+        if (major == 0) {
+            p1[0] += 1.0f;  // a one-pixel line
+        } else {  // one more step along the major axis, keeping the slope
+            p1[0] += dx / major;
+            p1[1] += dy / major;
+        }
+        std::memcpy(out + stride, p1, 8);
+    }
+    size_t at = stream_vertices(scratch_.data(), scratch_.size());
+    setup_attributes(state_.fvf, at, stride);
+    glDrawArrays(GL_LINES, 0, GLsizei(segments * 2));
+}
+
+void GlDevice::backend_draw(const DrawCall& call) {
+    bind_target(target_.texture, target_.face, target_.level);
+    uint8_t kinds[MAX_TEXTURE_STAGES];
+    for (uint32_t i = 0; i < MAX_TEXTURE_STAGES; ++i) {
+        BaseTexture* t = state_.textures[i];
+        kinds[i] = !t ? 0 : t->is_cube() ? 2 : 1;
+    }
+    VertexShader* vs = state_.shader;
+    ProgramKey key = make_program_key(state_, kinds, call.type, vs && vs->program().writes_fog);
+    if (vs) key.shader_id = vs->id();
+    GlProgram* p = program_for(key);
+    if (!p) return;  // a program that does not build draws nothing
+    bool pretransformed = !vs && (state_.fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+    apply_pipeline_state(pretransformed);
+    glUseProgram(p->program);
+    apply_uniforms(*p, key);
+    bind_textures(key);
+
+    bool lines = call.type == D3DPT_LINELIST || call.type == D3DPT_LINESTRIP;
+    if (lines && pretransformed) {
+        draw_lines_extended(call);
+        return;
+    }
+    GLenum mode = gl_primitive(call.type);
+    size_t base;
+    if (call.vb) {
+        glBindBuffer(GL_ARRAY_BUFFER, gl_buffer_name(call.vb));
+        base = call.vertex_offset;
+    } else {
+        size_t bytes = size_t(call.max_vertex) * call.stride;
+        base = stream_vertices(call.vertices, bytes);
+    }
+    setup_attributes(state_.fvf, base, call.stride);
+    if (!call.indexed) {
+        glDrawArrays(mode, GLint(call.first_vertex), GLsizei(call.vertex_count));
+        return;
+    }
+    size_t isize = call.index_format == D3DFMT_INDEX32 ? 4 : 2;
+    GLenum itype = isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    size_t ioff;
+    if (call.ib) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl_buffer_name(call.ib));
+        ioff = call.index_offset;
+    } else {
+        ioff = stream_indices(call.indices, call.vertex_count * isize);
+    }
+    glDrawElementsBaseVertex(mode, GLsizei(call.vertex_count), itype,
+                             reinterpret_cast<const void*>(ioff), call.base_vertex);
+}
+
+}  // namespace gfx

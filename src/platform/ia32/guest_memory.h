@@ -1,0 +1,38 @@
+// The guest address space: one reserved 4 GiB host region, committed area by area, with
+// a guest permission per page that every guest access is checked against.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace ia32 {
+
+enum GuestPerm : uint8_t { kRead = 1, kWrite = 2, kExec = 4 };
+
+class GuestMemory {
+public:
+    GuestMemory();
+    ~GuestMemory();
+    GuestMemory(const GuestMemory&) = delete;
+    GuestMemory& operator=(const GuestMemory&) = delete;
+
+    bool ok() const { return base_ != nullptr; }
+    // Commits [addr, addr + size) for the host (read/write) with the given guest rights.
+    bool commit(uint32_t addr, uint32_t size, uint8_t perms);
+
+    uint8_t* host(uint32_t addr) const { return base_ + addr; }
+    bool holds(const void* p) const;
+    uint32_t guest(const void* p) const { return uint32_t(static_cast<const uint8_t*>(p) - base_); }
+
+    // True when every byte of [addr, addr + size) has all the rights in need.
+    bool allows(uint32_t addr, uint32_t size, uint8_t need) const {
+        const uint64_t last = uint64_t(addr) + size - 1;
+        if (last >> 32) return false;
+        return (perm_[addr >> 12] & need) == need && (perm_[last >> 12] & need) == need;
+    }
+
+private:
+    uint8_t* base_ = nullptr;
+    std::vector<uint8_t> perm_;
+};
+
+}  // namespace ia32

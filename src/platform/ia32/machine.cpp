@@ -1,0 +1,638 @@
+#include "platform/ia32/machine.h"
+
+#include "platform/ia32/layout.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace ia32 {
+
+namespace {
+
+std::string message(const char* what, uint32_t addr) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "ERROR: %s at 0x%08X", what, addr);
+    return buf;
+}
+
+uint32_t alu(Alu op, uint32_t a, uint32_t b) {
+    switch (op) {
+    case Alu::Add: return a + b;
+    case Alu::Or: return a | b;
+    case Alu::And: return a & b;
+    case Alu::Sub: return a - b;
+    }
+    return a;
+}
+
+F80 farith(FOp op, const F80& a, const F80& b) {
+    switch (op) {
+    case FOp::Add: return x87::add(a, b);
+    case FOp::Mul: return x87::mul(a, b);
+    case FOp::Sub: return x87::sub(a, b);
+    case FOp::SubR: return x87::sub(b, a);
+    case FOp::Div: return x87::div(a, b);
+    case FOp::DivR: return x87::div(b, a);
+    }
+    return a;
+}
+
+template <typename T>
+F80 farith_mem(FOp op, const F80& a, T m, F80 (*const (&fns)[6])(const F80&, T)) {
+    return fns[uint8_t(op)](a, m);
+}
+
+constexpr F80 (*kArithS[6])(const F80&, uint32_t) = {x87::add_s, x87::mul_s, x87::sub_s,
+                                                     x87::subr_s, x87::div_s, x87::divr_s};
+constexpr F80 (*kArithL[6])(const F80&, uint64_t) = {x87::add_l, x87::mul_l, x87::sub_l,
+                                                     x87::subr_l, x87::div_l, x87::divr_l};
+constexpr F80 (*kArithI[6])(const F80&, uint32_t) = {x87::add_i32, x87::mul_i32, x87::sub_i32,
+                                                     x87::subr_i32, x87::div_i32, x87::divr_i32};
+
+F80 fconst(FConst c) {
+    switch (c) {
+    case FConst::Zero: return x87::zero();
+    case FConst::One: return x87::one();
+    case FConst::L2e: return x87::l2e();
+    case FConst::Ln2: return x87::ln2();
+    }
+    return x87::zero();
+}
+
+F80 from_long_double(long double v) {
+    F80 r;
+    std::memcpy(&r, &v, 10);
+    return r;
+}
+
+bool in_area(uint32_t addr, uint32_t base, uint32_t size) { return addr - base < size; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Set-up
+
+Machine::Machine() {
+    if (!mem_.ok()) return;
+    ok_ = mem_.commit(kDataBase, kDataSize, kRead | kWrite) &&
+          mem_.commit(kRodataBase, kRodataSize, kRead) &&
+          mem_.commit(kBoundBase, kBoundSize, kRead | kWrite) &&
+          mem_.commit(kStackBase, kStackSize, kRead | kWrite) &&
+          mem_.commit(kArgBase, kArgSize, kRead | kWrite) &&
+          mem_.commit(kCodeBase, kCodeSize, kRead | kExec);
+    arena_ = CodeArena(kCodeBase, kCodeSize);
+    traps_.push_back({nullptr, nullptr, 0});  // trap 0: the host entry's return address
+    reset();
+}
+
+void Machine::reset() {
+    arena_.reset();
+    decoded_.clear();
+    bound_.clear();
+    bound_next_ = kBoundBase;
+    args_.clear();
+    budget = kDefaultBudget;
+    control_word = kDefaultControlWord;
+}
+
+uint32_t Machine::add_trap(HostFunction fn, void* user, int arity) {
+    if (!fn || arity < 0 || traps_.size() >= (kTrapEnd - kTrapBase) / kTrapStride) return 0;
+    traps_.push_back({fn, user, arity});
+    return kTrapBase + uint32_t(traps_.size() - 1) * kTrapStride;
+}
+
+uint32_t Machine::bind_object(double* data, uint32_t count) {
+    for (const Object& o : bound_)
+        if (o.data == data && o.size == count * 8) return o.start;
+    const uint64_t size = uint64_t(count) * 8;
+    if (!ok() || !data || size == 0 || bound_next_ + size > uint64_t(kBoundBase) + kBoundSize) return 0;
+    bound_.push_back({bound_next_, uint32_t(size), data});
+    bound_next_ += uint32_t(size);
+    return bound_.back().start;
+}
+
+uint8_t* Machine::code_alloc(uint32_t size) {
+    if (!ok()) return nullptr;
+    const uint32_t addr = arena_.alloc(size);
+    if (!addr) return nullptr;
+    forget_code(addr, size);
+    return host(addr);
+}
+
+void Machine::code_free(const void* block) {
+    if (!block || !is_code(block)) return;
+    const uint32_t addr = guest(block);
+    uint32_t start, size;
+    if (!arena_.find(addr, start, size) || start != addr) return;
+    forget_code(start, size);
+    arena_.free(addr);
+}
+
+bool Machine::is_code(const void* block) const {
+    return mem_.holds(block) && in_area(mem_.guest(block), kCodeBase, kCodeSize);
+}
+
+void Machine::forget_code(uint32_t start, uint32_t size) {
+    for (auto it = decoded_.begin(); it != decoded_.end();) {
+        if (it->first - start < size) it = decoded_.erase(it);
+        else ++it;
+    }
+}
+
+std::shared_ptr<Sequence> Machine::sequence_at(uint32_t addr, int& index) {
+    uint32_t start, size;
+    if (!arena_.find(addr, start, size)) return nullptr;
+    auto it = decoded_.find(start);
+    if (it != decoded_.end() && (index = it->second->index_of(addr)) >= 0) return it->second;
+    it = decoded_.find(addr);
+    if (it == decoded_.end())
+        it = decoded_.emplace(addr, decode(host(addr), addr, start + size - addr)).first;
+    index = 0;
+    return it->second;
+}
+
+const Machine::Object* Machine::object_at(uint32_t addr) const {
+    const std::vector<Object>* list = in_area(addr, kArgBase, kArgSize)     ? &args_
+                                      : in_area(addr, kBoundBase, kBoundSize) ? &bound_
+                                                                              : nullptr;
+    if (!list) return nullptr;
+    auto it = std::upper_bound(list->begin(), list->end(), addr,
+                               [](uint32_t a, const Object& o) { return a < o.start; });
+    if (it == list->begin()) return nullptr;
+    --it;
+    return addr - it->start < std::max<uint32_t>(it->size, 1) ? &*it : nullptr;
+}
+
+void Machine::sync_bound_in() {
+    for (const Object& o : bound_) std::memcpy(host(o.start), o.data, o.size);
+}
+
+void Machine::sync_bound_out() {
+    for (const Object& o : bound_) std::memcpy(o.data, host(o.start), o.size);
+}
+
+bool Machine::lay_out(std::span<const CallArg> args, Cpu& cpu, std::string& error) {
+    args_.clear();
+    uint64_t stack_bytes = 0;
+    for (const CallArg& a : args) stack_bytes += a.kind == CallArg::Kind::Value ? 8 : 4;
+    if (stack_bytes > kStackSize / 2) {
+        error = "ERROR: too many arguments";
+        return false;
+    }
+    const uint32_t esp = kStackBase + kStackSize - uint32_t(stack_bytes) - 4;
+    uint32_t pos = esp + 4, next = kArgBase;
+    for (const CallArg& a : args) {
+        if (a.kind == CallArg::Kind::Value) {
+            std::memcpy(host(pos), &a.value, 8);
+            pos += 8;
+            continue;
+        }
+        uint32_t value = a.address;
+        if (a.kind != CallArg::Kind::Function) {
+            const uint64_t size = uint64_t(a.data ? a.count : 0) * 8;
+            if (next + std::max<uint64_t>(size, 8) > uint64_t(kArgBase) + kArgSize) {
+                error = "ERROR: arguments too large";
+                return false;
+            }
+            if (size) std::memcpy(host(next), a.data, size);
+            args_.push_back({next, uint32_t(size), a.data});
+            value = next;
+            next += uint32_t(std::max<uint64_t>(size, 8));
+        }
+        std::memcpy(host(pos), &value, 4);
+        pos += 4;
+    }
+    std::memcpy(host(esp), &kHostReturn, 4);
+    cpu.r[ESP] = esp;
+    return true;
+}
+
+void Machine::copy_back(std::span<const CallArg> args) {
+    size_t k = 0;
+    for (const CallArg& a : args) {
+        if (a.kind != CallArg::Kind::Ref && a.kind != CallArg::Kind::Array) continue;
+        const Object& o = args_[k++];
+        if (o.size) std::memcpy(a.data, host(o.start), o.size);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The interpreter
+
+struct Machine::Run {
+    Machine& m;
+    Cpu& cpu;
+    Fpu& fpu;
+    uint16_t host_cw;
+    std::string error;
+    alignas(16) uint8_t scratch[16];
+    struct Frame { std::shared_ptr<Sequence> seq; int index; uint32_t ret; };
+    std::vector<Frame> frames;
+    std::shared_ptr<Sequence> seq;
+    const Op* ops = nullptr;
+    int pc = 0;
+
+    Run(Machine& machine, Cpu& c, uint16_t hcw) : m(machine), cpu(c), fpu(c.fpu), host_cw(hcw) {}
+
+    bool fault(std::string msg) {
+        error = std::move(msg);
+        return false;
+    }
+
+    // Transfers control to a guest address.
+    bool go(uint32_t addr) {
+        int index;
+        auto s = m.sequence_at(addr, index);
+        if (!s) return fault(message("jump outside code", addr));
+        seq = std::move(s);
+        ops = seq->ops.data();
+        pc = index;
+        return true;
+    }
+
+    // ----- memory
+    uint32_t address(const MemOperand& mo) const {
+        uint32_t a = uint32_t(mo.disp);
+        if (mo.base != kNoReg) a += cpu.r[mo.base];
+        if (mo.index != kNoReg) a += cpu.r[mo.index] << mo.scale;
+        return a;
+    }
+
+    uint8_t* skipped() {
+        std::memset(scratch, 0, sizeof scratch);
+        return scratch;
+    }
+
+    // Host pointer for a guest access of size bytes, the scratch buffer when the access
+    // is skipped (outside an argument or bound object), or null after a fault.
+    uint8_t* at(const MemOperand& mo, uint32_t size, uint8_t need) {
+        if (mo.index != kNoReg) return indexed(mo, size, need);
+        return plain(address(mo), size, need);
+    }
+
+    uint8_t* plain(uint32_t ea, uint32_t size, uint8_t need) {
+        if (!m.mem_.allows(ea, size, need)) {
+            fault(message("memory access outside the script's memory", ea));
+            return nullptr;
+        }
+        const uint32_t last = ea + size - 1;
+        if (in_area(ea, kArgBase, kArgSize) || in_area(ea, kBoundBase, kBoundSize) ||
+            in_area(last, kArgBase, kArgSize) || in_area(last, kBoundBase, kBoundSize)) {
+            const Object* o = m.object_at(ea);
+            if (!o || ea - o->start + uint64_t(size) > o->size) return skipped();
+        }
+        return m.host(ea);
+    }
+
+    // An indexed element access stays inside the object its base address lies in: an
+    // argument or bound array, otherwise the single double at the base.
+    uint8_t* indexed(const MemOperand& mo, uint32_t size, uint8_t need) {
+        uint32_t base = uint32_t(mo.disp);
+        if (mo.base != kNoReg) base += cpu.r[mo.base];
+        uint32_t start = base, limit = 8;
+        if (const Object* o = m.object_at(base)) {
+            start = o->start;
+            limit = o->size;
+        }
+        const int64_t offset = int64_t(base - start) + (int64_t(int32_t(cpu.r[mo.index])) << mo.scale);
+        if (offset < 0 || offset + size > limit) return skipped();
+        const uint32_t ea = start + uint32_t(offset);
+        if (!m.mem_.allows(ea, size, need)) {
+            fault(message("memory access outside the script's memory", ea));
+            return nullptr;
+        }
+        return m.host(ea);
+    }
+
+    template <typename T>
+    bool read(const MemOperand& mo, T& v) {
+        const uint8_t* p = at(mo, sizeof(T), kRead);
+        if (!p) return false;
+        std::memcpy(&v, p, sizeof(T));
+        return true;
+    }
+    template <typename T>
+    bool write(const MemOperand& mo, T v) {
+        uint8_t* p = at(mo, sizeof(T), kWrite);
+        if (!p) return false;
+        std::memcpy(p, &v, sizeof(T));
+        return true;
+    }
+    bool push32(uint32_t v) {
+        MemOperand mo;
+        mo.disp = int32_t(cpu.r[ESP] - 4);
+        if (!write(mo, v)) return false;
+        cpu.r[ESP] -= 4;
+        return true;
+    }
+    bool pop32(uint32_t& v) {
+        MemOperand mo;
+        mo.base = ESP;
+        if (!read(mo, v)) return false;
+        cpu.r[ESP] += 4;
+        return true;
+    }
+
+    // ----- x87 stack
+    F80& st(unsigned i) { return fpu.st[(fpu.top + i) & 7]; }
+    void set(unsigned i, const F80& v) {
+        const unsigned p = (fpu.top + i) & 7;
+        fpu.st[p] = v;
+        fpu.valid |= uint8_t(1u << p);
+    }
+    // A push onto an occupied register is a masked stack overflow: the indefinite.
+    void push(const F80& v) {
+        fpu.top = (fpu.top - 1) & 7;
+        const uint8_t bit = uint8_t(1u << fpu.top);
+        fpu.st[fpu.top] = (fpu.valid & bit) ? kIndefinite : v;
+        fpu.valid |= bit;
+    }
+    // Empty registers hold the indefinite, so reading one gives what a masked stack
+    // underflow gives.
+    void pop() { free_reg(fpu.top); fpu.top = (fpu.top + 1) & 7; }
+    void free_reg(unsigned p) {
+        fpu.st[p & 7] = kIndefinite;
+        fpu.valid &= uint8_t(~(1u << (p & 7)));
+    }
+    void set_cond(uint16_t sw) { fpu.cond = sw & kCondMask; }
+
+    uint16_t ax() const { return uint16_t(cpu.r[EAX]); }
+    void set_ax(uint16_t v) { cpu.r[EAX] = (cpu.r[EAX] & 0xFFFF0000u) | v; }
+
+    bool call_trap(uint32_t target) {
+        const uint32_t n = (target - kTrapBase) / kTrapStride;
+        if ((target - kTrapBase) % kTrapStride || n == 0 || n >= m.traps_.size())
+            return fault(message("call to an unknown host function", target));
+        const Trap& t = m.traps_[n];
+        double args[16];
+        std::vector<double> many;
+        double* a = args;
+        if (t.arity > 16) {
+            many.resize(size_t(t.arity));
+            a = many.data();
+        }
+        for (int i = 0; i < t.arity; ++i) {
+            MemOperand mo;
+            mo.disp = int32_t(cpu.r[ESP] + 8u * uint32_t(i));
+            if (!read(mo, a[i])) return false;
+        }
+        m.sync_bound_out();
+        x87::set_control(host_cw);
+        const long double r = t.fn(t.user, a);
+        x87::set_control(fpu.cw | 0x3F);
+        m.sync_bound_in();
+        push(from_long_double(r));
+        return true;
+    }
+
+    bool call(uint32_t target, uint32_t ret) {
+        if (in_area(target, kTrapBase, kTrapEnd - kTrapBase)) {
+            if (!call_trap(target)) return false;
+            ++pc;
+            return true;
+        }
+        if (!push32(ret)) return false;
+        frames.push_back({seq, pc + 1, ret});
+        return go(target);
+    }
+
+    bool ret(bool& done) {
+        uint32_t addr;
+        if (!pop32(addr)) return false;
+        if (addr == kHostReturn) {
+            done = true;
+            return true;
+        }
+        if (!frames.empty()) {
+            Frame f = std::move(frames.back());
+            frames.pop_back();
+            if (f.ret == addr) {
+                seq = std::move(f.seq);
+                ops = seq->ops.data();
+                pc = f.index;
+                return true;
+            }
+        }
+        return go(addr);
+    }
+
+    bool jump(const Op& op) {
+        if (op.target >= 0) {
+            pc = op.target;
+            return true;
+        }
+        return go(op.imm);
+    }
+
+    bool step(const Op& op, bool& done);
+    bool execute(uint32_t entry, uint64_t budget, uint64_t& executed, uint64_t& x87_count);
+};
+
+bool Machine::Run::step(const Op& op, bool& done) {
+    uint32_t* r = cpu.r;
+    switch (op.kind) {
+    case OpKind::Invalid:
+        switch (InvalidWhy(op.r)) {
+        case InvalidWhy::Ud2: return fault(message("invalid instruction (UD2)", op.addr));
+        case InvalidWhy::End: return fault(message("code runs past the end of its block", op.addr));
+        default: return fault(message("invalid instruction", op.addr));
+        }
+    case OpKind::Nop: break;
+    case OpKind::MovRI: r[op.r] = op.imm; break;
+    case OpKind::MovRM: if (!read(op.m, r[op.r])) return false; break;
+    case OpKind::MovMR: if (!write(op.m, r[op.r])) return false; break;
+    case OpKind::MovRR: r[op.r] = r[op.r2]; break;
+    case OpKind::AluRI:
+        r[op.r] = alu(Alu(op.r2), r[op.r], op.imm);
+        cpu.zf = r[op.r] == 0;
+        break;
+    case OpKind::AluRM: {
+        uint32_t v;
+        if (!read(op.m, v)) return false;
+        r[op.r] = alu(Alu(op.r2), r[op.r], v);
+        cpu.zf = r[op.r] == 0;
+        break;
+    }
+    case OpKind::AluMI: {
+        uint32_t v;
+        if (!read(op.m, v)) return false;
+        v = alu(Alu(op.r2), v, op.imm);
+        if (!write(op.m, v)) return false;
+        cpu.zf = v == 0;
+        break;
+    }
+    case OpKind::ShrRI:
+        if (op.imm) {
+            r[op.r] >>= op.imm;
+            cpu.zf = r[op.r] == 0;
+        }
+        break;
+    case OpKind::ImulRRI: r[op.r] = r[op.r2] * op.imm; break;
+    case OpKind::PushR: if (!push32(r[op.r])) return false; break;
+    case OpKind::PopR: {
+        uint32_t v;
+        if (!pop32(v)) return false;
+        r[op.r] = v;
+        break;
+    }
+    case OpKind::PushI: if (!push32(op.imm)) return false; break;
+    case OpKind::Lea: r[op.r] = address(op.m); break;
+    case OpKind::Mov16RM: {
+        uint16_t v;
+        if (!read(op.m, v)) return false;
+        set_ax(v);
+        break;
+    }
+    case OpKind::Mov16MR: if (!write(op.m, ax())) return false; break;
+    case OpKind::Alu16RI:
+        set_ax(uint16_t(alu(Alu(op.r2), ax(), op.imm)));
+        cpu.zf = ax() == 0;
+        break;
+    case OpKind::Test16RI: cpu.zf = (ax() & op.imm) == 0; break;
+    case OpKind::Xchg16MR: {
+        uint16_t v;
+        if (!read(op.m, v) || !write(op.m, ax())) return false;
+        set_ax(v);
+        break;
+    }
+    case OpKind::AndAhI: {
+        const uint32_t ah = (r[EAX] >> 8) & op.imm;
+        r[EAX] = (r[EAX] & 0xFFFF00FFu) | (ah << 8);
+        cpu.zf = ah == 0;
+        break;
+    }
+    case OpKind::CallR: return call(r[op.r], op.addr + op.len);
+    case OpKind::Ret: return ret(done);
+    case OpKind::Jmp: return jump(op);
+    case OpKind::Jz: if (cpu.zf) return jump(op); break;
+    case OpKind::Jnz: if (!cpu.zf) return jump(op); break;
+
+    case OpKind::FLdConst: push(fconst(FConst(op.r))); break;
+    case OpKind::FLdSt: { const F80 v = st(op.r); push(v); break; }
+    case OpKind::FLdM32: { uint32_t v; if (!read(op.m, v)) return false; push(x87::from_f32(v)); break; }
+    case OpKind::FLdM64: { uint64_t v; if (!read(op.m, v)) return false; push(x87::from_f64(v)); break; }
+    case OpKind::FLdM80: {
+        F80 v;
+        const uint8_t* p = at(op.m, 10, kRead);
+        if (!p) return false;
+        std::memcpy(&v, p, 10);
+        push(v);
+        break;
+    }
+    case OpKind::FIldM32: { uint32_t v; if (!read(op.m, v)) return false; push(x87::from_i32(v)); break; }
+    case OpKind::FIldM64: { uint64_t v; if (!read(op.m, v)) return false; push(x87::from_i64(v)); break; }
+    case OpKind::FStSt: set(op.r, st(0)); break;
+    case OpKind::FStpSt: set(op.r, st(0)); pop(); break;
+    case OpKind::FStM64: if (!write(op.m, x87::to_f64(st(0)))) return false; break;
+    case OpKind::FStpM64: if (!write(op.m, x87::to_f64(st(0)))) return false; pop(); break;
+    case OpKind::FIstM32: if (!write(op.m, x87::to_i32(st(0)))) return false; break;
+    case OpKind::FIstpM32: if (!write(op.m, x87::to_i32(st(0)))) return false; pop(); break;
+    case OpKind::FIstpM64: if (!write(op.m, x87::to_i64(st(0)))) return false; pop(); break;
+    case OpKind::FArithSt0: set(0, farith(FOp(op.r2), st(0), st(op.r))); break;
+    case OpKind::FArithSti:
+        set(op.r, farith(FOp(op.r2 & 0x7F), st(op.r), st(0)));
+        if (op.r2 & 0x80) pop();
+        break;
+    case OpKind::FArithM32: { uint32_t v; if (!read(op.m, v)) return false; set(0, kArithS[op.r2](st(0), v)); break; }
+    case OpKind::FArithM64: { uint64_t v; if (!read(op.m, v)) return false; set(0, kArithL[op.r2](st(0), v)); break; }
+    case OpKind::FArithI32: { uint32_t v; if (!read(op.m, v)) return false; set(0, kArithI[op.r2](st(0), v)); break; }
+    case OpKind::FCom: set_cond(x87::com(st(0), st(op.r))); if (op.r2) pop(); break;
+    case OpKind::FComM32: { uint32_t v; if (!read(op.m, v)) return false; set_cond(x87::com_s(st(0), v)); if (op.r2) pop(); break; }
+    case OpKind::FComM64: { uint64_t v; if (!read(op.m, v)) return false; set_cond(x87::com_l(st(0), v)); if (op.r2) pop(); break; }
+    case OpKind::FComi: cpu.zf = x87::comi_zf(st(0), st(op.r)); if (op.r2) pop(); break;
+    case OpKind::FTst: set_cond(x87::tst(st(0))); break;
+    case OpKind::FChs: set(0, x87::chs(st(0))); break;
+    case OpKind::FAbs: set(0, x87::abs(st(0))); break;
+    case OpKind::FSqrt: set(0, x87::sqrt(st(0))); break;
+    case OpKind::F2xm1: set(0, x87::f2xm1(st(0))); break;
+    case OpKind::FSin: { uint16_t sw; set(0, x87::sin(st(0), sw)); set_cond(sw); break; }
+    case OpKind::FCos: { uint16_t sw; set(0, x87::cos(st(0), sw)); set_cond(sw); break; }
+    case OpKind::FPtan: {
+        uint16_t sw;
+        const F80 t = x87::ptan(st(0), sw);
+        set_cond(sw);
+        if (!(sw & kC2)) {
+            set(0, t);
+            push(x87::one());
+        }
+        break;
+    }
+    case OpKind::FPatan: set(1, x87::patan(st(1), st(0))); pop(); break;
+    case OpKind::FYl2x: set(1, x87::yl2x(st(1), st(0))); pop(); break;
+    case OpKind::FPrem: { uint16_t sw; set(0, x87::prem(st(0), st(1), sw)); set_cond(sw); break; }
+    case OpKind::FFree: free_reg(fpu.top + op.r); break;
+    case OpKind::FNStswAx: set_ax(uint16_t(fpu.cond | (fpu.top << 11))); break;
+    case OpKind::FNStcw: if (!write(op.m, fpu.cw)) return false; break;
+    case OpKind::FLdcw: {
+        uint16_t v;
+        if (!read(op.m, v)) return false;
+        fpu.cw = v;
+        x87::set_control(v | 0x3F);  // exceptions stay masked on the host
+        break;
+    }
+    }
+    ++pc;
+    return true;
+}
+
+bool Machine::Run::execute(uint32_t entry, uint64_t budget, uint64_t& executed, uint64_t& x87_count) {
+    if (!go(entry)) return false;
+    uint64_t left = budget, fp = 0;
+    bool done = false, ok = true;
+    while (!done) {
+        if (left == 0) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "ERROR: script stopped after %llu instructions",
+                          static_cast<unsigned long long>(budget));
+            ok = fault(buf);
+            break;
+        }
+        --left;
+        const int at = pc;
+        const Op& op = ops[at];
+        fp += op.x87;
+        if (!step(op, done)) {
+            ok = false;
+            break;
+        }
+    }
+    executed = budget - left;
+    x87_count = fp;
+    return ok;
+}
+
+CallResult Machine::call(uint32_t entry, std::span<const CallArg> args) {
+    CallResult res;
+    if (!ok()) {
+        res.error = "ERROR: script machine unavailable";
+        return res;
+    }
+    Cpu cpu;
+    for (F80& v : cpu.fpu.st) v = kIndefinite;
+    cpu.fpu.cw = control_word;
+    if (!lay_out(args, cpu, res.error)) return res;
+    sync_bound_in();
+    const uint16_t host_cw = x87::control();
+    x87::set_control(control_word | 0x3F);
+    Run run(*this, cpu, host_cw);
+    res.ok = run.execute(entry, budget, res.instructions, res.x87);
+    if (res.ok) {
+        uint64_t bits = x87::to_f64(run.st(0));
+        std::memcpy(&res.value, &bits, 8);
+    } else {
+        res.error = std::move(run.error);
+    }
+    x87::set_control(host_cw);
+    sync_bound_out();
+    copy_back(args);
+    args_.clear();
+    return res;
+}
+
+Machine& machine() {
+    static Machine instance;
+    return instance;
+}
+
+}  // namespace ia32

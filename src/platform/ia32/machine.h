@@ -1,0 +1,122 @@
+// The IA-32/x87 machine that runs compiled scripts. Code blocks live in the guest's code
+// area; the host calls them through call(), which lays out cdecl arguments on the guest
+// stack, interprets the block and returns ST(0). Host functions are reached through trap
+// addresses. Every guest access is checked: a call can fail with a message, never fault.
+#pragma once
+#include "platform/ia32/code_arena.h"
+#include "platform/ia32/decoder.h"
+#include "platform/ia32/guest_memory.h"
+#include "platform/ia32/x87.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace ia32 {
+
+// A host function reachable from the guest: it receives its arity's doubles, read from
+// the guest stack in cdecl order, and its result is pushed on the guest's x87 stack.
+using HostFunction = long double (*)(void* user, const double* args);
+
+struct CallArg {
+    enum class Kind : uint8_t { Value, Ref, Array, Function };
+    Kind kind = Kind::Value;
+    double value = 0;          // Value
+    double* data = nullptr;    // Ref (one double) and Array (count doubles), copied in and back
+    uint32_t count = 0;        // Array
+    uint32_t address = 0;      // Function: guest address of a code block or trap
+
+    static CallArg val(double v) { CallArg a; a.value = v; return a; }
+    static CallArg ref(double* p) { CallArg a; a.kind = Kind::Ref; a.data = p; a.count = 1; return a; }
+    static CallArg array(double* p, uint32_t n) { CallArg a; a.kind = Kind::Array; a.data = p; a.count = n; return a; }
+    static CallArg function(uint32_t addr) { CallArg a; a.kind = Kind::Function; a.address = addr; return a; }
+};
+
+struct CallResult {
+    bool ok = false;
+    double value = 0;
+    std::string error;          // "ERROR: ..." when !ok
+    uint64_t instructions = 0;  // executed by this call
+    uint64_t x87 = 0;           // of which floating-point
+};
+
+struct Fpu {
+    F80 st[8];
+    uint8_t top = 0;
+    uint8_t valid = 0;      // bit per physical register
+    uint16_t cw = 0x027F;
+    uint16_t cond = 0;      // C0..C3 of the status word
+};
+
+struct Cpu {
+    uint32_t r[8] = {};
+    bool zf = false;
+    Fpu fpu;
+};
+
+class Machine {
+public:
+    static constexpr uint64_t kDefaultBudget = 50'000'000;
+    // The control word every call starts with: round to nearest, 53-bit precision, all
+    // exceptions masked (the 32-bit Windows default the scripts were written for).
+    static constexpr uint16_t kDefaultControlWord = 0x027F;
+
+    Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    bool ok() const { return mem_.ok() && ok_; }
+    // Drops code blocks, decoded forms and bound objects; traps and runtime data stay.
+    void reset();
+
+    GuestMemory& memory() { return mem_; }
+    uint8_t* host(uint32_t addr) const { return mem_.host(addr); }
+    uint32_t guest(const void* p) const { return mem_.guest(p); }
+
+    // Registers a host function; returns its trap address (0 when the trap area is full).
+    uint32_t add_trap(HostFunction fn, void* user, int arity);
+    // A guest mirror of count host doubles, copied in before and back after every call
+    // and around every trap. The same host pointer always gets the same address.
+    uint32_t bind_object(double* data, uint32_t count);
+
+    // Code blocks: allocated in the code area, written by the host through host().
+    uint8_t* code_alloc(uint32_t size);
+    void code_free(const void* block);
+    bool is_code(const void* block) const;
+
+    CallResult call(uint32_t entry, std::span<const CallArg> args);
+
+    uint64_t budget = kDefaultBudget;
+    uint16_t control_word = kDefaultControlWord;
+
+private:
+    struct Trap { HostFunction fn; void* user; int arity; };
+    struct Object { uint32_t start, size; double* data; };
+
+    struct Run;  // one call's interpreter state
+
+    bool lay_out(std::span<const CallArg> args, Cpu& cpu, std::string& error);
+    void copy_back(std::span<const CallArg> args);
+    void sync_bound_in();
+    void sync_bound_out();
+    const Object* object_at(uint32_t addr) const;
+    std::shared_ptr<Sequence> sequence_at(uint32_t addr, int& index);
+    void forget_code(uint32_t start, uint32_t size);
+
+    GuestMemory mem_;
+    CodeArena arena_{0, 0};
+    bool ok_ = false;
+    std::vector<Trap> traps_;
+    std::vector<Object> bound_;    // in the bound area, sorted
+    uint32_t bound_next_ = 0;
+    std::vector<Object> args_;     // in the argument area, sorted
+    std::unordered_map<uint32_t, std::shared_ptr<Sequence>> decoded_;
+};
+
+// The process-wide machine.
+Machine& machine();
+
+}  // namespace ia32

@@ -1,0 +1,39 @@
+// A fresh document per test, with helpers to place operators on pages.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "document/animation.h"
+#include "document/operator_types.h"
+#include "document/page.h"
+#include "document/text_compile.h"
+
+class DocFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        document().reset();
+        channels.reset();
+        reset_text_compilers();
+    }
+    void TearDown() override { document().reset(); }
+
+    OperatorPage& page(int i = 0) {
+        while (static_cast<int>(document().pages.size()) <= i) add_page();
+        return *document().pages[i];
+    }
+
+    Operator* put(OperatorPage& p, int32_t id, int x, int y, int width = 4, const char* name = "") {
+        Operator* op = p.add(std::unique_ptr<Operator>(create_operator(id)));
+        op->x = x;
+        op->y = y;
+        op->width = width;
+        op->set_name(name);
+        return op;
+    }
+};
+
+// Edit-area helpers by row label (first row with that label and storage).
+const ParamDescriptor* find_row(const Operator& op, const char* label);
+void set_edit_byte(Operator& op, const char* label, int component, uint8_t v);
+void set_edit_float(Operator& op, const char* label, int component, float v);

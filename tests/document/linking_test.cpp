@@ -1,0 +1,184 @@
+#include "doc_fixture.h"
+#include "document/evaluate.h"
+#include "document/linking.h"
+
+using Linking = DocFixture;
+
+TEST_F(Linking, InputsComeFromTheOverlappingRowAbove) {
+    struct Case { int bx; bool linked; };
+    for (const Case c : {Case{3, true}, Case{4, false}, Case{-3, true}, Case{-4, false}}) {
+        document().reset();
+        OperatorPage& p = page();
+        Operator* a = put(p, 513, 0, 0);
+        Operator* b = put(p, 521, c.bx, 1);
+        relink_document();
+        EXPECT_EQ(b->input_count, c.linked ? 1 : 0) << c.bx;
+        EXPECT_EQ(b->state, c.linked ? STATE_VALID : STATE_INVALID) << c.bx;
+        if (c.linked) {
+            EXPECT_EQ(b->block.inputs[0], &a->block);
+        }
+    }
+}
+
+TEST_F(Linking, InputsAreOrderedByXWhateverTheListOrder) {
+    OperatorPage& p = page();
+    Operator* right = put(p, 513, 6, 0);
+    Operator* left = put(p, 513, 0, 0);
+    Operator* c = put(p, 514, 2, 1, 8);
+    relink_document();
+    ASSERT_EQ(c->state, STATE_VALID);
+    ASSERT_EQ(c->block.input_count, 2);
+    EXPECT_EQ(c->block.inputs[0], &left->block);
+    EXPECT_EQ(c->block.inputs[1], &right->block);
+}
+
+TEST_F(Linking, NopIsBypassedAndAdoptsItsInputsCategory) {
+    OperatorPage& p = page();
+    Operator* source = put(p, 513, 0, 0);
+    Operator* nop = put(p, -2, 0, 1);
+    Operator* blur = put(p, 521, 0, 2);
+    relink_document();
+    EXPECT_EQ(blur->state, STATE_VALID);
+    EXPECT_EQ(blur->block.inputs[0], &source->block);
+    EXPECT_EQ(nop->block.type_code, 0x2FFFEu);
+    OperatorDisplay d;
+    nop->describe(d);
+    EXPECT_EQ(d.colour, 0xFFC8FAFAu);
+}
+
+TEST_F(Linking, LoadFindsGlobalNamesOnAnyPageAndLocalOnlyIfUnique) {
+    OperatorPage& p1 = page(0);
+    OperatorPage& p2 = page(1);
+    Operator* root = put(p1, 513, 0, 0, 4, ":tex");
+    Operator* global_load = put(p2, -1, 0, 0, 4, ":tex");
+    Operator* blur = put(p2, 521, 0, 1);
+    Operator* local_load = put(p2, -1, 10, 0, 4, "x");
+    put(p1, 513, 20, 0, 4, "x");  // on another page: not visible without ':'
+    relink_document();
+    EXPECT_EQ(global_load->state, STATE_VALID);
+    EXPECT_EQ(global_load->block.type_code, 0x2FFFFu);
+    EXPECT_EQ(blur->block.inputs[0], &root->block);
+    EXPECT_EQ(local_load->state, STATE_INVALID);
+
+    put(p2, 513, 30, 0, 4, "x");
+    relink_document();
+    EXPECT_EQ(local_load->state, STATE_VALID);
+    put(p2, 513, 40, 0, 4, "x");
+    relink_document();
+    EXPECT_EQ(local_load->state, STATE_INVALID);  // ambiguous
+}
+
+TEST_F(Linking, ACycleThroughALoadIsInvalid) {
+    OperatorPage& p = page();
+    Operator* load = put(p, -1, 0, 0, 4, "b");
+    Operator* b = put(p, 521, 0, 1, 4, "b");
+    relink_document();
+    EXPECT_EQ(b->state, STATE_INVALID);
+    EXPECT_EQ(load->state, STATE_INVALID);
+}
+
+TEST_F(Linking, InvalidInputsMakeConsumersInvalid) {
+    OperatorPage& p = page();
+    put(p, -1, 0, 0, 4, "nothing");
+    Operator* blur = put(p, 521, 0, 1);
+    Operator* color = put(p, 517, 0, 2);
+    relink_document();
+    EXPECT_EQ(blur->state, STATE_INVALID);
+    EXPECT_EQ(color->state, STATE_INVALID);
+    EXPECT_TRUE(color->block.flags & BLOCK_CHANGED);
+}
+
+TEST_F(Linking, MoreThanSixteenCandidatesIsInvalid) {
+    OperatorPage& p = page();
+    for (int i = 0; i < 17; ++i) put(p, 513, i * 2, 0, 2);
+    Operator* add = put(p, 514, 0, 1, 34);
+    relink_document();
+    EXPECT_EQ(add->state, STATE_INVALID);
+}
+
+// Material takes one material input followed by up to eight video textures.
+TEST_F(Linking, MaterialInputRuns) {
+    struct Case { std::vector<int32_t> inputs; bool valid; };
+    const Case cases[] = {
+        {{1282, 1025, 1025}, true}, {{1025, 1282}, false}, {{1282, 1282}, false}, {{}, false},
+        {{1282}, true}, {{1282, 1025, 1025, 1025, 1025, 1025, 1025, 1025, 1025, 1025}, false},
+    };
+    for (const Case& c : cases) {
+        document().reset();
+        OperatorPage& p = page();
+        int x = 0;
+        for (int32_t id : c.inputs) {
+            put(p, id, x, 1, 2);
+            if (id == 1025) put(p, 513, x, 0, 2);  // VidTex needs its texture
+            x += 2;
+        }
+        Operator* material = put(p, 1281, 0, 2, x ? x : 4);
+        relink_document();
+        EXPECT_EQ(material->state == STATE_VALID, c.valid) << c.inputs.size();
+    }
+}
+
+TEST_F(Linking, InputRulesCountAndCategory) {
+    OperatorPage& p = page();
+    Operator* blur_alone = put(p, 521, 0, 0);          // exactly one input, has none
+    Operator* mesh = put(p, 769, 10, 0);
+    Operator* tex_on_mesh = put(p, 521, 10, 1);        // wrong category
+    put(p, 513, 20, 0);
+    Operator* flat_under = put(p, 513, 20, 1);         // no inputs: ignores the one above
+    Operator* displace_tex = put(p, 513, 34, 0, 2);
+    Operator* displace_mesh = put(p, 769, 30, 0, 4);
+    Operator* displace = put(p, 770, 30, 1, 6);        // mesh, then texture
+    relink_document();
+    EXPECT_EQ(blur_alone->state, STATE_INVALID);
+    EXPECT_EQ(tex_on_mesh->state, STATE_INVALID);
+    EXPECT_EQ(flat_under->state, STATE_VALID);
+    EXPECT_EQ(flat_under->block.input_count, 0);
+    EXPECT_EQ(displace->state, STATE_VALID);
+    EXPECT_EQ(displace->block.inputs[0], &displace_mesh->block);
+    EXPECT_EQ(displace->block.inputs[1], &displace_tex->block);
+    (void)mesh;
+}
+
+TEST_F(Linking, TimeAcceptsOnlySceneOrEngineInputs) {
+    OperatorPage& p = page();
+    put(p, 513, 0, 0);
+    Operator* on_texture = put(p, -5, 0, 1);
+    put(p, 7, 10, 0);
+    Operator* on_scene = put(p, -5, 10, 1);
+    relink_document();
+    EXPECT_EQ(on_texture->state, STATE_INVALID);
+    EXPECT_EQ(on_scene->state, STATE_VALID);
+    EXPECT_EQ(on_scene->block.type_code, 0x1FFFBu);
+}
+
+TEST_F(Linking, LinkChangesSetTheChangedFlag) {
+    OperatorPage& p = page();
+    Operator* a = put(p, 513, 0, 0);
+    Operator* b = put(p, 521, 0, 1);
+    relink_document();
+    b->block.flags = 0;
+    relink_document();
+    EXPECT_EQ(b->block.flags, 0u);
+    a->x = 20;
+    put(p, 515, 0, 0);
+    relink_document();
+    EXPECT_TRUE(b->block.flags & BLOCK_CHANGED);
+}
+
+TEST_F(Linking, PropagationMarksEveryDependentValidBlock) {
+    OperatorPage& p = page();
+    Operator* source = put(p, 513, 0, 0);
+    Operator* mid = put(p, 521, 0, 1);
+    Operator* top = put(p, 517, 0, 2);
+    Operator* other = put(p, 513, 10, 0);
+    relink_document();
+    for (const auto& op : p.operators) evaluate(op->block);
+    for (const auto& op : p.operators) EXPECT_EQ(op->block.flags, 0u);
+    set_edit_byte(*source, "Color", 0, 7);
+    sync_parameters(*source);
+    invalidate_document();
+    EXPECT_TRUE(mid->block.flags & BLOCK_CHANGED);
+    EXPECT_TRUE(top->block.flags & BLOCK_CHANGED);
+    EXPECT_EQ(other->block.flags, 0u);
+    for (const auto& op : p.operators) EXPECT_FALSE(op->block.flags & BLOCK_MARK);
+}

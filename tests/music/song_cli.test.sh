@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# corvane-cli song: renders a song file to WAV; refuses bad arguments and files.
+set -u
+cli="$1/corvane-cli"
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+failures=0
+check() {  # description, expected exit code, expected text in stderr, command...
+    local what=$1 code=$2 text=$3
+    shift 3
+    "$@" >"$dir/out" 2>"$dir/err"
+    local got=$?
+    if [ "$got" -ne "$code" ] || { [ -n "$text" ] && ! grep -q -- "$text" "$dir/err"; }; then
+        echo "FAIL: $what (exit $got): $(cat "$dir/err")"
+        failures=$((failures + 1))
+    fi
+}
+
+# The smallest valid song: 16 empty instruments and an empty stream directory.
+head -c 2832 /dev/zero >"$dir/empty.song"
+head -c 2000 /dev/zero >"$dir/short.song"
+
+check "render embedded" 0 "" "$cli" song --blocks 3 -o "$dir/e.wav"
+check "render" 0 "" "$cli" song --song "$dir/empty.song" --blocks 10 -o "$dir/a.wav"
+size=$(stat -c %s "$dir/a.wav")
+[ "$size" -eq $((44 + 10 * 480)) ] || { echo "FAIL: size $size"; failures=$((failures + 1)); }
+header=$(od -An -tu4 -j4 -N4 "$dir/a.wav" | tr -d ' ')
+data=$(od -An -tu4 -j40 -N4 "$dir/a.wav" | tr -d ' ')
+[ "$header" -eq 4836 ] && [ "$data" -eq 4800 ] || { echo "FAIL: header sizes $header $data"; failures=$((failures + 1)); }
+
+check "no output" 1 "no output file" "$cli" song --song "$dir/empty.song"
+check "bad blocks" 1 "blocks must be" "$cli" song --song "$dir/empty.song" --blocks 0 -o "$dir/b.wav"
+check "blocks past the song" 1 "blocks must be" "$cli" song --song "$dir/empty.song" --blocks 125953 -o "$dir/b.wav"
+check "unknown argument" 1 "unknown argument" "$cli" song --loud -o "$dir/b.wav"
+check "missing value" 1 "needs a value" "$cli" song --song
+check "missing file" 1 "cannot open song file" "$cli" song --song "$dir/none.song" -o "$dir/b.wav"
+check "short file" 1 "too short" "$cli" song --song "$dir/short.song" -o "$dir/b.wav"
+check "unwritable output" 1 "cannot write" "$cli" song --song "$dir/empty.song" --blocks 1 -o "$dir/no/b.wav"
+[ -e "$dir/b.wav" ] && { echo "FAIL: output written after an error"; failures=$((failures + 1)); }
+
+[ "$failures" -eq 0 ] && echo "song cli: all checks passed"
+exit "$failures"

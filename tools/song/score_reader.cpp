@@ -1,0 +1,435 @@
+// Reads the text score. Line-based; a word starting with '#' starts a comment. Top-level blocks:
+//
+//   scale <root> major|minor            key for degree numbers in patterns
+//   expect <16 event counts>            the build fails when the tracks come out otherwise
+//   song_ticks <n>                      every note-off must fall before this tick
+//   instrument <track> <name> ... end   one instrument definition (see read_instrument)
+//   prog <name> <shift>...              diatonic shift per bar, cycled
+//   pattern <name> <bars> ... end       notes (see read_pattern)
+//   track <n> ... end                   placements: <bar> <pattern> [x<times>] [+/-<shift>]
+//                                       [prog=<name>]
+#include "score.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace songgen {
+namespace {
+
+struct Line {
+    std::string where;  // "file:line"
+    std::vector<std::string> words;
+};
+
+struct Fault {
+    std::string message;
+};
+
+[[noreturn]] void fault(const Line& line, const std::string& message) {
+    throw Fault{line.where + ": " + message};
+}
+
+// A comment starts with a '#' at the start of a word; "F#4" is a note.
+std::string strip_comment(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(text[i - 1]))))
+            return text.substr(0, i);
+    return text;
+}
+
+bool read_lines(const std::vector<std::string>& paths, std::vector<Line>& lines) {
+    for (const auto& path : paths) {
+        std::ifstream in(path);
+        if (!in) {
+            std::fprintf(stderr, "%s: cannot read\n", path.c_str());
+            return false;
+        }
+        std::string text;
+        for (int number = 1; std::getline(in, text); ++number) {
+            text = strip_comment(text);
+            std::istringstream words(text);
+            Line line{path + ":" + std::to_string(number), {}};
+            for (std::string w; words >> w;) line.words.push_back(w);
+            if (!line.words.empty()) lines.push_back(std::move(line));
+        }
+    }
+    return true;
+}
+
+int to_int(const Line& line, const std::string& text, int lo, int hi) {
+    size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(text, &used);
+    } catch (...) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size()) fault(line, "not a number: '" + text + "'");
+    if (value < lo || value > hi)
+        fault(line, text + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
+    return value;
+}
+
+// "C0" is note 0, "A4" is 57 (440 Hz); '#' and 'b' alter by a semitone.
+std::optional<int> note_name(const std::string& text) {
+    static const int letters[7] = {9, 11, 0, 2, 4, 5, 7};  // A..G
+    if (text.size() < 2 || text[0] < 'A' || text[0] > 'G') return std::nullopt;
+    int pitch = letters[text[0] - 'A'];
+    size_t i = 1;
+    if (text[i] == '#') pitch += 1, ++i;
+    else if (text[i] == 'b') pitch -= 1, ++i;
+    if (i >= text.size() || text.find_first_not_of("0123456789", i) != std::string::npos)
+        return std::nullopt;
+    return pitch + 12 * std::stoi(text.substr(i));
+}
+
+int floor_div(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+struct Scale {
+    int root = 11;  // B
+    std::array<int, 7> steps{0, 2, 3, 5, 7, 8, 10};
+
+    int pitch_of(int degree) const {  // degree counted from C0's octave root
+        const int octave = floor_div(degree, 7);
+        return root + 12 * octave + steps[degree - 7 * octave];
+    }
+    std::optional<int> degree_of(int pitch) const {
+        const int rel = pitch - root, octave = floor_div(rel, 12);
+        for (int k = 0; k < 7; ++k)
+            if (steps[k] == rel - 12 * octave) return 7 * octave + k;
+        return std::nullopt;
+    }
+};
+
+// One note of a pattern: either a fixed pitch or a scale degree relative to the base.
+struct PatternNote {
+    int tick = 0;
+    int span = 0;      // ticks until the next token that is not a tie
+    int duration = 0;  // 0: span - 1 (legato, one tick short)
+    bool is_degree = false;
+    int value = 0;     // pitch, or degree relative to the base
+    int alter = 0;     // semitones added after the degree lookup
+};
+
+struct Pattern {
+    int ticks = 0;
+    int base_degree = 0;
+    std::vector<PatternNote> notes;
+};
+
+struct Reader {
+    std::vector<Line> lines;
+    size_t pos = 0;
+    Scale scale;
+    std::map<std::string, Pattern> patterns;
+    std::map<std::string, std::vector<int>> progs;
+    Score& score;
+
+    explicit Reader(Score& s) : score(s) {}
+
+    const Line& next() { return lines[pos++]; }
+
+    // Lines up to the matching "end".
+    std::vector<const Line*> block(const Line& head) {
+        std::vector<const Line*> body;
+        while (pos < lines.size()) {
+            const Line& line = next();
+            if (line.words[0] == "end") return body;
+            body.push_back(&line);
+        }
+        fault(head, "'" + head.words[0] + "' without 'end'");
+    }
+
+    void read_all() {
+        while (pos < lines.size()) {
+            const Line& line = next();
+            const std::string& w = line.words[0];
+            if (w == "scale") read_scale(line);
+            else if (w == "expect") read_expect(line);
+            else if (w == "song_ticks") score.song_ticks = to_int(line, arg(line, 1), 1, 1 << 30);
+            else if (w == "instrument") read_instrument(line);
+            else if (w == "prog") read_prog(line);
+            else if (w == "pattern") read_pattern(line);
+            else if (w == "track") read_track(line);
+            else fault(line, "unknown directive '" + w + "'");
+        }
+        for (auto& notes : score.tracks)
+            std::stable_sort(notes.begin(), notes.end(),
+                             [](const Note& a, const Note& b) { return a.tick < b.tick; });
+    }
+
+    static const std::string& arg(const Line& line, size_t i) {
+        if (i >= line.words.size()) fault(line, "'" + line.words[0] + "' needs more values");
+        return line.words[i];
+    }
+
+    void read_scale(const Line& line) {
+        const auto root = note_name(arg(line, 1) + "0");
+        if (!root) fault(line, "bad root '" + line.words[1] + "'");
+        scale.root = (*root % 12 + 12) % 12;
+        const std::string& mode = arg(line, 2);
+        if (mode == "minor") scale.steps = {0, 2, 3, 5, 7, 8, 10};
+        else if (mode == "major") scale.steps = {0, 2, 4, 5, 7, 9, 11};
+        else fault(line, "scale mode is 'major' or 'minor'");
+    }
+
+    void read_expect(const Line& line) {
+        if (line.words.size() != kTracks + 1) fault(line, "expect needs 16 counts");
+        std::array<int, kTracks> counts{};
+        for (int t = 0; t < kTracks; ++t) counts[t] = to_int(line, line.words[t + 1], 0, 1 << 20);
+        score.expected_counts = counts;
+    }
+
+    void read_prog(const Line& line) {
+        std::vector<int> shifts;
+        for (size_t i = 2; i < line.words.size(); ++i)
+            shifts.push_back(to_int(line, line.words[i], -64, 64));
+        if (shifts.empty()) fault(line, "prog needs a name and shifts");
+        progs[arg(line, 1)] = shifts;
+    }
+
+    void read_instrument(const Line& head);
+    void read_pattern(const Line& head);
+    void read_track(const Line& head);
+};
+
+// ---- instruments -------------------------------------------------------------------
+
+int unit_type(const Line& line, const std::string& name) {
+    static const std::map<std::string, int> types = {
+        {"empty", 0}, {"osc", 1}, {"pm", 3}, {"noise", 5}, {"filter", 6}, {"clip", 7}};
+    const auto it = types.find(name);
+    if (it == types.end()) fault(line, "unknown unit type '" + name + "'");
+    return it->second;
+}
+
+int mod_source(const Line& line, const std::string& name) {
+    static const std::map<std::string, int> sources = {
+        {"env0", 1}, {"env1", 2}, {"lfo0", 4}, {"lfo1", 5}, {"pitch", 7}, {"age", 8},
+        {"velocity", 14}, {"one", 15}, {"half", 16}};
+    const auto it = sources.find(name);
+    return it != sources.end() ? it->second : to_int(line, name, 0, 16);
+}
+
+// "u<slot>.p<k>" names a unit parameter; the other names are the voice's own bytes.
+int mod_destination(const Line& line, const std::string& name) {
+    static const std::map<std::string, int> fields = {
+        {"volume", 64}, {"pan", 65}, {"short", 66}, {"long", 67},
+        {"lfo0.rate", 80}, {"lfo0.phase", 81}, {"lfo0.depth", 82},
+        {"lfo1.rate", 85}, {"lfo1.phase", 86}, {"lfo1.depth", 87}};
+    if (name.size() == 5 && name[0] == 'u' && name[2] == '.' && name[3] == 'p' &&
+        name[1] >= '0' && name[1] <= '7' && name[4] >= '0' && name[4] <= '3')
+        return 8 * (name[1] - '0') + 4 + (name[4] - '0');
+    const auto it = fields.find(name);
+    return it != fields.end() ? it->second : to_int(line, name, 0, 136);
+}
+
+void Reader::read_instrument(const Line& head) {
+    const int track = to_int(head, arg(head, 1), 0, kTracks - 1);
+    if (score.defined[track]) fault(head, "instrument " + std::to_string(track) + " twice");
+    InstrumentBytes bytes{};
+    int mods = 0;
+    auto put = [&](const Line& line, int at, size_t first, size_t count) {
+        if (line.words.size() != first + count)
+            fault(line, "'" + line.words[0] + "' needs " + std::to_string(count) + " values");
+        for (size_t i = 0; i < count; ++i)
+            bytes[at + i] = static_cast<uint8_t>(to_int(line, line.words[first + i], 0, 255));
+    };
+    for (const Line* l : block(head)) {
+        const Line& line = *l;
+        const std::string& w = line.words[0];
+        if (w == "unit") {
+            const int slot = to_int(line, arg(line, 1), 0, 7);
+            bytes[8 * slot] = static_cast<uint8_t>(unit_type(line, arg(line, 2)));
+            put(line, 8 * slot + 3, 3, 5);  // mode p0 p1 p2 p3
+        } else if (w == "volume") put(line, 64, 1, 1);
+        else if (w == "pan") put(line, 65, 1, 1);
+        else if (w == "echo") put(line, 66, 1, 2);  // short send, long send
+        else if (w == "env0") put(line, 68, 1, 5);
+        else if (w == "env1") put(line, 73, 1, 5);
+        else if (w == "lfo0") put(line, 79, 1, 4);
+        else if (w == "lfo1") put(line, 84, 1, 4);
+        else if (w == "poly") put(line, 136, 1, 1);
+        else if (w == "mod") {
+            if (mods == 16) fault(line, "more than 16 modulation slots");
+            if (line.words.size() != 4) fault(line, "mod <source> <destination> <amount>");
+            bytes[88 + 3 * mods] = static_cast<uint8_t>(mod_source(line, line.words[1]));
+            bytes[89 + 3 * mods] = static_cast<uint8_t>(mod_destination(line, line.words[2]));
+            bytes[90 + 3 * mods] = static_cast<uint8_t>(to_int(line, line.words[3], 0, 255));
+            ++mods;
+        } else fault(line, "unknown instrument field '" + w + "'");
+    }
+    score.instruments[track] = bytes;
+    score.defined[track] = true;
+}
+
+// ---- patterns ----------------------------------------------------------------------
+//
+//   base <note>                  pitch of degree 0 (a tone of the scale)
+//   gate <ticks>|legato          duration of the following notes (legato: one tick short
+//                                of the gap to the next token)
+//   at <tick>                    moves the write position (a new layer starts at 0)
+//   seq <step> <token>...        one token per step: a note, a chord "a+b+c", '.' rest,
+//                                '-' holds the previous note. A note is a name ("F#4") or a
+//                                degree ("0", "-3", "4#"); ":<ticks>" sets its duration.
+//   grid <note> <ticks> <cells>  drum grid, one cell per 3 ticks: 'x' plays, '.' rests
+
+struct PatternWriter {
+    explicit PatternWriter(Pattern& p) : pattern(p) {}
+
+    Pattern& pattern;
+    const Line* line = nullptr;
+    int cursor = 0;
+    int gate = 0;
+    std::vector<size_t> open;  // notes still growing through '-'
+
+    void close() { open.clear(); }
+
+    void advance(int step) {
+        for (size_t i : open) pattern.notes[i].span += step;
+        cursor += step;
+    }
+
+    PatternNote parse_note(const std::string& text) const {
+        PatternNote n;
+        if (const auto pitch = note_name(text)) {
+            n.value = *pitch;
+            return n;
+        }
+        std::string digits = text;
+        if (!digits.empty() && (digits.back() == '#' || digits.back() == 'b')) {
+            n.alter = digits.back() == '#' ? 1 : -1;
+            digits.pop_back();
+        }
+        n.is_degree = true;
+        n.value = to_int(*line, digits, -64, 64);
+        return n;
+    }
+
+    void token(const std::string& text, int step) {
+        if (text == "-") {
+            if (open.empty()) fault(*line, "'-' with no note to hold");
+            advance(step);
+            return;
+        }
+        close();
+        if (text != ".") {
+            std::string body = text;
+            int duration = gate;
+            if (const auto colon = body.find(':'); colon != std::string::npos) {
+                duration = to_int(*line, body.substr(colon + 1), 1, 65535);
+                body.resize(colon);
+            }
+            std::stringstream parts(body);
+            for (std::string part; std::getline(parts, part, '+');) {
+                PatternNote n = parse_note(part);
+                n.tick = cursor;
+                n.duration = duration;
+                open.push_back(pattern.notes.size());
+                pattern.notes.push_back(n);
+            }
+        }
+        advance(step);
+    }
+};
+
+void Reader::read_pattern(const Line& head) {
+    const std::string& name = arg(head, 1);
+    if (patterns.count(name)) fault(head, "pattern '" + name + "' twice");
+    Pattern pattern;
+    pattern.ticks = kTicksPerBar * to_int(head, arg(head, 2), 1, 256);
+    pattern.base_degree = *scale.degree_of(scale.root + 48);
+    PatternWriter writer(pattern);
+    for (const Line* l : block(head)) {
+        const Line& line = *l;
+        writer.line = &line;
+        const std::string& w = line.words[0];
+        if (w == "base") {
+            const auto pitch = note_name(arg(line, 1));
+            const auto degree = pitch ? scale.degree_of(*pitch) : std::nullopt;
+            if (!degree) fault(line, "base must be a tone of the scale");
+            pattern.base_degree = *degree;
+        } else if (w == "gate") {
+            writer.gate = arg(line, 1) == "legato" ? 0 : to_int(line, line.words[1], 1, 65535);
+        } else if (w == "at") {
+            writer.close();
+            writer.cursor = to_int(line, arg(line, 1), 0, pattern.ticks - 1);
+        } else if (w == "seq") {
+            const int step = to_int(line, arg(line, 1), 3, 768);
+            if (step % 3) fault(line, "steps are multiples of 3 ticks");
+            for (size_t i = 2; i < line.words.size(); ++i) writer.token(line.words[i], step);
+        } else if (w == "grid") {
+            const auto pitch = note_name(arg(line, 1));
+            if (!pitch) fault(line, "grid needs a note name");
+            const int duration = to_int(line, arg(line, 2), 1, 65535);
+            for (size_t i = 3; i < line.words.size(); ++i)
+                for (char c : line.words[i]) {
+                    if (c == '|') continue;
+                    if (c != 'x' && c != '.') fault(line, "grid cells are 'x' or '.'");
+                    writer.close();
+                    if (c == 'x')
+                        pattern.notes.push_back({writer.cursor, 3, duration, false, *pitch, 0});
+                    writer.advance(3);
+                }
+        } else fault(line, "unknown pattern line '" + w + "'");
+        if (writer.cursor > pattern.ticks) fault(line, "runs past the end of the pattern");
+    }
+    patterns[name] = std::move(pattern);
+}
+
+// ---- arrangement -------------------------------------------------------------------
+
+void Reader::read_track(const Line& head) {
+    const int track = to_int(head, arg(head, 1), 0, kTracks - 1);
+    for (const Line* l : block(head)) {
+        const Line& line = *l;
+        const int bar = to_int(line, line.words[0], 0, 4096);
+        const auto found = patterns.find(arg(line, 1));
+        if (found == patterns.end()) fault(line, "no pattern '" + line.words[1] + "'");
+        const Pattern& pattern = found->second;
+        int times = 1, shift = 0;
+        const std::vector<int>* prog = nullptr;
+        for (size_t i = 2; i < line.words.size(); ++i) {
+            const std::string& w = line.words[i];
+            if (w[0] == 'x') times = to_int(line, w.substr(1), 1, 4096);
+            else if (w[0] == '+' || w[0] == '-') shift = to_int(line, w, -64, 64);
+            else if (w.rfind("prog=", 0) == 0) {
+                const auto p = progs.find(w.substr(5));
+                if (p == progs.end()) fault(line, "no prog '" + w.substr(5) + "'");
+                prog = &p->second;
+            } else fault(line, "unknown placement option '" + w + "'");
+        }
+        const int bars = pattern.ticks / kTicksPerBar;
+        for (int r = 0; r < times; ++r) {
+            const int start = (bar + r * bars) * kTicksPerBar;
+            const int s = shift + (prog ? (*prog)[(r * bars) % prog->size()] : 0);
+            for (const PatternNote& n : pattern.notes) {
+                const int pitch = n.is_degree
+                    ? scale.pitch_of(pattern.base_degree + n.value + s) + n.alter
+                    : n.value;
+                const int duration = n.duration ? n.duration : std::max(1, n.span - 1);
+                score.tracks[track].push_back({start + n.tick, pitch, duration});
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool read_score(const std::vector<std::string>& paths, Score& score) {
+    Reader reader(score);
+    if (!read_lines(paths, reader.lines)) return false;
+    try {
+        reader.read_all();
+    } catch (const Fault& f) {
+        std::fprintf(stderr, "%s\n", f.message.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace songgen
