@@ -48,7 +48,8 @@ bool main_window_message(const window::Message& m, CursorControl& cursor) {
     case Message::MouseMove: mouse_move(m.x, m.y, cursor); break;
     case Message::ButtonDown: mouse_press(m.key, cursor); break;
     case Message::ButtonUp: mouse_release(m.key, cursor); break;
-    case Message::None: break;
+    case Message::None:
+    case Message::Paint: break;
     }
     return false;
 }

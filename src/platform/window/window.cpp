@@ -84,6 +84,10 @@ bool translate(const Window& target, const SDL_Event& e, Message& out) {
             out.kind = Message::Close;
             return true;
         }
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            out.kind = Message::Paint;
+            return true;
+        }
         if (e.window.event == SDL_WINDOWEVENT_MOVED) {
             out.kind = Message::Move;
             out.x = e.window.data1;

@@ -19,6 +19,7 @@ struct Message {
         MouseMove,   // (x, y)
         ButtonDown,  // key = button bit: 1 left, 2 right, 4 middle; (x, y)
         ButtonUp,
+        Paint,       // the window's contents must be drawn again
     };
     Kind kind = None;
     uint32_t key = 0;
