@@ -1,6 +1,7 @@
 // corvane-cli script <verb> ...: the script compiler from the command line. Each verb is a
 // row of the table below.
 #include "cli/command.h"
+#include "cli/script_run.h"
 #include "script/compiler.h"
 
 #include <cstdio>
@@ -82,11 +83,13 @@ int verb_ir(const ScriptArgs& a) {
 struct Verb {
     const char* name;
     int (*run)(const ScriptArgs&);
+    int (*run_args)(const cli::Args&) = nullptr;  // verbs that parse their own arguments
 };
 
 constexpr Verb kVerbs[] = {
     {"check", verb_check},
     {"ir", verb_ir},
+    {"run", nullptr, script_run_verb},
 };
 
 int run_script(const cli::Args& args) {
@@ -94,6 +97,7 @@ int run_script(const cli::Args& args) {
     if (args.empty()) return cli::fail(usage);
     for (const Verb& verb : kVerbs) {
         if (args[0] != verb.name) continue;
+        if (verb.run_args) return verb.run_args(args);
         ScriptArgs a;
         std::string error;
         if (!parse_script_args(args, a, error)) return cli::fail(error + "; " + usage);
