@@ -1,7 +1,10 @@
 // Mesh generation and modifiers on the largest plane, Multiply of a small cylinder, and
 // a memcpy of the same vertex data as the bandwidth reference.
+#include "operators/mesh/mesh_buffers.h"
 #include "operators/mesh/mesh_generators.h"
 #include "operators/mesh/mesh_modifiers.h"
+#include "platform/gfx/recording_device.h"
+#include "platform/gfx/resource_list.h"
 
 #include <benchmark/benchmark.h>
 
@@ -75,10 +78,29 @@ void BM_MultiplyCylinder(benchmark::State& state) {
     set_bytes(state, vertices);
 }
 
+// Buffers of the displaced plane (the largest mesh above) on the recording device, whose
+// buffers are plain memory: the cost of filling them, not of a driver.
+void BM_BuildBuffersPlane(benchmark::State& state) {
+    gfx::RecordingDevice device;
+    gfx::VertexBuffer* vb = nullptr;
+    gfx::IndexBuffer* ib = nullptr;
+    MeshBufferInfo info;
+    Mesh m;
+    mesh_plane(m, kCells, kCells, 3);
+    mesh_smooth(m, 0.5f);
+    for (auto _ : state) {
+        mesh_build_buffers(device, &vb, &ib, info, m);
+        benchmark::DoNotOptimize(vb);
+    }
+    gfx::device_resources_release_all();
+    state.SetBytesProcessed(int64_t(state.iterations()) * kPlaneVertices * 32);
+}
+
 BENCHMARK(BM_MemcpyPlaneVertices)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Plane)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlaneSmooth)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlaneDisplace)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MultiplyCylinder)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildBuffersPlane)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

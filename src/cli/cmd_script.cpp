@@ -3,6 +3,7 @@
 #include "cli/command.h"
 #include "cli/script_run.h"
 #include "script/compiler.h"
+#include "script/ir_format.h"
 
 #include <cstdio>
 #include <string>
@@ -35,36 +36,6 @@ bool compile(const ScriptArgs& a) {
     return false;
 }
 
-std::string format_operand(const ScriptCompiler& c, IrOperand op) {
-    char buf[64];
-    switch (op.kind()) {
-    case OperandKind::Temp: std::snprintf(buf, sizeof buf, "T%u", temp_slot(op)); break;
-    case OperandKind::Const:
-        std::snprintf(buf, sizeof buf, "C%u=%.17g", const_index(op), c.pool[const_index(op)]);
-        break;
-    case OperandKind::StackArg: std::snprintf(buf, sizeof buf, "A+%u", op.value()); break;
-    case OperandKind::ArgPointer: std::snprintf(buf, sizeof buf, "P+%u[%u]", op.value(), op.index); break;
-    case OperandKind::Bound: std::snprintf(buf, sizeof buf, "B%u[%u]", op.value(), op.index); break;
-    case OperandKind::LabelRef: std::snprintf(buf, sizeof buf, "L%u", op.value()); break;
-    case OperandKind::FpuReg: std::snprintf(buf, sizeof buf, "ST%u", op.value() / 8); break;
-    default: std::snprintf(buf, sizeof buf, "?%08X", op.word); break;
-    }
-    return buf;
-}
-
-void print_instruction(const ScriptCompiler& c, const IrInstruction& ins) {
-    std::string line = ir_opcode_name(ins.opcode);
-    if (ins.opcode == IrOpcode::USERFUNC) line += "@" + format_operand(c, IrOperand{ins.callee, 0});
-    const char* separator = " ";
-    for (uint32_t k = 0; k < ScriptCompiler::operand_count(ins); ++k) {
-        const IrOperand op = c.operand(ins, k);
-        if (op.is_none()) continue;
-        line += separator + format_operand(c, op);
-        separator = ", ";
-    }
-    std::printf("%s\n", line.c_str());
-}
-
 int verb_check(const ScriptArgs& a) {
     if (!compile(a)) return 1;
     std::printf("ok\n");
@@ -73,10 +44,7 @@ int verb_check(const ScriptArgs& a) {
 
 int verb_ir(const ScriptArgs& a) {
     if (!compile(a)) return 1;
-    const ScriptCompiler& c = script_compiler();
-    for (const IrInstruction& ins : c.code) print_instruction(c, ins);
-    std::printf("constants\n");
-    for (size_t k = 0; k < c.pool.size(); ++k) std::printf("C%zu=%.17g\n", k, c.pool[k]);
+    std::fputs(ir_listing(script_compiler()).c_str(), stdout);
     return 0;
 }
 
