@@ -97,6 +97,11 @@ bool translate(const Window& target, const SDL_Event& e, Message& out) {
         return false;
     case SDL_KEYDOWN: {
         if (e.key.windowID != id) return false;
+        // Alt+F4 is the system's close request, as the platform's default handling makes it.
+        if (e.key.keysym.sym == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT)) {
+            out.kind = Message::Close;
+            return true;
+        }
         out.kind = Message::KeyDown;
         out.key = vk_from_sdl_key(e.key.keysym.sym);
         // Control characters have no text-input event; the system sends them as characters.
