@@ -150,11 +150,26 @@ void serialize_pages(TreeCursor cursor, bool merge) {
     texture_cache_clear();
 }
 
-bool project_save(const std::string& path) {
-    NodeTree tree;
+namespace {
+
+void build_project_tree(NodeTree& tree) {
     tree_create(tree, "Corvane Project", 0);
     serialize_pages(cursor_child({tree.root.get(), true}, "Operator Pages", 0), false);
+}
+
+}  // namespace
+
+bool project_save(const std::string& path) {
+    NodeTree tree;
+    build_project_tree(tree);
     return tree_save(tree, path);
+}
+
+bool project_save_bytes(std::vector<uint8_t>& out) {
+    NodeTree tree;
+    build_project_tree(tree);
+    out.clear();
+    return node_write(*tree.root, out);
 }
 
 namespace {
