@@ -3,6 +3,7 @@
 // An "Op" holds "_name", "_id" (the full type code), "_x", "_y", "_w", one node per
 // parameter component ("Position.x", "Mode.0"), text and spline rows, and "_Anim" [i].
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 
 class Operator;
 class OperatorPage;
+
+// A page holds at most one operator per grid cell; further "Op" nodes are not read.
+constexpr size_t kMaxOperatorsPerPage = 80 * 80;
 
 void operator_serialize(Operator& op, TreeCursor cursor);
 // Writing: every operator (or only the selected ones, moved so that the smallest x and y

@@ -304,3 +304,20 @@ TEST_F(ProjectFile, SaveAndLoadThroughFiles) {
     EXPECT_STREQ(document().pages[0]->operators[0]->name, "flat");
     EXPECT_FALSE(project_save("/nonexistent/dir/work.opg"));
 }
+
+TEST_F(ProjectFile, APageHoldsAtMostOneOperatorPerCell) {
+    NodeTree tree;
+    tree_create(tree, "Corvane Project", 0);
+    TreeNode* page_node = tree.root->append_child("Operator Pages", 0)->append_child("OpPage", 0);
+    for (int32_t k = 0; k < 6500; ++k) {
+        int32_t id = 513, x = k % 2, y = 0;  // all crowded into one row
+        const TreeCursor op = cursor_child({page_node, true}, "Op", k);
+        transfer_s32(op, "_id", &id, 0);
+        transfer_s32(op, "_x", &x, 0);
+        transfer_s32(op, "_y", &y, 0);
+    }
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(node_write(*tree.root, bytes));
+    ASSERT_TRUE(load(bytes));
+    EXPECT_EQ(document().pages[0]->operators.size(), kMaxOperatorsPerPage);
+}
