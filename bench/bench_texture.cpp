@@ -98,7 +98,7 @@ struct Fixture {
 
 void bm_clouds(benchmark::State& state) {
     Fixture f;
-    for (auto _ : state) clouds_compute(images().c.pixels(), CloudsParams{});
+    for (auto _ : state) clouds_compute(images().c.pixels(), CloudsParams{{0, 0, 0, 0}, {255, 255, 255, 255}, 0, 7, 128, 16, 0});
 }
 
 void bm_blur(benchmark::State& state) {
@@ -137,20 +137,18 @@ void bm_distort(benchmark::State& state) {
     Fixture f;
     const uint32_t* map = images().b.pixels();
     const TextureInputEvaluator inputs = [map](int) { return map; };
-    for (auto _ : state) distort_compute(images().a.pixels(), images().c.pixels(), DistortParams{}, inputs);
+    for (auto _ : state) distort_compute(images().a.pixels(), images().c.pixels(), DistortParams{0, 64}, inputs);
 }
 
 void bm_rotzoom(benchmark::State& state) {
     Fixture f;
-    RotZoomParams p;
-    p.rotate = 20;
-    p.zoom_x = 90;
+    const RotZoomParams p{{128, 128}, {90, 64}, 20, 0};
     for (auto _ : state) rotzoom_compute(images().a.pixels(), images().c.pixels(), p);
 }
 
 void bm_glow(benchmark::State& state) {
     Fixture f;
-    for (auto _ : state) glow_compute(images().c.pixels(), GlowParams{});
+    for (auto _ : state) glow_compute(images().c.pixels(), GlowParams{{255, 255, 255, 255}, {128, 128}, {128, 128}, 128, 128});
 }
 
 int register_all() {

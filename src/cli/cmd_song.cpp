@@ -1,7 +1,8 @@
 // corvane-cli song [--song FILE] [--blocks N] -o OUT.wav
-// Renders a song through the sequencer and synthesizer as start-up does and writes it as
-// a WAV file.
+// Renders the embedded song (or a song file) through the sequencer and synthesizer as
+// start-up does and writes it as a WAV file.
 #include "cli/command.h"
+#include "music/embedded_song.h"
 #include "music/music.h"
 
 #include <cstdio>
@@ -54,17 +55,20 @@ void show_bar(double fraction) {
 int run_song(const cli::Args& args) {
     SongArgs a;
     if (const std::string error = parse_args(args, a); !error.empty()) return cli::fail(error);
-    if (a.song.empty())
-        return cli::fail("song: no embedded song is built into this program; pass --song FILE");
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!song_load_file(a.song, bytes, error)) return cli::fail("song: " + error);
-    const SongData song = *SongData::parse(bytes, error);
+    std::span<const uint8_t> data = embedded_song();
+    if (!a.song.empty()) {
+        if (!song_load_file(a.song, bytes, error)) return cli::fail("song: " + error);
+        data = bytes;
+    }
+    const std::optional<SongData> song = SongData::parse(data, error);
+    if (!song) return cli::fail("song: the embedded song is malformed: " + error);
 
     const bool terminal = isatty(fileno(stderr));
     ProgressFn progress;
     if (terminal) progress = show_bar;
-    music_render_song(song, progress, a.blocks);
+    music_render_song(*song, progress, a.blocks);
     if (terminal) {
         show_bar(1.0);
         std::fputc('\n', stderr);

@@ -40,6 +40,9 @@ int16_t music_sample(float x);
 
 using ProgressFn = std::function<void(double)>;
 
+// Renders the program's embedded song into the PCM buffer, as start-up does. False (the
+// song stays silent) only if the embedded bytes do not form a song.
+bool music_render_song(const ProgressFn& progress);
 // Renders the first `blocks` blocks of `song` through the sequencer and synthesizer into
 // the PCM buffer (the rest stays silent), reporting the share done every 100 blocks.
 void music_render_song(const SongData& song, const ProgressFn& progress,

@@ -1,5 +1,6 @@
 #include "music/music.h"
 
+#include "music/embedded_song.h"
 #include "music/sequencer.h"
 #include "music/synth.h"
 
@@ -25,4 +26,15 @@ void music_render_song(const SongData& song, const ProgressFn& progress, int32_t
         int16_t* to = pcm.data() + static_cast<size_t>(i) * 2 * kBlockFrames;
         for (int n = 0; n < 2 * kBlockFrames; ++n) to[n] = music_sample(out[n]);
     }
+}
+
+bool music_render_song(const ProgressFn& progress) {
+    std::string error;
+    const std::optional<SongData> song = SongData::parse(embedded_song(), error);
+    if (!song) {
+        std::fill(music_pcm().begin(), music_pcm().end(), int16_t{0});
+        return false;
+    }
+    music_render_song(*song, progress);
+    return true;
 }

@@ -11,6 +11,14 @@ namespace {
 
 SynthState g_synth;
 
+// Per-block scratch of the sounding voices.
+struct BlockScratch {
+    std::array<VoiceBlock, kVoices> voices;
+    std::array<int, kVoices> sounding;
+    int count;
+};
+BlockScratch g_scratch;
+
 struct EchoSetting {
     int32_t delay;
     float feedback;
@@ -54,6 +62,34 @@ void unlist_voice(int voice) {
             --t.voice_count;
             return;
         }
+    }
+}
+
+// Runs unit slot k of every sounding voice. The recursive kinds run up to kLanes voices
+// side by side; the result is the same as one voice at a time.
+void run_slot(int k) {
+    constexpr int kKinds = static_cast<int>(UnitKind::kClipper) + 1;
+    std::array<std::array<UnitLane, kLanes>, kKinds> pending;
+    std::array<int, kKinds> pending_count{};
+    for (int i = 0; i < g_scratch.count; ++i) {
+        const int index = g_scratch.sounding[i];
+        VoiceBlock& b = g_scratch.voices[index];
+        const UnitPlan& plan = b.plans[k];
+        UnitState& state = g_synth.voices[index].units[k];
+        if (!unit_runs_in_lanes(plan.kind)) {
+            run_unit(plan, state, b.work, b.noise[k]);
+            continue;
+        }
+        const int kind = static_cast<int>(plan.kind);
+        pending[kind][pending_count[kind]++] = {&plan, &state, b.work, b.noise[k]};
+        if (pending_count[kind] == kLanes) {
+            run_unit_lanes(plan.kind, pending[kind].data(), kLanes);
+            pending_count[kind] = 0;
+        }
+    }
+    for (int kind = 0; kind < kKinds; ++kind) {
+        if (pending_count[kind] == 0) continue;
+        run_unit_lanes(static_cast<UnitKind>(kind), pending[kind].data(), pending_count[kind]);
     }
 }
 
@@ -160,15 +196,24 @@ void synth_note_off(int pitch, int track) {
 }
 
 void synth_render_block(float* out) {
-    std::fill(out, out + 2 * kBlockFrames, 0.0f);
+    // The dry signal sums in two plain arrays, interleaved at the end.
+    float left[kBlockFrames] = {}, right[kBlockFrames] = {};
     std::array<float*, kEchoLines> region;
     for (int e = 0; e < kEchoLines; ++e) region[e] = echo_begin_block(g_synth.echoes[e]);
-    for (SynthVoice& v : g_synth.voices) {
-        if (v.instrument) render_voice(v, g_synth.tracks[v.track], out, region, g_synth.noise_seed);
+    g_scratch.count = 0;
+    for (int i = 0; i < kVoices; ++i) {
+        SynthVoice& v = g_synth.voices[i];
+        if (v.instrument && voice_begin(v, g_synth.tracks[v.track], g_scratch.voices[i], g_synth.noise_seed))
+            g_scratch.sounding[g_scratch.count++] = i;
+    }
+    for (int k = 0; k < kUnitsPerInstrument; ++k) run_slot(k);
+    for (int i = 0; i < g_scratch.count; ++i) {
+        const int index = g_scratch.sounding[i];
+        voice_mix(g_synth.voices[index], g_scratch.voices[index], left, right, region);
     }
     for (EchoLine& line : g_synth.echoes) echo_end_block(line);
     for (int n = 0; n < kBlockFrames; ++n) {
-        out[2 * n] += region[kLongLeft][n] + region[kShortLeft][n];
-        out[2 * n + 1] += region[kLongRight][n] + region[kShortRight][n];
+        out[2 * n] = left[n] + (region[kLongLeft][n] + region[kShortLeft][n]);
+        out[2 * n + 1] = right[n] + (region[kLongRight][n] + region[kShortRight][n]);
     }
 }

@@ -11,6 +11,9 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
+// Eight floats; each operation is the same single-precision operation per lane.
+using Lanes = float __attribute__((vector_size(4 * kLanes)));
+
 // The unit's note: p0 and p1 as coarse and fine offsets from the voice's pitch.
 double unit_note(const float* p, float pitch) {
     return (static_cast<double>(p[0]) - 128.0) + (static_cast<double>(p[1]) - 128.0) / 128.0 +
@@ -35,75 +38,77 @@ int table_index(float phase) {
     return static_cast<int>(static_cast<int64_t>(phase) & (kWaveLength - 1));
 }
 
-void table_oscillator(int mode, const float* p, float pitch, UnitState& st, float* work) {
-    const double note = unit_note(p, pitch);
-    const float* tab = wave_tables().table(mode, note);
-    const uint32_t inc = wrap_u32(std::exp2(note / 12.0) * 388.79584);
-    const float amp = conv_gain(p[3]);
-    uint32_t phase = st.phase;
-    for (int n = 0; n < kBlockFrames; ++n) {
-        work[n] += amp * tab[(phase >> 8) & (kWaveLength - 1)];
-        phase += inc;
-    }
-    st.phase = phase;
-}
-
-void pm_oscillator(int mode, const float* p, float pitch, UnitState& st, float* work) {
-    const double note = unit_note(p, pitch);
-    const float* tab = wave_tables().table(mode, note);
-    const double rate = std::exp2(note / 12.0) * 1.5187337;
-    const float freq = static_cast<float>(rate);
-    const float depth = static_cast<float>(rate * p[2] / 255.0);
-    const float amp = conv_gain(p[3]);
-    float phase = st.mem[0];
-    for (int n = 0; n < kBlockFrames; ++n) {
-        phase += freq + depth * work[n];
-        work[n] = amp * tab[table_index(phase)];
-    }
-    st.mem[0] = phase;
-}
-
-// Coefficients of the two-pole resonator at centre w with pole radius r.
-struct Resonator {
-    float g, c1, c2;
-};
-
-Resonator resonator(double w, double r) {
+// Two-pole resonator at centre w with pole radius r: gain, 2rc and r^2.
+std::array<float, 3> resonator(double w, double r) {
     const double c = std::cos(kPi * w);
     const double g = (1.0 - r) * std::sqrt(std::max(0.0, r * (r - 4.0 * c * c + 2.0) + 1.0));
     return {static_cast<float>(g), static_cast<float>(2.0 * r * c), static_cast<float>(r * r)};
 }
 
-void noise_resonator(const float* p, float pitch, UnitState& st, float* work, uint32_t& seed) {
-    const Resonator k = resonator(centre(unit_note(p, pitch)), p[2] / 256.0);
+UnitPlan plan_oscillator(UnitKind kind, int mode, const float* p, float pitch) {
+    const double note = unit_note(p, pitch);
+    const double rate = std::exp2(note / 12.0);
+    UnitPlan plan{kind, wave_tables().table(mode, note), 0, {}};
     const float amp = conv_gain(p[3]);
-    float y1 = st.mem[0], y2 = st.mem[1];
+    if (kind == UnitKind::kTable) {
+        plan.inc = wrap_u32(rate * 388.79584);
+        plan.c = {amp, 0, 0, 0};
+    } else {
+        const double step = rate * 1.5187337;
+        plan.c = {static_cast<float>(step), static_cast<float>(step * p[2] / 255.0), amp, 0};
+    }
+    return plan;
+}
+
+UnitPlan plan_filter(int mode, const float* p) {
+    // The cutoff does not follow the voice's pitch: p0 = 105 is 440 Hz.
+    const double w = centre(static_cast<double>(p[0]) - 48.0);
+    const float wet = static_cast<float>(p[2] / 255.0);
+    if (mode == 0) {
+        const double k = 3.6 * w - 1.6 * w * w - 1.0;
+        const double pp = (k + 1.0) / 2.0;
+        const double q = std::exp2((1.0 - pp) * 1.9999344) * p[1] / 255.0;
+        return {UnitKind::kLadder, nullptr, 0,
+                {static_cast<float>(k), static_cast<float>(pp), static_cast<float>(q), wet}};
+    }
+    if (mode == 1) {
+        const double om = kPi * w;
+        const double a = 1.0 / (1.0 + om);
+        return {UnitKind::kHighPass, nullptr, 0,
+                {static_cast<float>(a), static_cast<float>((1.0 - om) * a), wet, 0}};
+    }
+    const auto r = resonator(w, p[1] / 256.0);
+    return {UnitKind::kResonator, nullptr, 0, {r[0], r[1], r[2], wet}};
+}
+
+// The per-sample chains, written once for one voice (V = float) and for eight (Lanes).
+
+template <class V>
+[[gnu::always_inline]] inline void noise_chain(const V* c, V* mem, V* work, const V* u) {
+    const V g = c[0], c1 = c[1], c2 = c[2], amp = c[3];
+    V y1 = mem[0], y2 = mem[1];
     for (int n = 0; n < kBlockFrames; ++n) {
-        const float u = static_cast<float>(noise_next(seed)) / 32767.0f;
-        const float y = k.g * (u - 0.5f) + k.c1 * y1 - k.c2 * y2 + 1e-24f;
+        const V y = g * (u[n] - 0.5f) + c1 * y1 - c2 * y2 + 1e-24f;
         y2 = y1;
         y1 = y;
         work[n] += amp * y;
     }
-    st.mem[0] = y1;
-    st.mem[1] = y2;
+    mem[0] = y1;
+    mem[1] = y2;
 }
 
 // Four-pole ladder low-pass with a soft-saturated last stage.
-void ladder_lowpass(double w, const float* p, float wet, UnitState& st, float* work) {
-    const double kd = 3.6 * w - 1.6 * w * w - 1.0;
-    const double pd = (kd + 1.0) / 2.0;
-    const float k = static_cast<float>(kd);
-    const float pp = static_cast<float>(pd);
-    const float q = static_cast<float>(std::exp2((1.0 - pd) * 1.9999344) * p[1] / 255.0);
-    float xprev = st.mem[0], y1 = st.mem[1], y2 = st.mem[2], y3 = st.mem[3], y4 = st.mem[4];
+template <class V>
+[[gnu::always_inline]] inline void ladder_chain(const V* c, V* mem, V* work) {
+    const V k = c[0], p = c[1], q = c[2], wet = c[3];
+    V xprev = mem[0], y1 = mem[1], y2 = mem[2], y3 = mem[3], y4 = mem[4];
     for (int n = 0; n < kBlockFrames; ++n) {
-        const float x = work[n];
-        const float xi = x - q * y4;
-        const float y1n = (xi + xprev) * pp - k * y1;
-        const float y2n = (y1n + y1) * pp - k * y2;
-        const float y3n = (y2n + y2) * pp - k * y3;
-        float y4n = (y3n + y3) * pp - k * y4;
+        const V x = work[n];
+        const V xi = x - q * y4;
+        const V y1n = (xi + xprev) * p - k * y1;
+        const V y2n = (y1n + y1) * p - k * y2;
+        const V y3n = (y2n + y2) * p - k * y3;
+        V y4n = (y3n + y3) * p - k * y4;
         y4n = y4n - y4n * y4n * y4n / 6.0f;
         xprev = xi;
         y1 = y1n;
@@ -112,58 +117,81 @@ void ladder_lowpass(double w, const float* p, float wet, UnitState& st, float* w
         y4 = y4n;
         work[n] = x + wet * (y4n - x);
     }
-    st.mem = {xprev, y1, y2, y3, y4, 0.0f};
+    mem[0] = xprev;
+    mem[1] = y1;
+    mem[2] = y2;
+    mem[3] = y3;
+    mem[4] = y4;
 }
 
-// Four cascaded one-pole high-pass stages.
-void highpass4(double w, float wet, UnitState& st, float* work) {
-    const double om = kPi * w;
-    const double ad = 1.0 / (1.0 + om);
-    const float a = static_cast<float>(ad);
-    const float b = static_cast<float>((1.0 - om) * ad);
+// Four cascaded one-pole high-pass stages; mem holds the first input and the outputs.
+template <class V>
+[[gnu::always_inline]] inline void highpass_chain(const V* c, V* mem, V* work) {
+    const V a = c[0], b = c[1], wet = c[2];
     for (int n = 0; n < kBlockFrames; ++n) {
-        const float x = work[n];
-        float in = x;
-        float prev_in = st.mem[0];
-        st.mem[0] = x;
+        const V x = work[n];
+        V in = x;
+        V prev_in = mem[0];
+        mem[0] = x;
         for (int j = 1; j <= 4; ++j) {
-            const float out = a * (in - prev_in) + b * st.mem[j];
-            prev_in = st.mem[j];
-            st.mem[j] = out;
+            const V out = a * (in - prev_in) + b * mem[j];
+            prev_in = mem[j];
+            mem[j] = out;
             in = out;
         }
         work[n] = x + wet * (in - x);
     }
 }
 
-void resonator_filter(double w, const float* p, float wet, UnitState& st, float* work) {
-    const Resonator k = resonator(w, p[1] / 256.0);
-    float y1 = st.mem[0], y2 = st.mem[1];
+template <class V>
+[[gnu::always_inline]] inline void resonator_chain(const V* c, V* mem, V* work) {
+    const V g = c[0], c1 = c[1], c2 = c[2], wet = c[3];
+    V y1 = mem[0], y2 = mem[1];
     for (int n = 0; n < kBlockFrames; ++n) {
-        const float x = work[n];
-        const float y = k.g * x + k.c1 * y1 - k.c2 * y2 + 1e-24f;
+        const V x = work[n];
+        const V y = g * x + c1 * y1 - c2 * y2 + 1e-24f;
         y2 = y1;
         y1 = y;
         work[n] = x + wet * (y - x);
     }
-    st.mem[0] = y1;
-    st.mem[1] = y2;
+    mem[0] = y1;
+    mem[1] = y2;
 }
 
-void filter(int mode, const float* p, UnitState& st, float* work) {
-    // The cutoff does not follow the voice's pitch: p0 = 105 is 440 Hz.
-    const double w = centre(static_cast<double>(p[0]) - 48.0);
-    const float wet = static_cast<float>(p[2] / 255.0);
-    if (mode == 0) ladder_lowpass(w, p, wet, st, work);
-    else if (mode == 1) highpass4(w, wet, st, work);
-    else resonator_filter(w, p, wet, st, work);
+template <class V>
+[[gnu::always_inline]] inline void run_chain(UnitKind kind, const V* c, V* mem, V* work, const V* noise) {
+    switch (kind) {
+    case UnitKind::kNoise: noise_chain(c, mem, work, noise); break;
+    case UnitKind::kLadder: ladder_chain(c, mem, work); break;
+    case UnitKind::kHighPass: highpass_chain(c, mem, work); break;
+    case UnitKind::kResonator: resonator_chain(c, mem, work); break;
+    default: break;
+    }
 }
 
-void clipper(const float* p, float* work) {
-    const float pre = conv_gain(p[0]);
-    const float limit = conv_gain(p[1]);
-    const float mix = p[2];
-    const float post = conv_gain(p[3]);
+void table_oscillator(const UnitPlan& plan, UnitState& st, float* work) {
+    const float amp = plan.c[0];
+    uint32_t phase = st.phase;
+    for (int n = 0; n < kBlockFrames; ++n) {
+        work[n] += amp * plan.table[(phase >> 8) & (kWaveLength - 1)];
+        phase += plan.inc;
+    }
+    st.phase = phase;
+}
+
+// Advances the phase by the step plus depth times the input, then reads.
+void pm_oscillator(const UnitPlan& plan, UnitState& st, float* work) {
+    const float step = plan.c[0], depth = plan.c[1], amp = plan.c[2];
+    float phase = st.mem[0];
+    for (int n = 0; n < kBlockFrames; ++n) {
+        phase += step + depth * work[n];
+        work[n] = amp * plan.table[table_index(phase)];
+    }
+    st.mem[0] = phase;
+}
+
+void clipper(const UnitPlan& plan, float* work) {
+    const float pre = plan.c[0], limit = plan.c[1], mix = plan.c[2], post = plan.c[3];
     for (int n = 0; n < kBlockFrames; ++n) {
         const float x = work[n];
         const float c = std::min(std::max(pre * x, -limit), limit);
@@ -178,14 +206,57 @@ uint32_t noise_next(uint32_t& seed) {
     return (seed >> 16) & 0x7FFFu;
 }
 
-void run_unit(int type, int mode, const float* p, float pitch, UnitState& state, float* work,
-              uint32_t& noise_seed) {
+void draw_noise(uint32_t& seed, float* u) {
+    for (int n = 0; n < kBlockFrames; ++n) u[n] = static_cast<float>(noise_next(seed)) / 32767.0f;
+}
+
+UnitPlan plan_unit(int type, int mode, const float* p, float pitch) {
     switch (type) {
-    case 1: table_oscillator(mode, p, pitch, state, work); break;
-    case 3: pm_oscillator(mode, p, pitch, state, work); break;
-    case 5: noise_resonator(p, pitch, state, work, noise_seed); break;
-    case 6: filter(mode, p, state, work); break;
-    case 7: clipper(p, work); break;
-    default: break;
+    case 1: return plan_oscillator(UnitKind::kTable, mode, p, pitch);
+    case 3: return plan_oscillator(UnitKind::kPhaseMod, mode, p, pitch);
+    case 5: {
+        const auto r = resonator(centre(unit_note(p, pitch)), p[2] / 256.0);
+        return {UnitKind::kNoise, nullptr, 0, {r[0], r[1], r[2], conv_gain(p[3])}};
+    }
+    case 6: return plan_filter(mode, p);
+    case 7:
+        return {UnitKind::kClipper, nullptr, 0, {conv_gain(p[0]), conv_gain(p[1]), p[2], conv_gain(p[3])}};
+    default: return {UnitKind::kNone, nullptr, 0, {}};
+    }
+}
+
+void run_unit(const UnitPlan& plan, UnitState& state, float* work, const float* noise) {
+    switch (plan.kind) {
+    case UnitKind::kTable: table_oscillator(plan, state, work); break;
+    case UnitKind::kPhaseMod: pm_oscillator(plan, state, work); break;
+    case UnitKind::kClipper: clipper(plan, work); break;
+    case UnitKind::kNone: break;
+    default: run_chain(plan.kind, plan.c.data(), state.mem.data(), work, noise); break;
+    }
+}
+
+bool unit_runs_in_lanes(UnitKind kind) {
+    return kind == UnitKind::kNoise || kind == UnitKind::kLadder || kind == UnitKind::kHighPass ||
+           kind == UnitKind::kResonator;
+}
+
+// Built for AVX2 too where the processor has it: the same operations, wider registers.
+__attribute__((target_clones("avx2", "default")))
+void run_unit_lanes(UnitKind kind, const UnitLane* lanes, int count) {
+    // Gather the voices into lanes (unused lanes run on zeros), run, scatter back.
+    Lanes c[4] = {}, mem[6] = {}, work[kBlockFrames] = {}, noise[kBlockFrames] = {};
+    for (int i = 0; i < count; ++i) {
+        const UnitLane& lane = lanes[i];
+        for (int j = 0; j < 4; ++j) c[j][i] = lane.plan->c[j];
+        for (int j = 0; j < 6; ++j) mem[j][i] = lane.state->mem[j];
+        for (int n = 0; n < kBlockFrames; ++n) work[n][i] = lane.work[n];
+        if (kind == UnitKind::kNoise)
+            for (int n = 0; n < kBlockFrames; ++n) noise[n][i] = lane.noise[n];
+    }
+    run_chain(kind, c, mem, work, noise);
+    for (int i = 0; i < count; ++i) {
+        const UnitLane& lane = lanes[i];
+        for (int j = 0; j < 6; ++j) lane.state->mem[j] = mem[j][i];
+        for (int n = 0; n < kBlockFrames; ++n) lane.work[n] = work[n][i];
     }
 }

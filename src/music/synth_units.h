@@ -1,13 +1,41 @@
-// The sound units of an instrument. Each runs over one block's mono work buffer; its
-// parameters are converted once per block, the per-sample work is single precision.
+// The sound units of an instrument. A unit's parameters are converted once per block
+// into a plan; the per-sample work is single precision. Units whose samples form a
+// recursive chain (filters, resonators) also run for several voices side by side, one
+// voice per vector lane, with exactly the arithmetic of a single voice.
 #pragma once
 #include "music/synth.h"
 
-// Draws the noise resonator's 15-bit values (0..32767).
+enum class UnitKind : uint8_t { kNone, kTable, kPhaseMod, kNoise, kLadder, kHighPass, kResonator, kClipper };
+
+// One unit slot's work for one block.
+struct UnitPlan {
+    UnitKind kind;
+    const float* table;       // oscillators
+    uint32_t inc;             // table oscillator's phase step
+    std::array<float, 4> c;   // the kind's coefficients
+};
+
+// Plans a unit slot of the given type and mode with parameters `p` (p0..p3 of the
+// working copy) for a voice playing `pitch`. Types other than 1, 3, 5, 6 and 7 do nothing.
+UnitPlan plan_unit(int type, int mode, const float* p, float pitch);
+
+// The noise resonator's input for one block: 120 values of the 15-bit generator / 32767.
+void draw_noise(uint32_t& seed, float* u);
 uint32_t noise_next(uint32_t& seed);
 
-// Runs one unit slot of the given type and mode on `work` (kBlockFrames samples).
-// `p` are the slot's four parameters from the voice's working copy; `pitch` the note.
-// Types other than 1, 3, 5, 6 and 7 do nothing.
-void run_unit(int type, int mode, const float* p, float pitch, UnitState& state,
-              float* work, uint32_t& noise_seed);
+// Runs a planned unit on one voice's work buffer (kBlockFrames samples); `noise` holds
+// a noise unit's draws.
+void run_unit(const UnitPlan& plan, UnitState& state, float* work, const float* noise);
+
+constexpr int kLanes = 8;
+struct UnitLane {
+    const UnitPlan* plan;
+    UnitState* state;
+    float* work;
+    const float* noise;
+};
+// Whether a kind gains from running voices side by side.
+bool unit_runs_in_lanes(UnitKind kind);
+// Runs up to kLanes voices' units of one such kind together; each lane's result equals
+// run_unit's.
+void run_unit_lanes(UnitKind kind, const UnitLane* lanes, int count);

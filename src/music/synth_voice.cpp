@@ -3,6 +3,7 @@
 #include "music/conversions.h"
 #include "music/synth_units.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -32,30 +33,6 @@ void modulate(const SynthVoice& v, InstrumentParams& P) {
     }
 }
 
-void mix(SynthVoice& v, const float* work, float target, const InstrumentParams& P, float* out,
-         const std::array<float*, kEchoLines>& echo) {
-    const float pan = P[L::kPan] / 255.0f;
-    const float left_share = 1.0f - pan;
-    const float short_send = P[L::kShortSend] / 255.0f;
-    const float long_send = P[L::kLongSend] / 255.0f;
-    const float dry = 1.0f - long_send - short_send;
-    const float step = (target - v.level) / 120.0f;
-    float g = v.level;
-    for (int n = 0; n < kBlockFrames; ++n) {
-        g += step;
-        const float s = g * work[n];
-        const float l = s * left_share;
-        const float r = s * pan;
-        out[2 * n] += l * dry;
-        out[2 * n + 1] += r * dry;
-        echo[kLongLeft][n] += l * long_send;
-        echo[kLongRight][n] += r * long_send;
-        echo[kShortLeft][n] += l * short_send;
-        echo[kShortRight][n] += r * short_send;
-    }
-    v.level = g;
-}
-
 }  // namespace
 
 float envelope_value(const float* f, float t, float r) {
@@ -81,13 +58,12 @@ float lfo_step(const float* f, float& phase) {
     return static_cast<float>(value);
 }
 
-void render_voice(SynthVoice& v, const SynthTrack& track, float* out,
-                  const std::array<float*, kEchoLines>& echo, uint32_t& noise_seed) {
+bool voice_begin(SynthVoice& v, const SynthTrack& track, VoiceBlock& b, uint32_t& noise_seed) {
     const float threshold = v.released ? 1e-8f : 0.0f;
     if (v.age > 0.0f && v.level <= threshold) {
         v.instrument = nullptr;
         v.level = 0.0f;
-        return;
+        return false;
     }
     const InstrumentDef& def = *v.instrument;
     InstrumentParams P = *v.params;
@@ -99,13 +75,37 @@ void render_voice(SynthVoice& v, const SynthTrack& track, float* out,
     v.sources[5] = lfo_step(&P[L::kLfo1], v.lfo_phase[1]);
     v.sources[1] = envelope_value(&(*v.params)[L::kEnvelope0], v.age, v.release_age);
     v.sources[2] = envelope_value(&(*v.params)[L::kEnvelope1], v.age, v.release_age);
-    const float target = conv_gain(P[L::kVolume]) * v.sources[1];
-
-    float work[kBlockFrames] = {};
+    b.target = conv_gain(P[L::kVolume]) * v.sources[1];
+    b.pan = P[L::kPan] / 255.0f;
+    b.short_send = P[L::kShortSend] / 255.0f;
+    b.long_send = P[L::kLongSend] / 255.0f;
     for (int k = 0; k < kUnitsPerInstrument; ++k) {
         const int at = k * L::kUnitBytes;
-        run_unit(def[at + L::kUnitType], def[at + L::kUnitMode], &P[at + L::kUnitP0], v.pitch,
-                 v.units[k], work, noise_seed);
+        b.plans[k] = plan_unit(def[at + L::kUnitType], def[at + L::kUnitMode], &P[at + L::kUnitP0], v.pitch);
+        if (b.plans[k].kind == UnitKind::kNoise) draw_noise(noise_seed, b.noise[k]);
     }
-    mix(v, work, target, P, out, echo);
+    std::fill(b.work, b.work + kBlockFrames, 0.0f);
+    return true;
+}
+
+void voice_mix(SynthVoice& v, const VoiceBlock& b, float* left, float* right,
+               const std::array<float*, kEchoLines>& echo) {
+    const float left_share = 1.0f - b.pan;
+    const float dry = 1.0f - b.long_send - b.short_send;
+    const float step = (b.target - v.level) / 120.0f;
+    float gain[kBlockFrames];
+    float g = v.level;
+    for (int n = 0; n < kBlockFrames; ++n) gain[n] = g += step;
+    for (int n = 0; n < kBlockFrames; ++n) {
+        const float s = gain[n] * b.work[n];
+        const float l = s * left_share;
+        const float r = s * b.pan;
+        left[n] += l * dry;
+        right[n] += r * dry;
+        echo[kLongLeft][n] += l * b.long_send;
+        echo[kLongRight][n] += r * b.long_send;
+        echo[kShortLeft][n] += l * b.short_send;
+        echo[kShortRight][n] += r * b.short_send;
+    }
+    v.level = g;
 }

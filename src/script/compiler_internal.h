@@ -22,6 +22,9 @@ bool emit(IrOpcode op, IrOperand dest, IrOperand src1 = kNoOperand, IrOperand sr
 // Appends a constant to the pool; returns its operand (NoOperand after a failure).
 IrOperand add_constant(double value);
 
+// The value of an operation as the optimiser folds it (NEQU0, built-ins and operators).
+double fold_operation(IrOpcode op, double a, double b);
+
 // Grows a table by quarters from its initial capacity until `needed` entries fit.
 template <class T>
 bool reserve_table(std::vector<T>& table, size_t needed, size_t initial);

@@ -170,12 +170,21 @@ private:
         return changed;
     }
 
+    // A last self copy stays unless the instruction before it writes the same operand:
+    // the last instruction's destination is the script's result.
     bool self_copies() {
-        const size_t before = c_.code.size();
-        std::erase_if(c_.code, [](const IrInstruction& ins) {
-            return ins.opcode == IrOpcode::MOV && ins.dest == ins.src1;
-        });
-        return c_.code.size() != before;
+        const size_t n = c_.code.size();
+        std::vector<char> removed(n, 0);
+        bool changed = false;
+        for (size_t i = 0; i < n; ++i) {
+            const IrInstruction& ins = c_.code[i];
+            if (ins.opcode != IrOpcode::MOV || !(ins.dest == ins.src1)) continue;
+            if (i + 1 == n && !(c_.code[i - 1].opcode != IrOpcode::NUL && c_.code[i - 1].dest == ins.dest)) continue;
+            removed[i] = 1;
+            changed = true;
+        }
+        if (changed) erase_marked(removed);
+        return changed;
     }
 
     // ---- 6: algebraic identities ----
@@ -281,7 +290,7 @@ private:
                 changed |= direct_element(ins);
             } else if ((op == IrOpcode::NEQU0 || (op >= IrOpcode::ABS && op <= IrOpcode::LOGB)) &&
                        is_const(ins.src1) && (ins.src2.is_none() || is_const(ins.src2))) {
-                changed |= to_constant(ins, evaluate(op, value(ins.src1), ins.src2.is_none() ? 0.0 : value(ins.src2)));
+                changed |= to_constant(ins, fold_operation(op, value(ins.src1), ins.src2.is_none() ? 0.0 : value(ins.src2)));
             }
         }
         erase_marked(removed);
@@ -318,49 +327,6 @@ private:
         default: make_binary(ins, IrOpcode::SUB, element, v); break;
         }
         return true;
-    }
-
-    static double evaluate(IrOpcode op, double a, double b) {
-        const long double x = a, y = b;
-        switch (op) {
-        case IrOpcode::NEQU0: return a != 0.0 ? 1.0 : 0.0;
-        case IrOpcode::ABS: return std::fabs(a);
-        case IrOpcode::SGN: return a > 0.0 ? 1.0 : (a == 0.0 ? 0.0 : -1.0);
-        case IrOpcode::UNIT: return a > 0.0 ? 1.0 : (a == 0.0 ? 0.5 : 0.0);
-        case IrOpcode::FLOOR: return std::floor(a);
-        case IrOpcode::CEIL: return std::ceil(a);
-        case IrOpcode::ROUND0: return script_truncate(a);
-        case IrOpcode::SIN: return static_cast<double>(std::sin(x));
-        case IrOpcode::COS: return static_cast<double>(std::cos(x));
-        case IrOpcode::TAN: return static_cast<double>(std::tan(x));
-        case IrOpcode::ASIN: return std::asin(a);
-        case IrOpcode::ACOS: return std::acos(a);
-        case IrOpcode::ATAN: return static_cast<double>(std::atan(x));
-        case IrOpcode::SQRT: return static_cast<double>(std::sqrt(x));
-        case IrOpcode::EXP: return static_cast<double>(std::exp(x));
-        case IrOpcode::FACT: return script_gamma(a);
-        case IrOpcode::LOG: return static_cast<double>(std::log(x));
-        case IrOpcode::MUL: return static_cast<double>(x * y);
-        case IrOpcode::DIV: return static_cast<double>(x / y);
-        case IrOpcode::MOD: return script_modulo(a, b);
-        case IrOpcode::ADD: return static_cast<double>(x + y);
-        case IrOpcode::SUB: return static_cast<double>(x - y);
-        case IrOpcode::LT: return a < b;
-        case IrOpcode::LE: return a <= b;
-        case IrOpcode::GT: return a > b;
-        case IrOpcode::GE: return a >= b;
-        case IrOpcode::EQ: return a == b;
-        case IrOpcode::NE: return a != b;
-        case IrOpcode::AND: return a != 0.0 && b != 0.0;
-        case IrOpcode::OR: return a != 0.0 || b != 0.0;
-        case IrOpcode::POW: return std::pow(a, b);
-        case IrOpcode::MIN: return a <= b ? a : b;
-        case IrOpcode::MAX: return a > b ? a : b;
-        case IrOpcode::FMOD: return std::fmod(a, b);
-        case IrOpcode::ATAN2: return static_cast<double>(std::atan2(x, y));
-        case IrOpcode::LOGB: return static_cast<double>(std::log(x) / std::log(y));
-        default: return 0.0;
-        }
     }
 
     // ---- 8: copy propagation and destination forwarding ----
@@ -571,6 +537,53 @@ private:
 };
 
 }  // namespace
+
+namespace script_detail {
+
+double fold_operation(IrOpcode op, double a, double b) {
+    const long double x = a, y = b;
+    switch (op) {
+    case IrOpcode::NEQU0: return a != 0.0 ? 1.0 : 0.0;
+    case IrOpcode::ABS: return std::fabs(a);
+    case IrOpcode::SGN: return a > 0.0 ? 1.0 : (a == 0.0 ? 0.0 : -1.0);
+    case IrOpcode::UNIT: return a > 0.0 ? 1.0 : (a == 0.0 ? 0.5 : 0.0);
+    case IrOpcode::FLOOR: return std::floor(a);
+    case IrOpcode::CEIL: return std::ceil(a);
+    case IrOpcode::ROUND0: return script_truncate(a);
+    case IrOpcode::SIN: return static_cast<double>(std::sin(x));
+    case IrOpcode::COS: return static_cast<double>(std::cos(x));
+    case IrOpcode::TAN: return static_cast<double>(std::tan(x));
+    case IrOpcode::ASIN: return std::asin(a);
+    case IrOpcode::ACOS: return std::acos(a);
+    case IrOpcode::ATAN: return static_cast<double>(std::atan(x));
+    case IrOpcode::SQRT: return static_cast<double>(std::sqrt(x));
+    case IrOpcode::EXP: return static_cast<double>(std::exp(x));
+    case IrOpcode::FACT: return script_gamma(a);
+    case IrOpcode::LOG: return static_cast<double>(std::log(x));
+    case IrOpcode::MUL: return static_cast<double>(x * y);
+    case IrOpcode::DIV: return static_cast<double>(x / y);
+    case IrOpcode::MOD: return script_modulo(a, b);
+    case IrOpcode::ADD: return static_cast<double>(x + y);
+    case IrOpcode::SUB: return static_cast<double>(x - y);
+    case IrOpcode::LT: return a < b;
+    case IrOpcode::LE: return a <= b;
+    case IrOpcode::GT: return a > b;
+    case IrOpcode::GE: return a >= b;
+    case IrOpcode::EQ: return a == b;
+    case IrOpcode::NE: return a != b;
+    case IrOpcode::AND: return a != 0.0 && b != 0.0;
+    case IrOpcode::OR: return a != 0.0 || b != 0.0;
+    case IrOpcode::POW: return std::pow(a, b);
+    case IrOpcode::MIN: return a <= b ? a : b;
+    case IrOpcode::MAX: return a > b ? a : b;
+    case IrOpcode::FMOD: return std::fmod(a, b);
+    case IrOpcode::ATAN2: return static_cast<double>(std::atan2(x, y));
+    case IrOpcode::LOGB: return static_cast<double>(std::log(x) / std::log(y));
+    default: return 0.0;
+    }
+}
+
+}  // namespace script_detail
 
 void script_optimize() {
     Optimizer(script_compiler()).run();

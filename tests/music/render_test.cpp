@@ -80,7 +80,9 @@ TEST(Wav, HeaderBytes) {
 
 class WavFiles : public MusicTest {
 protected:
-    std::string path = ::testing::TempDir() + "music_wav_test.wav";
+    // One file per test: ctest runs the tests side by side.
+    std::string path = ::testing::TempDir() + "music_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
     void TearDown() override {
         std::remove(path.c_str());
         MusicTest::TearDown();

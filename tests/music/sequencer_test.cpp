@@ -1,5 +1,7 @@
 #include "music_fixture.h"
 
+#include "music/embedded_song.h"
+
 namespace {
 
 using namespace test_music;
@@ -117,6 +119,34 @@ TEST_F(Sequencer, LongDeltasUseTheHighBytes) {
     ticks(1);
     EXPECT_EQ(sounding(), 1);
     EXPECT_EQ(sequencer_state().pending[0].tick, 1000);
+}
+
+}  // namespace
+
+namespace {
+
+using test_music::MusicTest;
+using EmbeddedSong = MusicTest;
+
+TEST_F(EmbeddedSong, EveryTrackIsUsedUpAndEveryNoteReleased) {
+    std::string error;
+    const auto song = SongData::parse(embedded_song(), error);
+    ASSERT_TRUE(song) << error;
+    sequencer_reset(*song);
+    synth_init();
+    int events = 0, peak = 0;
+    for (int t = 0; t < kTracks; ++t) events += song->events(t);
+    EXPECT_EQ(events, 7750);
+    const SequencerState& s = sequencer_state();
+    for (int tick = 0; tick < kSongBlocks / kBlocksPerTick; ++tick) {
+        sequencer_tick();
+        peak = std::max(peak, s.pending_count);
+        if (tick != 7488) continue;
+        for (int t = 0; t < kTracks; ++t) EXPECT_EQ(s.cursors[t].events_left, 0) << t;
+    }
+    // No note-off was dropped, and all were due within the song.
+    EXPECT_LT(peak, kPendingLimit);
+    EXPECT_EQ(s.pending_count, 0);
 }
 
 }  // namespace

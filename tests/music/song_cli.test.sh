@@ -20,6 +20,7 @@ check() {  # description, expected exit code, expected text in stderr, command..
 head -c 2832 /dev/zero >"$dir/empty.song"
 head -c 2000 /dev/zero >"$dir/short.song"
 
+check "render embedded" 0 "" "$cli" song --blocks 3 -o "$dir/e.wav"
 check "render" 0 "" "$cli" song --song "$dir/empty.song" --blocks 10 -o "$dir/a.wav"
 size=$(stat -c %s "$dir/a.wav")
 [ "$size" -eq $((44 + 10 * 480)) ] || { echo "FAIL: size $size"; failures=$((failures + 1)); }

@@ -15,7 +15,9 @@ struct Unit {
 
 std::vector<float> run(const Unit& u, float pitch, std::vector<float> work, UnitState state = {}) {
     uint32_t seed = 1;
-    run_unit(u.type, u.mode, u.p, pitch, state, work.data(), seed);
+    float noise[kBlockFrames];
+    draw_noise(seed, noise);
+    run_unit(plan_unit(u.type, u.mode, u.p, pitch), state, work.data(), noise);
     return work;
 }
 
@@ -134,6 +136,42 @@ TEST(SynthUnits, ClipperMixesInputAndClippedSignal) {
 TEST(SynthUnits, OtherTypesLeaveTheBuffer) {
     for (int type : {0, 2, 4, 8, 255})
         EXPECT_EQ(run({type, 1, {200, 200, 200, 200}}, 60.0f, constant(0.5f)), constant(0.5f));
+}
+
+TEST(SynthUnits, VoicesSideBySideMatchOneAtATime) {
+    // Each lane gets its own parameters, history and input; three of eight lanes stay
+    // unused in the second group.
+    for (const Unit base : {Unit{5, 0, {128, 128, 230, 128}}, Unit{6, 0, {110, 200, 255, 0}},
+                            Unit{6, 1, {90, 0, 200, 0}}, Unit{6, 2, {120, 240, 180, 0}}}) {
+        for (int count : {kLanes, 5}) {
+            std::vector<UnitPlan> plans(count);
+            std::vector<UnitState> lane_states(count), alone_states(count);
+            std::vector<std::vector<float>> lane_work(count), alone_work(count), noise(count);
+            std::vector<UnitLane> lanes(count);
+            uint32_t seed = 7;
+            for (int i = 0; i < count; ++i) {
+                Unit u = base;
+                u.p[0] += 3.0f * i;
+                u.p[1] -= 5.0f * i;
+                plans[i] = plan_unit(u.type, u.mode, u.p, 40.0f + i);
+                lane_states[i].mem = {0.1f * i, -0.05f * i, 0.02f, 0.0f, 0.3f, 0.0f};
+                alone_states[i] = lane_states[i];
+                noise[i].resize(kBlockFrames);
+                draw_noise(seed, noise[i].data());
+                for (int n = 0; n < kBlockFrames; ++n)
+                    lane_work[i].push_back(std::sin(0.01f * n * (i + 1)) + (n == i ? 1.0f : 0.0f));
+                alone_work[i] = lane_work[i];
+                lanes[i] = {&plans[i], &lane_states[i], lane_work[i].data(), noise[i].data()};
+            }
+            ASSERT_TRUE(unit_runs_in_lanes(plans[0].kind));
+            run_unit_lanes(plans[0].kind, lanes.data(), count);
+            for (int i = 0; i < count; ++i) {
+                run_unit(plans[i], alone_states[i], alone_work[i].data(), noise[i].data());
+                EXPECT_EQ(lane_work[i], alone_work[i]) << base.type << "/" << base.mode << " lane " << i;
+                EXPECT_EQ(lane_states[i].mem, alone_states[i].mem);
+            }
+        }
+    }
 }
 
 TEST(SynthConversions, ByteScales) {

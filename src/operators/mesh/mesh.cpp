@@ -23,15 +23,12 @@ void append(Mesh& out, const Mesh& r, int32_t vbase, int32_t tbase) {
     for (int64_t i = 0; i < 3 * int64_t(r.triangle_count); ++i) tris[i] = r.triangles[i] + vbase;
 }
 
-void normalise(float* v) {
+inline void normalise(float* v) {
     const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (len == 0.0f) {
-        v[0] = v[1] = v[2] = 0.0f;
-        return;
-    }
-    v[0] /= len;
-    v[1] /= len;
-    v[2] /= len;
+    const float inv = len == 0.0f ? 0.0f : 1.0f / len;
+    v[0] *= inv;
+    v[1] *= inv;
+    v[2] *= inv;
 }
 
 template <typename Get>

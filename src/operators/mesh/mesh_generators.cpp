@@ -2,21 +2,24 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 
 void plane_vertices(Mesh& m, int cx, int cy) {
-    for (int j = 0; j <= cy; ++j)
-        for (int k = 0; k <= cx; ++k) {
-            const int32_t i = j * (cx + 1) + k;
-            const float u = float(k) / float(cx), v = float(j) / float(cy);
-            m.positions[3 * i] = u;
-            m.positions[3 * i + 1] = v;
-            m.positions[3 * i + 2] = 0.0f;
-            m.uvs[2 * i] = u;
-            m.uvs[2 * i + 1] = v;
-            m.remap[i] = i;
+    std::vector<float> column(size_t(cx) + 1);
+    for (int k = 0; k <= cx; ++k) column[size_t(k)] = float(k) / float(cx);
+    float* p = m.positions.get();
+    float* t = m.uvs.get();
+    for (int j = 0; j <= cy; ++j) {
+        const float v = float(j) / float(cy);
+        for (int k = 0; k <= cx; ++k, p += 3, t += 2) {
+            const float u = column[size_t(k)];
+            p[0] = u, p[1] = v, p[2] = 0.0f;
+            t[0] = u, t[1] = v;
         }
+    }
+    for (int32_t i = 0; i < m.vertex_count; ++i) m.remap[i] = i;
 }
 
 void plane_merge(Mesh& m, int cx, int cy, int topology) {

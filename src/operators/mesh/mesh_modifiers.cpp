@@ -124,12 +124,17 @@ void mesh_smooth(Mesh& mesh, float factor) {
     float* p = mesh.positions.get();
     const int32_t* tri = mesh.triangles.get();
     for (int32_t t = 0; t < mesh.triangle_count; ++t, tri += 3) {
-        const int32_t v[3] = {mesh.remap[tri[0]], mesh.remap[tri[1]], mesh.remap[tri[2]]};
-        for (int c = 0; c < 3; ++c) {
-            const int32_t self = v[c], o1 = v[(c + 1) % 3], o2 = v[(c + 2) % 3];
-            for (int k = 0; k < 3; ++k) sums[3 * self + k] += p[3 * o1 + k] + p[3 * o2 + k];
-            counts[self] += 2.0f;
+        const int32_t a = mesh.remap[tri[0]], b = mesh.remap[tri[1]], c = mesh.remap[tri[2]];
+        const float *pa = &p[3 * a], *pb = &p[3 * b], *pc = &p[3 * c];
+        float *sa = &sums[3 * a], *sb = &sums[3 * b], *sc = &sums[3 * c];
+        for (int k = 0; k < 3; ++k) {
+            sa[k] += pb[k] + pc[k];
+            sb[k] += pa[k] + pc[k];
+            sc[k] += pa[k] + pb[k];
         }
+        counts[a] += 2.0f;
+        counts[b] += 2.0f;
+        counts[c] += 2.0f;
     }
     for (size_t i = 0; i < n; ++i) {
         const float div = counts[i] + 1e-24f;

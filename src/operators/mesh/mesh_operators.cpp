@@ -1,6 +1,13 @@
 #include "operators/mesh/mesh_operators.h"
 
+#include "document/evaluate.h"
 #include "document/linking.h"
+#include "operators/mesh/mesh_generators.h"
+#include "operators/mesh/mesh_modifiers.h"
+#include "operators/texture/texture_image.h"
+
+#include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -116,48 +123,121 @@ ParamDescriptor storage_rows[] = {
 };
 OperatorClass storage_class{0x3030B, 0, storage_rows};
 
+// Evaluates input i, which leaves its mesh in the current mesh.
+void evaluate_input(ParameterBlock& block, int i) {
+    if (i < block.input_count && block.inputs[i]) evaluate(*block.inputs[i]);
+}
+
+// The matrix of a record that starts with Scale, Rotate and Translate.
+template <typename Params>
+Matrix srt_matrix(const ParameterBlock& block) {
+    static_assert(offsetof(Params, scale) == 0 && offsetof(Params, translate) == 24);
+    float srt[9];
+    std::memcpy(srt, block.data, sizeof srt);
+    return matrix_from_srt(srt);
+}
+
+template <typename Params>
+void read_xyz(const Params& p, size_t offset, float out[3]) {
+    std::memcpy(out, reinterpret_cast<const uint8_t*>(&p) + offset, 3 * sizeof(float));
+}
+
+// Displace samples its texture at this size, whatever the current image size was.
+constexpr int kDisplaceImageSide = 256;
+
 }  // namespace
 
 PlaneOperator::PlaneOperator() : Operator(plane_class) {}
 bool PlaneOperator::check_inputs() { return no_inputs(*this); }
-void PlaneOperator::compute() {}
+void PlaneOperator::compute() {
+    const PlaneParams& p = params<PlaneParams>(block);
+    mesh_plane(current_mesh(), p.tesselate[0], p.tesselate[1], p.mode & 0x3F);
+}
 
 DisplaceOperator::DisplaceOperator() : Operator(displace_class) {}
 bool DisplaceOperator::check_inputs() { return inputs_pair(*this, CAT_MESH, CAT_TEXTURE); }
-void DisplaceOperator::compute() {}
+void DisplaceOperator::compute() {
+    evaluate_input(block, 0);
+    set_image_size(kDisplaceImageSide, kDisplaceImageSide);
+    evaluate_input(block, 1);
+    const MeshImageView image{texture_state().current, kDisplaceImageSide, kDisplaceImageSide};
+    mesh_displace(current_mesh(), image, params<DisplaceParams>(block).strength);
+}
 
 MeshTransformOperator::MeshTransformOperator() : Operator(transform_class) {}
 bool MeshTransformOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_MESH); }
-void MeshTransformOperator::compute() {}
+void MeshTransformOperator::compute() {
+    evaluate_input(block, 0);
+    const Matrix m = srt_matrix<MeshTransformParams>(block);
+    if (params<MeshTransformParams>(block).weight & 0x0F)
+        mesh_transform_weighted(current_mesh(), m);
+    else
+        mesh_transform(current_mesh(), m);
+}
 
 BendOperator::BendOperator() : Operator(bend_class) {}
 bool BendOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_MESH); }
-void BendOperator::compute() {}
+void BendOperator::compute() {
+    evaluate_input(block, 0);
+    const BendParams& p = params<BendParams>(block);
+    mesh_bend(current_mesh(), p.range, p.angle);
+}
 
 WgtSphereOperator::WgtSphereOperator() : Operator(wgt_sphere_class) {}
 bool WgtSphereOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_MESH); }
-void WgtSphereOperator::compute() {}
+void WgtSphereOperator::compute() {
+    evaluate_input(block, 0);
+    const WgtSphereParams& p = params<WgtSphereParams>(block);
+    float center[3], radius[3];
+    read_xyz(p, offsetof(WgtSphereParams, center), center);
+    read_xyz(p, offsetof(WgtSphereParams, radius), radius);
+    mesh_weight_sphere(current_mesh(), center, radius, p.alpha, p.gamma);
+}
 
 WgtDirOperator::WgtDirOperator() : Operator(wgt_dir_class) {}
 bool WgtDirOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_MESH); }
-void WgtDirOperator::compute() {}
+void WgtDirOperator::compute() { evaluate_input(block, 0); }
 
 SmoothOperator::SmoothOperator() : Operator(smooth_class) {}
 bool SmoothOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_MESH); }
-void SmoothOperator::compute() {}
+void SmoothOperator::compute() {
+    evaluate_input(block, 0);
+    mesh_smooth(current_mesh(), params<SmoothParams>(block).smooth);
+}
 
 CylinderOperator::CylinderOperator() : Operator(cylinder_class) {}
 bool CylinderOperator::check_inputs() { return no_inputs(*this); }
-void CylinderOperator::compute() {}
+void CylinderOperator::compute() {
+    const CylinderParams& p = params<CylinderParams>(block);
+    mesh_cylinder(current_mesh(), p.tess_r, p.tess_h, p.mode);
+}
 
 MeshAddOperator::MeshAddOperator() : Operator(add_class) {}
 bool MeshAddOperator::check_inputs() { return inputs_all(*this, CAT_MESH); }
-void MeshAddOperator::compute() {}
+void MeshAddOperator::compute() {
+    Mesh records[kMaxInputs];
+    const int n = block.input_count < kMaxInputs ? block.input_count : kMaxInputs;
+    for (int i = 0; i < n; ++i) {
+        evaluate_input(block, i);
+        mesh_take(records[i]);
+    }
+    mesh_concat(std::span<const Mesh>(records, size_t(n)));
+}
 
 MeshMultiplyOperator::MeshMultiplyOperator() : Operator(multiply_class) {}
 bool MeshMultiplyOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_MESH); }
-void MeshMultiplyOperator::compute() {}
+void MeshMultiplyOperator::compute() {
+    const int count = params<MeshMultiplyParams>(block).count;
+    if (count > 0) evaluate_input(block, 0);
+    mesh_multiply(current_mesh(), srt_matrix<MeshMultiplyParams>(block), count);
+}
 
 StorageOperator::StorageOperator() : Operator(storage_class) {}
 bool StorageOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_MESH); }
-void StorageOperator::compute() {}
+void StorageOperator::compute() {
+    if (block.flags & BLOCK_CHANGED) {
+        evaluate_input(block, 0);
+        mesh_take(stored);
+    }
+    mesh_concat(std::span<const Mesh>(&stored, 1));
+}

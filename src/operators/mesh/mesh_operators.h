@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "document/operator.h"
+#include "operators/mesh/mesh.h"
 
 #pragma pack(push, 1)
 struct PlaneParams { uint8_t tesselate[2], mode; };
@@ -94,4 +95,6 @@ public:
     StorageOperator();
     bool check_inputs() override;
     void compute() override;
+
+    Mesh stored;  // the input's mesh as last computed; freed with the operator
 };

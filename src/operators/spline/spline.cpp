@@ -1,15 +1,13 @@
 #include "operators/spline/spline.h"
 
 #include <bit>
-#include <cstring>
 #include <limits>
-#include <new>
 
 namespace {
 
 constexpr int64_t kMaxBytes = std::numeric_limits<int32_t>::max();
 
-int64_t byte_size(int64_t params, int64_t keys) { return 8 + 4 * keys * (1 + params); }
+int64_t word_count(int64_t params, int64_t keys) { return 2 + keys * (1 + params); }
 
 // Counts whose block size is an int32 (checked without overflow).
 bool counts_fit(int64_t params, int64_t keys) {
@@ -17,28 +15,20 @@ bool counts_fit(int64_t params, int64_t keys) {
     return keys == 0 || 1 + params <= (kMaxBytes - 8) / 4 / keys;
 }
 
-float word_float(uint32_t w) { return std::bit_cast<float>(w); }
-uint32_t float_word(float f) { return std::bit_cast<uint32_t>(f); }
+bool well_formed(const SplineData& s) {
+    if (s.size() < 2) return false;
+    const int64_t params = int32_t(s[0]), keys = int32_t(s[1]);
+    return counts_fit(params, keys) && word_count(params, keys) == int64_t(s.size());
+}
 
-// A new zeroed block of the given counts, or null when it does not fit.
-uint32_t* new_block(int64_t params, int64_t keys) {
-    if (!counts_fit(params, keys)) return nullptr;
-    uint32_t* block = new (std::nothrow) uint32_t[size_t(byte_size(params, keys) / 4)]();
-    if (!block) return nullptr;
+SplineData new_block(int64_t params, int64_t keys) {
+    SplineData block(size_t(word_count(params, keys)), 0u);
     block[0] = uint32_t(params);
     block[1] = uint32_t(keys);
     return block;
 }
 
-void replace_block(SplineData& s, uint32_t* block) {
-    delete[] s.words;
-    s.words = block;
-    s.size = int32_t(byte_size(block[0], block[1]));
-}
-
-const uint32_t* row(const SplineData& s, int32_t k) {
-    return s.words + 2 + size_t(k) * size_t(1 + spline_param_count(s));
-}
+size_t row(const SplineData& s, int32_t k) { return 2 + size_t(k) * size_t(1 + int32_t(s[0])); }
 
 struct Selection {
     int32_t prev = -1, before = -1, next = -1, after = -1;
@@ -72,22 +62,25 @@ Selection select_keys(const SplineData& s, float x) {
 
 }  // namespace
 
-int32_t spline_param_count(const SplineData& s) { return s.words ? int32_t(s.words[0]) : 0; }
-int32_t spline_key_count(const SplineData& s) { return s.words ? int32_t(s.words[1]) : 0; }
+int32_t spline_byte_size(const SplineData& s) {
+    return well_formed(s) ? int32_t(4 * s.size()) : 0;
+}
+int32_t spline_param_count(const SplineData& s) { return well_formed(s) ? int32_t(s[0]) : 0; }
+int32_t spline_key_count(const SplineData& s) { return well_formed(s) ? int32_t(s[1]) : 0; }
 
-float spline_key_time(const SplineData& s, int32_t k) { return word_float(row(s, k)[0]); }
+float spline_key_time(const SplineData& s, int32_t k) { return std::bit_cast<float>(s[row(s, k)]); }
 float spline_key_value(const SplineData& s, int32_t k, int32_t j) {
-    return word_float(row(s, k)[1 + j]);
+    return std::bit_cast<float>(s[row(s, k) + 1 + size_t(j)]);
 }
 void spline_set_key_time(SplineData& s, int32_t k, float time) {
-    const_cast<uint32_t*>(row(s, k))[0] = float_word(time);
+    s[row(s, k)] = std::bit_cast<uint32_t>(time);
 }
 void spline_set_key_value(SplineData& s, int32_t k, int32_t j, float value) {
-    const_cast<uint32_t*>(row(s, k))[1 + j] = float_word(value);
+    s[row(s, k) + 1 + size_t(j)] = std::bit_cast<uint32_t>(value);
 }
 
 float spline_eval(const SplineData& s, int32_t j, float x) {
-    if (!s.words || spline_key_count(s) == 0 || j < 0 || j >= spline_param_count(s)) return 0.0f;
+    if (spline_key_count(s) == 0 || j < 0 || j >= spline_param_count(s)) return 0.0f;
     const Selection sel = select_keys(s, x);
     if (sel.prev < 0 && sel.next < 0) return 0.0f;  // no key compares with x (NaN)
     if (sel.prev < 0) return spline_key_value(s, sel.next, j);
@@ -114,39 +107,38 @@ bool spline_edit(SplineData& s, int32_t key, int32_t param, bool add_key, bool a
     const int64_t keys = spline_key_count(s), params = spline_param_count(s);
     const bool del_key = key >= 0 && key < keys, del_param = param >= 0 && param < params;
     const int64_t new_keys = keys - del_key + add_key, new_params = params - del_param + add_param;
-    uint32_t* block = new_block(new_params, new_keys);
-    if (!block) return false;
-    uint32_t* out = block + 2;
+    if (!counts_fit(new_params, new_keys)) return false;
+    SplineData block = new_block(new_params, new_keys);
+    size_t out = 2;
     for (int32_t k = 0; k < keys; ++k) {
         if (del_key && k == key) continue;
-        const uint32_t* in = row(s, k);
-        *out++ = in[0];
+        const size_t in = row(s, k);
+        block[out++] = s[in];
         for (int32_t j = 0; j < params; ++j)
-            if (!(del_param && j == param)) *out++ = in[1 + j];
-        if (add_param) *out++ = 0;  // the bits of 0.0f
+            if (!(del_param && j == param)) block[out++] = s[in + 1 + size_t(j)];
+        if (add_param) ++out;  // the zero value is already in place
     }
-    replace_block(s, block);  // an added key is the zero row already in place
+    s.swap(block);  // an added key is the zero row already at the end
     return true;
 }
 
 bool spline_reorder(SplineData& s, std::span<const int32_t> key_order,
                     std::span<const int32_t> param_order) {
-    if (!s.words) return true;
     const int32_t keys = spline_key_count(s), params = spline_param_count(s);
     if (key_order.size() < size_t(keys) || param_order.size() < size_t(params)) return false;
     for (int32_t k = 0; k < keys; ++k)
         if (key_order[k] < 0 || key_order[k] >= keys) return false;
     for (int32_t j = 0; j < params; ++j)
         if (param_order[j] < 0 || param_order[j] >= params) return false;
-    uint32_t* block = new_block(params, keys);
-    if (!block) return false;
-    uint32_t* out = block + 2;
+    if (keys == 0) return true;
+    SplineData block = new_block(params, keys);
+    size_t out = 2;
     for (int32_t k = 0; k < keys; ++k) {
-        const uint32_t* in = row(s, key_order[k]);
-        *out++ = in[0];
-        for (int32_t j = 0; j < params; ++j) *out++ = in[1 + param_order[j]];
+        const size_t in = row(s, key_order[k]);
+        block[out++] = s[in];
+        for (int32_t j = 0; j < params; ++j) block[out++] = s[in + 1 + size_t(param_order[j])];
     }
-    replace_block(s, block);
+    s.swap(block);
     return true;
 }
 
@@ -159,40 +151,17 @@ void spline_sort_order(const SplineData& s, std::span<int32_t> order) {
         int32_t best = -1;
         for (int32_t k = 0; k < keys; ++k) {
             const float t = spline_key_time(s, k);
-            if (taken[k] || !(t < 1e9f)) continue;
+            if (taken[size_t(k)] || !(t < 1e9f)) continue;
             if (best < 0 || t < spline_key_time(s, best)) best = k;
         }
         if (best < 0) break;
-        taken[best] = true;
-        order[filled] = best;
+        taken[size_t(best)] = true;
+        order[size_t(filled)] = best;
     }
     for (int32_t k = 0; k < keys; ++k)
-        if (!taken[k]) order[filled++] = k;
+        if (!taken[size_t(k)]) order[size_t(filled++)] = k;
 }
 
-void spline_free(SplineData& s) {
-    delete[] s.words;
-    spline_clear(s);
-}
+void spline_free(SplineData& s) { SplineData().swap(s); }
 
-void spline_clear(SplineData& s) {
-    s.words = nullptr;
-    s.size = 0;
-}
-
-std::vector<uint32_t> spline_to_words(const SplineData& s) {
-    if (!s.words) return {};
-    return std::vector<uint32_t>(s.words, s.words + byte_size(spline_param_count(s), spline_key_count(s)) / 4);
-}
-
-bool spline_from_words(SplineData& s, std::span<const uint32_t> words) {
-    if (words.size() < 2) return false;
-    const int64_t params = int32_t(words[0]), keys = int32_t(words[1]);
-    if (!counts_fit(params, keys) || byte_size(params, keys) != int64_t(words.size()) * 4)
-        return false;
-    uint32_t* block = new_block(params, keys);
-    if (!block) return false;
-    std::memcpy(block, words.data(), words.size() * sizeof(uint32_t));
-    replace_block(s, block);
-    return true;
-}
+void spline_clear(SplineData& s) { s.clear(); }

@@ -1,20 +1,21 @@
 // A spline: keys of (time, P values), evaluated as one smooth curve per value column.
-// The block is plain words: P, K, then K rows of 1 + P floats (time first). Keys stay in
-// storage order; evaluation does not depend on it except for ties.
+// The block is the words the operator stores: P, K, then K rows of 1 + P floats (the
+// key's time first) as their bit patterns; an empty block is a spline never created.
+// Keys stay in storage order; evaluation does not depend on it except for ties. A block
+// whose counts disagree with its length is treated as never created.
 #pragma once
 #include <cstdint>
 #include <span>
 #include <vector>
 
-struct SplineData {
-    int32_t size = 0;            // bytes: 8 + 4·K·(1 + P), 0 without a block
-    uint32_t* words = nullptr;   // owned; null when never created
-};
+using SplineData = std::vector<uint32_t>;
 
+// 8 + 4·K·(1 + P), or 0 without a block.
+int32_t spline_byte_size(const SplineData& s);
 int32_t spline_param_count(const SplineData& s);
 int32_t spline_key_count(const SplineData& s);
 
-// Time and value j of key k (no bounds check; k < K, j < P).
+// Time and value j of key k (k < K, j < P of a well-formed block).
 float spline_key_time(const SplineData& s, int32_t k);
 float spline_key_value(const SplineData& s, int32_t k, int32_t j);
 void spline_set_key_time(SplineData& s, int32_t k, float time);
@@ -25,8 +26,8 @@ void spline_set_key_value(SplineData& s, int32_t k, int32_t j, float value);
 float spline_eval(const SplineData& s, int32_t j, float x);
 
 // Removes key k and column j (each when in range, -1 for none), then appends a zero key
-// and/or a zero column. Creates an empty block first when there is none. False (and the
-// spline unchanged) when the result would not fit.
+// and/or a zero column. Starts from an empty block (P = K = 0) when there is none. False
+// (and the spline unchanged) when the result would exceed 2 GiB.
 bool spline_edit(SplineData& s, int32_t key, int32_t param, bool add_key, bool add_param);
 
 // New key r = old key key_order[r], new value j = old value param_order[j] (times travel
@@ -39,12 +40,7 @@ bool spline_reorder(SplineData& s, std::span<const int32_t> key_order,
 // 10^9 or later (or without a time) follow in storage order, so order is a permutation.
 void spline_sort_order(const SplineData& s, std::span<int32_t> order);
 
+// Releases the block.
 void spline_free(SplineData& s);
-// Forgets the block without freeing it (for a freshly constructed record).
+// Empties the block without releasing its memory.
 void spline_clear(SplineData& s);
-
-// The block as the project file stores it (empty without a block).
-std::vector<uint32_t> spline_to_words(const SplineData& s);
-// Replaces the block with a copy of `words`. False, spline unchanged, when the counts
-// are negative or disagree with the number of words.
-bool spline_from_words(SplineData& s, std::span<const uint32_t> words);

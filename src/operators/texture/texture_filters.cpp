@@ -23,14 +23,14 @@ inline uint32_t grey(int v) { return uint32_t(v) * 0x01010101u; }
 
 }  // namespace
 
-void add_compute(const uint32_t* in, uint32_t* out, const AddParams& p, int input_count,
+void add_compute(const uint32_t* in, uint32_t* out, const TexAddParams& p, int input_count,
                  const TextureInputEvaluator& evaluate_input) {
-    px_color_range(in, out, 0, p.colour1, p.colour_mode);
+    px_color_range(in, out, 0, read_colour(p.color1), p.color_mode);
     for (int i = 1; i < input_count; ++i) {
         const uint32_t* image = evaluate_input(i);
         if (!image) continue;
         uint32_t* mapped = scratch_a();
-        px_color_range(image, mapped, 0, p.colour2, p.colour_mode);
+        px_color_range(image, mapped, 0, read_colour(p.color2), p.color_mode);
         if (p.mode < 8) kAddHelpers[p.mode](mapped, out);
     }
 }
@@ -55,9 +55,9 @@ void glow_curve(uint8_t alpha, uint8_t gamma, uint8_t curve[256]) {
 
 void glow_compute(uint32_t* out, const GlowParams& p) {
     const ImageSize& size = image_size();
-    const int cx = (size.width * p.center_x) >> 8, cy = (size.height * p.center_y) >> 8;
-    const int rx = ((size.width * p.radius_x) >> 8) + 1;
-    const int ry = ((size.height * p.radius_y) >> 8) + 1;
+    const int cx = (size.width * p.center[0]) >> 8, cy = (size.height * p.center[1]) >> 8;
+    const int rx = ((size.width * p.radius[0]) >> 8) + 1;
+    const int ry = ((size.height * p.radius[1]) >> 8) + 1;
     for (int i = 0; i < size.height; ++i) {
         const int64_t dy = ((i - cy) * 256) / ry;
         uint32_t* row = out + (size_t(i) << size.row_shift);
@@ -71,7 +71,7 @@ void glow_compute(uint32_t* out, const GlowParams& p) {
     uint8_t curve[256];
     glow_curve(p.alpha, p.gamma, curve);
     px_lut(out, curve);
-    px_lerp(out, out, 0, p.colour);
+    px_lerp(out, out, 0, read_colour(p.color));
 }
 
 namespace {
@@ -139,19 +139,19 @@ void distort_compute(const uint32_t* in, uint32_t* out, const DistortParams& p,
 }
 
 void color_compute(const uint32_t* in, uint32_t* out, const ColorParams& p) {
-    px_color_range(in, out, p.colour1, p.colour2, p.mode);
+    px_color_range(in, out, read_colour(p.color1), read_colour(p.color2), p.mode);
 }
 
 void rotzoom_compute(const uint32_t* in, uint32_t* out, const RotZoomParams& p) {
     const ImageSize& size = image_size();
-    const float zx = std::fmax(float(p.zoom_x) / 64.0f, 0.0001f);
-    const float zy = std::fmax(float(p.zoom_y) / 64.0f, 0.0001f);
+    const float zx = std::fmax(float(p.zoom[0]) / 64.0f, 0.0001f);
+    const float zy = std::fmax(float(p.zoom[1]) / 64.0f, 0.0001f);
     const float angle = 6.28318530717958647692f * float(p.rotate) / 256.0f;
     const float c = float(std::cos(double(angle))), sn = float(std::sin(double(angle)));
     const float hc = float(int(256.0f * c)), hs = float(int(256.0f * sn));
     const uint32_t dxx = uint32_t(int(hc / zx)), dxy = uint32_t(-int(hs / zx));
     const uint32_t dyx = uint32_t(int(hs / zy)), dyy = uint32_t(int(hc / zy));
-    const int cx = (size.width * p.center_x) >> 8, cy = (size.height * p.center_y) >> 8;
+    const int cx = (size.width * p.center[0]) >> 8, cy = (size.height * p.center[1]) >> 8;
     const unsigned flags = (p.mode ^ kSampleFilter) & 15u;
     // 24.8 positions accumulate modulo 2^32.
     uint32_t row_x = uint32_t(size.width * 128) - uint32_t(cx) * dxx - uint32_t(cy) * dxy;

@@ -11,7 +11,7 @@
 using TextureInputEvaluator = std::function<const uint32_t*(int index)>;
 
 // Uses scratch A.
-void add_compute(const uint32_t* in, uint32_t* out, const AddParams& p, int input_count,
+void add_compute(const uint32_t* in, uint32_t* out, const TexAddParams& p, int input_count,
                  const TextureInputEvaluator& evaluate_input);
 void glow_compute(uint32_t* out, const GlowParams& p);
 void glow_curve(uint8_t alpha, uint8_t gamma, uint8_t curve[256]);

@@ -5,7 +5,7 @@
 #include "operators/texture/texture_image.h"
 #include "operators/texture/texture_noise.h"
 
-void flat_compute(uint32_t* out, const FlatParams& p) { px_fill(out, p.colour); }
+void flat_compute(uint32_t* out, const FlatParams& p) { px_fill(out, read_colour(p.color)); }
 
 CloudsOctaves clouds_octaves(int min_side, int level, int lev_count) {
     int levels = 0;  // halvings of the smaller side until it is at most 2
@@ -56,13 +56,14 @@ void clouds_compute(uint32_t* out, const CloudsParams& p) {
         px_add_signed(noise, out);
         amp *= persistence;
     }
-    px_lerp(out, out, p.colour1, p.colour2);
+    px_lerp(out, out, read_colour(p.color1), read_colour(p.color2));
 }
 
 void gradient_compute(uint32_t* out, const GradientParams& p) {
     const ImageSize& size = image_size();
     const uint8_t* ramp = texture_tables().cosine_ramp;
     const bool cosine = p.mode & 1;
+    const uint32_t a = read_colour(p.a), b = read_colour(p.b), c = read_colour(p.c), d = read_colour(p.d);
     for (int i = 0; i < size.height; ++i) {
         uint32_t fy = uint32_t(i * 256 / size.height);
         if (cosine) fy = ramp[fy];
@@ -70,8 +71,8 @@ void gradient_compute(uint32_t* out, const GradientParams& p) {
         for (int j = 0; j < size.width; ++j) {
             uint32_t fx = uint32_t(j * 256 / size.width);
             if (cosine) fx = ramp[fx];
-            const uint32_t top = blend_pixels(p.a, p.b, fx);
-            const uint32_t bottom = blend_pixels(p.c, p.d, fx);
+            const uint32_t top = blend_pixels(a, b, fx);
+            const uint32_t bottom = blend_pixels(c, d, fx);
             row[j] = blend_pixels(top, bottom, fy);
         }
     }
@@ -80,10 +81,11 @@ void gradient_compute(uint32_t* out, const GradientParams& p) {
 void rect_compute(const uint32_t* in, uint32_t* out, const RectParams& p) {
     const ImageSize& size = image_size();
     px_copy(in, out);
-    const int y0 = p.start_y * size.height >> 8, y1 = size.height * (p.end_y + 1) >> 8;
-    const int x0 = p.start_x * size.width >> 8, x1 = size.width * (p.end_x + 1) >> 8;
+    const int y0 = p.start[1] * size.height >> 8, y1 = size.height * (p.end[1] + 1) >> 8;
+    const int x0 = p.start[0] * size.width >> 8, x1 = size.width * (p.end[0] + 1) >> 8;
+    const uint32_t colour = read_colour(p.color);
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) out[(size_t(y) << size.row_shift) | size_t(x)] = p.colour;
+        for (int x = x0; x < x1; ++x) out[(size_t(y) << size.row_shift) | size_t(x)] = colour;
 }
 
 void pixels_compute(const uint32_t* in, uint32_t* out, const PixelsParams& p) {
@@ -92,10 +94,11 @@ void pixels_compute(const uint32_t* in, uint32_t* out, const PixelsParams& p) {
     const uint32_t mask = uint32_t(size.pixel_count() - 1);
     const int count_log = p.count & 31;
     const uint32_t dots = 1u << (count_log > 20 ? 20 : count_log);
+    const uint32_t c1 = read_colour(p.color1), c2 = read_colour(p.color2);
     uint32_t s = p.seed;
     for (uint32_t n = 0; n < dots; ++n) {
         const uint32_t h = texture_hash(s);
         s = texture_hash(h);
-        out[s & mask] = lerp_colour(h & 255, p.colour1, p.colour2);
+        out[s & mask] = lerp_colour(h & 255, c1, c2);
     }
 }

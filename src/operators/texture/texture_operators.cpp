@@ -1,6 +1,12 @@
 #include "operators/texture/texture_operators.h"
 
+#include "document/evaluate.h"
 #include "document/linking.h"
+#include "operators/texture/image_cache.h"
+#include "operators/texture/texture_filters.h"
+#include "operators/texture/texture_generators.h"
+#include "operators/texture/texture_image.h"
+#include "operators/texture/texture_text.h"
 
 namespace {
 
@@ -182,58 +188,145 @@ OperatorClass blend_class{0x2020D, 0, blend_rows};
 
 }  // namespace
 
-void texture_evaluate(ParameterBlock& block) { block.compute(); }
+// The image-cache protocol: an unchanged block's cached image is taken as it is;
+// otherwise input 0 is evaluated (and kept pinned while the output buffer is acquired),
+// the output is pinned while the compute runs, and the compute leaves its output as the
+// current image. A failed input leaves no current image and nothing is computed.
+void texture_evaluate(ParameterBlock& block) {
+    TextureState& ts = texture_state();
+    if (!(block.flags & BLOCK_CHANGED)) {
+        if (uint32_t* cached = image_cache_find(&block)) {
+            ts.current = cached;
+            return;
+        }
+    }
+    const bool has_input = block.input_count > 0;
+    if (has_input) {
+        ts.current = nullptr;
+        evaluate(*block.inputs[0]);
+        if (!ts.current) return;
+        image_cache_pin(ts.current);
+    }
+    uint32_t* out = image_cache_acquire(&block);
+    if (has_input) image_cache_unpin(ts.current);
+    image_cache_pin(out);
+    ts.output = out;
+    block.compute();
+    image_cache_unpin(ts.current);
+}
 
-void texture_cache_clear() {}
+void texture_cache_clear() { image_cache_clear(); }
+
+namespace {
+
+// What a compute works on: input 0's image, the output buffer and a way to evaluate the
+// further inputs.
+struct TextureJob {
+    ParameterBlock& block;
+    const uint32_t* in = texture_state().current;
+    uint32_t* out = texture_state().output;
+
+    explicit TextureJob(ParameterBlock& b) : block(b) {}
+    TextureInputEvaluator inputs() const {
+        ParameterBlock* b = &block;
+        return [b](int i) -> const uint32_t* {
+            if (i >= b->input_count) return nullptr;
+            texture_state().current = nullptr;
+            evaluate(*b->inputs[i]);
+            return texture_state().current;
+        };
+    }
+};
+
+// Runs a compute on the output register and makes the output the current image. Outside
+// the evaluation protocol (no output buffer, or no input image where one is read) it
+// does nothing.
+template <class F>
+void run_texture(ParameterBlock& block, bool reads_input, F compute) {
+    TextureState& ts = texture_state();
+    const TextureJob job(block);
+    if (!job.out || (reads_input && !job.in)) return;
+    ts.output = nullptr;
+    compute(job);
+    ts.current = job.out;
+}
+
+}  // namespace
 
 FlatOperator::FlatOperator() : Operator(flat_class) {}
 bool FlatOperator::check_inputs() { return no_inputs(*this); }
-void FlatOperator::compute() {}
+void FlatOperator::compute() {
+    run_texture(block, false, [&](const TextureJob& job) { flat_compute(job.out, params<FlatParams>(block)); });
+}
 
 TexAddOperator::TexAddOperator() : Operator(add_class) {}
 bool TexAddOperator::check_inputs() { return inputs_all(*this, CAT_TEXTURE); }
-void TexAddOperator::compute() {}
+void TexAddOperator::compute() {
+    run_texture(block, true, [&](const TextureJob& job) { add_compute(job.in, job.out, params<TexAddParams>(block), block.input_count, job.inputs()); });
+}
 
 GlowOperator::GlowOperator() : Operator(glow_class) {}
 bool GlowOperator::check_inputs() { return no_inputs(*this); }
-void GlowOperator::compute() {}
+void GlowOperator::compute() {
+    run_texture(block, false, [&](const TextureJob& job) { glow_compute(job.out, params<GlowParams>(block)); });
+}
 
 DistortOperator::DistortOperator() : Operator(distort_class) {}
 bool DistortOperator::check_inputs() { return inputs_exactly(*this, 2, CAT_TEXTURE); }
-void DistortOperator::compute() {}
+void DistortOperator::compute() {
+    run_texture(block, true, [&](const TextureJob& job) { distort_compute(job.in, job.out, params<DistortParams>(block), job.inputs()); });
+}
 
 ColorOperator::ColorOperator() : Operator(color_class) {}
 bool ColorOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_TEXTURE); }
-void ColorOperator::compute() {}
+void ColorOperator::compute() {
+    run_texture(block, true, [&](const TextureJob& job) { color_compute(job.in, job.out, params<ColorParams>(block)); });
+}
 
 CloudsOperator::CloudsOperator() : Operator(clouds_class) {}
 bool CloudsOperator::check_inputs() { return no_inputs(*this); }
-void CloudsOperator::compute() {}
+void CloudsOperator::compute() {
+    run_texture(block, false, [&](const TextureJob& job) { clouds_compute(job.out, params<CloudsParams>(block)); });
+}
 
 RotZoomOperator::RotZoomOperator() : Operator(rotzoom_class) {}
 bool RotZoomOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_TEXTURE); }
-void RotZoomOperator::compute() {}
+void RotZoomOperator::compute() {
+    run_texture(block, true, [&](const TextureJob& job) { rotzoom_compute(job.in, job.out, params<RotZoomParams>(block)); });
+}
 
 GradientOperator::GradientOperator() : Operator(gradient_class) {}
 bool GradientOperator::check_inputs() { return no_inputs(*this); }
-void GradientOperator::compute() {}
+void GradientOperator::compute() {
+    run_texture(block, false, [&](const TextureJob& job) { gradient_compute(job.out, params<GradientParams>(block)); });
+}
 
 BlurOperator::BlurOperator() : Operator(blur_class) {}
 bool BlurOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_TEXTURE); }
-void BlurOperator::compute() {}
+void BlurOperator::compute() {
+    run_texture(block, true, [&](const TextureJob& job) { blur_compute(job.in, job.out, params<BlurParams>(block)); });
+}
 
 RectOperator::RectOperator() : Operator(rect_class) {}
 bool RectOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_TEXTURE); }
-void RectOperator::compute() {}
+void RectOperator::compute() {
+    run_texture(block, true, [&](const TextureJob& job) { rect_compute(job.in, job.out, params<RectParams>(block)); });
+}
 
 PixelsOperator::PixelsOperator() : Operator(pixels_class) {}
 bool PixelsOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_TEXTURE); }
-void PixelsOperator::compute() {}
+void PixelsOperator::compute() {
+    run_texture(block, true, [&](const TextureJob& job) { pixels_compute(job.in, job.out, params<PixelsParams>(block)); });
+}
 
 TextOperator::TextOperator() : Operator(text_class) {}
 bool TextOperator::check_inputs() { return no_inputs(*this); }
-void TextOperator::compute() {}
+void TextOperator::compute() {
+    run_texture(block, false, [&](const TextureJob& job) { text_compute(job.out, params<TextParams>(block)); });
+}
 
 BlendOperator::BlendOperator() : Operator(blend_class) {}
 bool BlendOperator::check_inputs() { return inputs_exactly(*this, 3, CAT_TEXTURE); }
-void BlendOperator::compute() {}
+void BlendOperator::compute() {
+    run_texture(block, true, [&](const TextureJob& job) { blend_compute(job.in, job.out, job.inputs()); });
+}

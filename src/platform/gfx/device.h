@@ -81,7 +81,10 @@ public:
     // Vertex shaders from vs_1_1 / vs_2_0 token streams (validated; bad streams fail).
     // token_limit bounds the scan of a stream that lacks its end token.
     virtual Result create_vertex_shader(const uint32_t* tokens, VertexShader** out,
-                                        size_t token_limit = 65536) = 0;
+                                        size_t token_limit) = 0;
+    Result create_vertex_shader(const uint32_t* tokens, VertexShader** out) {
+        return create_vertex_shader(tokens, out, 65536);
+    }
     virtual Result set_vertex_shader(VertexShader* shader) = 0;
     virtual VertexShader* get_vertex_shader() const = 0;
     virtual Result set_vertex_shader_constant_f(uint32_t start, const float* data,

@@ -93,6 +93,7 @@ public:
                                      const void* indices, Format index_format,
                                      const void* vertices, uint32_t stride) override;
 
+    using Device::create_vertex_shader;
     Result create_vertex_shader(const uint32_t* tokens, VertexShader** out,
                                 size_t token_limit) override;
     Result set_vertex_shader(VertexShader* shader) override;

@@ -153,7 +153,8 @@ std::string value(const ShaderProgram& p, const VsInstruction& in) {
     auto S = [&](int i) { return source(p, in.src[i]); };
     auto X = [&](int i) { return "(" + S(i) + ").x"; };
     switch (in.op) {
-    case VSO_MOV: return S(0);
+    case VSO_MOV:
+    case VSO_MOVA: return S(0);
     case VSO_ADD: return S(0) + " + " + S(1);
     case VSO_SUB: return S(0) + " - " + S(1);
     case VSO_MAD: return S(0) + " * " + S(1) + " + " + S(2);

@@ -95,3 +95,25 @@ TEST_F(MeshTest, NormalsNeedGeometry) {
 }
 
 }  // namespace
+
+#include "operators/mesh/mesh_vertices.h"
+
+namespace {
+
+TEST_F(MeshTest, VerticesTakePositionAndNormalFromTheirRepresentative) {
+    Mesh& m = current_mesh();
+    mesh_plane(m, 1, 1, kTubeX);
+    set_position(m, 0, 0, 0, -3);  // moves vertex 1's shared point too
+    float unbuilt[8];
+    EXPECT_FALSE(mesh_fill_vertices(m, unbuilt));
+    mesh_normals();
+    float v[4][8];
+    ASSERT_TRUE(mesh_fill_vertices(m, &v[0][0]));
+    EXPECT_EQ(v[1][2], -3.0f);
+    EXPECT_EQ(v[1][6], 1.0f);  // its own u
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(v[1][k], v[0][k]) << k;
+    EXPECT_EQ(v[2][6], 0.0f);
+    EXPECT_EQ(v[2][7], 1.0f);
+}
+
+}  // namespace

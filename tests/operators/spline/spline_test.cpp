@@ -14,19 +14,16 @@ struct Key {
     std::vector<float> values;
 };
 
-// A spline owning its block for the length of a test.
 struct TestSpline {
     SplineData s;
     TestSpline(int params, std::initializer_list<Key> keys) {
-        std::vector<uint32_t> words = {uint32_t(params), uint32_t(keys.size())};
+        s = {uint32_t(params), uint32_t(keys.size())};
         for (const Key& k : keys) {
-            words.push_back(std::bit_cast<uint32_t>(k.time));
-            for (float v : k.values) words.push_back(std::bit_cast<uint32_t>(v));
+            s.push_back(std::bit_cast<uint32_t>(k.time));
+            for (float v : k.values) s.push_back(std::bit_cast<uint32_t>(v));
         }
-        EXPECT_TRUE(spline_from_words(s, words));
     }
     TestSpline() = default;
-    ~TestSpline() { spline_free(s); }
 };
 
 TEST(SplineEval, Cases) {
@@ -84,30 +81,30 @@ TEST(SplineEdit, SizesAndContents) {
     ASSERT_TRUE(spline_edit(t.s, 0, -1, false, false));
     EXPECT_EQ(spline_key_count(t.s), 2);
     EXPECT_EQ(spline_param_count(t.s), 2);
-    EXPECT_EQ(t.s.size, 32);
+    EXPECT_EQ(spline_byte_size(t.s), 32);
     EXPECT_EQ(spline_key_value(t.s, 0, 1), 4);
 
     ASSERT_TRUE(spline_edit(t.s, -1, 0, true, true));  // drop column 0, add key and column
     EXPECT_EQ(spline_key_count(t.s), 3);
     EXPECT_EQ(spline_param_count(t.s), 2);
-    EXPECT_EQ(t.s.size, 8 + 4 * 3 * 3);
+    EXPECT_EQ(spline_byte_size(t.s), 8 + 4 * 3 * 3);
     const std::vector<uint32_t> want = {2, 3, std::bit_cast<uint32_t>(1.0f), std::bit_cast<uint32_t>(4.0f), 0,
                                         std::bit_cast<uint32_t>(2.0f), std::bit_cast<uint32_t>(6.0f), 0,
                                         0, 0, 0};
-    EXPECT_EQ(spline_to_words(t.s), want);
+    EXPECT_EQ(t.s, want);
 
     ASSERT_TRUE(spline_edit(t.s, 7, 9, false, false));  // out of range: nothing removed
-    EXPECT_EQ(spline_to_words(t.s), want);
+    EXPECT_EQ(t.s, want);
 }
 
 TEST(SplineEdit, CreatesAMissingBlock) {
     TestSpline t;
     ASSERT_TRUE(spline_edit(t.s, -1, -1, false, false));
-    EXPECT_EQ(t.s.size, 8);
-    EXPECT_EQ(spline_to_words(t.s), (std::vector<uint32_t>{0, 0}));
+    EXPECT_EQ(spline_byte_size(t.s), 8);
+    EXPECT_EQ(t.s, (std::vector<uint32_t>{0, 0}));
     ASSERT_TRUE(spline_edit(t.s, -1, -1, true, false));
     EXPECT_EQ(spline_key_count(t.s), 1);
-    EXPECT_EQ(t.s.size, 12);
+    EXPECT_EQ(spline_byte_size(t.s), 12);
 }
 
 TEST(SplineReorder, MovesKeysAndColumns) {
@@ -130,9 +127,8 @@ TEST(SplineSortOrder, OrdersByTimeAndKeepsAPermutation) {
     EXPECT_EQ(order, (std::vector<int32_t>{4, 1, 3, 0, 2}));
 }
 
-TEST(SplineWords, RejectsBlocksThatDisagreeWithTheirCounts) {
-    const std::vector<std::vector<uint32_t>> bad = {
-        {},
+TEST(SplineData, MalformedBlocksCountAsNeverCreated) {
+    const std::vector<SplineData> bad = {
         {1},
         {1, 1, 0},                   // one word short
         {0, 1, 0, 0},                // one word long
@@ -140,30 +136,26 @@ TEST(SplineWords, RejectsBlocksThatDisagreeWithTheirCounts) {
         {0, 0x80000000u},            // negative keys
         {0x40000000u, 0x40000000u},  // size overflows
     };
-    TestSpline t(1, {{0, {5}}});
-    for (const auto& words : bad) {
-        EXPECT_FALSE(spline_from_words(t.s, words)) << words.size();
-        EXPECT_EQ(spline_key_value(t.s, 0, 0), 5);
+    for (const SplineData& s : bad) {
+        EXPECT_EQ(spline_key_count(s), 0) << s.size();
+        EXPECT_EQ(spline_param_count(s), 0) << s.size();
+        EXPECT_EQ(spline_byte_size(s), 0) << s.size();
+        EXPECT_EQ(spline_eval(s, 0, 0), 0) << s.size();
     }
-    TestSpline copy;
-    ASSERT_TRUE(spline_from_words(copy.s, spline_to_words(t.s)));
-    EXPECT_EQ(copy.s.size, 16);
-    EXPECT_EQ(spline_eval(copy.s, 0, 3), 5);
+    SplineData fixed = bad[1];
+    ASSERT_TRUE(spline_edit(fixed, -1, -1, true, false));
+    EXPECT_EQ(fixed, (SplineData{0, 1, 0}));
 }
 
 TEST(SplineData, FreeAndClear) {
     TestSpline t(1, {{0, {5}}});
     EXPECT_EQ(spline_param_count(t.s), 1);
+    spline_clear(t.s);
+    EXPECT_EQ(spline_byte_size(t.s), 0);
+    EXPECT_GT(t.s.capacity(), 0u);
     spline_free(t.s);
-    EXPECT_EQ(t.s.words, nullptr);
-    EXPECT_EQ(t.s.size, 0);
-    EXPECT_EQ(spline_param_count(t.s), 0);
-    SplineData raw;
-    raw.size = 99;
-    raw.words = reinterpret_cast<uint32_t*>(&raw);  // garbage a fresh record might hold
-    spline_clear(raw);
-    EXPECT_EQ(raw.words, nullptr);
-    EXPECT_EQ(raw.size, 0);
+    EXPECT_EQ(t.s.capacity(), 0u);
+    EXPECT_EQ(spline_eval(t.s, 0, 0), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "operators/texture/texture_generators.h"
 #include "operators/texture/texture_image.h"
 #include "operators/texture/texture_noise.h"
+#include "params_fixture.h"
 
 namespace {
 
@@ -37,10 +38,10 @@ struct ComputeTest : ::testing::Test {
 
 TEST_F(ComputeTest, FlatAndColorRange) {
     Image out = blank();
-    flat_compute(out.data(), {0x11223344u});
+    flat_compute(out.data(), flat_params(0x11223344u));
     for (uint32_t p : out) ASSERT_EQ(p, 0x11223344u);
     Image in = pattern();
-    color_compute(in.data(), out.data(), {0, 0xFFFFFFFFu, kFromRange});  // identity
+    color_compute(in.data(), out.data(), color_params(0, 0xFFFFFFFFu, kFromRange));  // identity
     EXPECT_EQ(out, in);
 }
 
@@ -61,7 +62,7 @@ TEST_F(ComputeTest, CloudsOctaveRange) {
 }
 
 TEST_F(ComputeTest, CloudsWithPersistenceZeroIsTheTopOctaveOnly) {
-    CloudsParams p;
+    CloudsParams p = clouds_defaults();
     p.persistence = 0;
     p.amplitude = 4;  // amp 1: the top octave spans 0..255
     p.seed = 3;
@@ -79,58 +80,57 @@ TEST_F(ComputeTest, CloudsWithPersistenceZeroIsTheTopOctaveOnly) {
 
 TEST_F(ComputeTest, Gradient) {
     Image out = blank();
-    gradient_compute(out.data(), {0x10203040u, 0x10203040u, 0x10203040u, 0x10203040u, 1});
+    gradient_compute(out.data(), gradient_params(0x10203040u, 0x10203040u, 0x10203040u, 0x10203040u, 1));
     for (uint32_t p : out) ASSERT_EQ(p, 0x10203040u);
     // Blue: A 0, B 255, C 0, D 255 horizontally; green: A 0, C 255 vertically over H.
-    gradient_compute(out.data(), {0, 0xFFu, 0xFF00u, 0xFFFFu, 0});
+    gradient_compute(out.data(), gradient_params(0, 0xFFu, 0xFF00u, 0xFFFFu, 0));
     EXPECT_EQ(at(out, 0, 0), 0u);
     EXPECT_EQ(at(out, 127, 0) & 255, uint32_t((255 * 254) >> 8));  // fx = 127*256/128 = 254
     EXPECT_EQ((at(out, 0, 63) >> 8) & 255, uint32_t((255 * 252) >> 8));  // fy = 63*256/64 = 252
     EXPECT_EQ((at(out, 5, 32) >> 8) & 255, uint32_t((255 * 128) >> 8));
-    gradient_compute(out.data(), {0, 0xFFu, 0, 0xFFu, 1});  // cosine: ramp[fx]
+    gradient_compute(out.data(), gradient_params(0, 0xFFu, 0, 0xFFu, 1));  // cosine: ramp[fx]
     EXPECT_EQ(at(out, 64, 9) & 255, uint32_t((255 * texture_tables().cosine_ramp[128]) >> 8));
 }
 
 TEST_F(ComputeTest, Rect) {
     Image in = pattern(), out = blank();
-    rect_compute(in.data(), out.data(), {});
+    rect_compute(in.data(), out.data(), rect_defaults());
     for (uint32_t p : out) ASSERT_EQ(p, 0xFFFFFFFFu);
-    rect_compute(in.data(), out.data(), {0x01020304u, 64, 128, 127, 191});
+    rect_compute(in.data(), out.data(), rect_params(0x01020304u, 64, 128, 127, 191));
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             const bool inside = x >= 32 && x < 64 && y >= 32 && y < 48;
             ASSERT_EQ(at(out, x, y), inside ? 0x01020304u : at(in, x, y)) << x << "," << y;
         }
-    rect_compute(in.data(), out.data(), {0x01020304u, 100, 100, 20, 20});  // End below Start
+    rect_compute(in.data(), out.data(), rect_params(0x01020304u, 100, 100, 20, 20));  // End below Start
     EXPECT_EQ(out, in);
 }
 
 TEST_F(ComputeTest, PixelsDotsFollowTheHash) {
     Image in = blank(), out = blank();
-    pixels_compute(in.data(), out.data(), {0x00000000u, 0xFFFFFFFFu, 32, 9});  // 32 -> one dot
+    pixels_compute(in.data(), out.data(), pixels_params(0, 0xFFFFFFFFu, 32, 9));  // 32 -> one dot
     const uint32_t h = texture_hash(9), s = texture_hash(h);
     Image expected = blank();
     expected[s & (W * H - 1)] = (h & 255) == 0 ? 0 : lerp_colour(h & 255, 0, 0xFFFFFFFFu);
     EXPECT_EQ(out, expected);
     Image capped = blank(), twenty = blank();
-    pixels_compute(in.data(), capped.data(), {0x00000000u, 0xFFFFFFFFu, 31, 9});
-    pixels_compute(in.data(), twenty.data(), {0x00000000u, 0xFFFFFFFFu, 20, 9});
+    pixels_compute(in.data(), capped.data(), pixels_params(0, 0xFFFFFFFFu, 31, 9));
+    pixels_compute(in.data(), twenty.data(), pixels_params(0, 0xFFFFFFFFu, 20, 9));
     EXPECT_EQ(capped, twenty);
 }
 
 TEST_F(ComputeTest, AddCombinesFurtherInputs) {
     Image a = pattern(), b = pattern(), out = blank();
     auto inputs = [&](int i) -> const uint32_t* { return i == 1 ? b.data() : nullptr; };
-    AddParams p;
-    p.colour_mode = kFromRange;  // with colour 255 every byte passes unchanged
-    p.mode = 2;                  // Sub wrap
+    // Sub wrap; "From range" with colour 255 passes every byte unchanged.
+    TexAddParams p = add_params(2, 0xFFFFFFFFu, 0xFFFFFFFFu, kFromRange);
     add_compute(a.data(), out.data(), p, 2, inputs);
     for (uint32_t v : out) ASSERT_EQ(v, 0u);
     p.mode = 7;  // Make alpha: blue of input 1 into alpha, the rest of input 0 kept
     add_compute(a.data(), out.data(), p, 2, inputs);
     for (int i = 0; i < W * H; ++i) ASSERT_EQ(out[i], (a[i] & 0xFFFFFFu) | (b[i] << 24));
     p.mode = 1;  // one input: only the mapping by colour 1
-    p.colour_mode = kIntoRange;
+    p.color_mode = kIntoRange;
     add_compute(a.data(), out.data(), p, 1, inputs);
     EXPECT_EQ(at(out, 64, 0) & 255, 127u);  // 128 -> 127 with the default colours
 }
@@ -142,13 +142,13 @@ TEST_F(ComputeTest, GlowCurveAndCone) {
     const int expected[][2] = {{0, 0}, {64, 63}, {128, 127}, {192, 191}, {255, 255}};
     for (const auto& e : expected) EXPECT_NEAR(curve[e[0]], e[1], 1) << e[0];
     Image out = blank();
-    GlowParams p;
+    GlowParams p = glow_defaults();
     glow_compute(out.data(), p);
     // Centre (64, 32), radii 65 and 33: the spot peaks at the centre and is 0 outside.
     EXPECT_EQ(at(out, 64, 32), 0xFEFEFEFEu);
     EXPECT_EQ(at(out, 0, 0), 0u);
     EXPECT_EQ(at(out, 127, 63), 0u);
-    p.radius_x = p.radius_y = 0;  // radius 0 divides by 1
+    p.radius[0] = p.radius[1] = 0;  // radius 0 divides by 1
     glow_compute(out.data(), p);
     EXPECT_EQ(at(out, 64, 32), 0xFEFEFEFEu);
     EXPECT_EQ(at(out, 65, 32), 0u);
@@ -181,12 +181,12 @@ TEST_F(ComputeTest, DistortDerivateOfARamp) {
 
 TEST_F(ComputeTest, RotZoom) {
     Image in = pattern(), out = blank();
-    rotzoom_compute(in.data(), out.data(), {});
+    rotzoom_compute(in.data(), out.data(), rotzoom_defaults());
     EXPECT_EQ(out, in);
     set_image_size(64, 64);  // a quarter turn maps output columns onto source rows
     Image sq(64 * 64), rot(64 * 64);
     for (int i = 0; i < 64 * 64; ++i) sq[i] = uint32_t(i);
-    RotZoomParams p;
+    RotZoomParams p = rotzoom_defaults();
     p.rotate = 64;
     rotzoom_compute(sq.data(), rot.data(), p);
     // hc = trunc(256 * cos(pi/2)) = 0, hs = 256: X = 32*256 - y'*256, Y = 32*256 + x'*256.

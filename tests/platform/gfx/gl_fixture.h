@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -102,9 +103,11 @@ protected:
 inline ::testing::AssertionResult near_color(uint32_t got, uint32_t want, int tolerance = 1) {
     for (int s = 0; s < 32; s += 8) {
         int a = int((got >> s) & 255), b = int((want >> s) & 255);
-        if (std::abs(a - b) > tolerance)
-            return ::testing::AssertionFailure()
-                   << std::hex << "got 0x" << got << ", want 0x" << want;
+        if (std::abs(a - b) > tolerance) {
+            char text[64];
+            std::snprintf(text, sizeof text, "got 0x%08X, want 0x%08X", got, want);
+            return ::testing::AssertionFailure() << text;
+        }
     }
     return ::testing::AssertionSuccess();
 }

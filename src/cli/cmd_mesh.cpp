@@ -1,0 +1,90 @@
+// corvane-cli mesh FILE OP [--obj OUT.obj]: evaluates a mesh operator of a project and
+// prints its size, bounds and a checksum of the drawn vertex data; --obj writes it as a
+// Wavefront OBJ file.
+#include "cli/command.h"
+#include "document/evaluate.h"
+#include "document/operator.h"
+#include "document/page.h"
+#include "document/project_file.h"
+#include "operators/mesh/mesh.h"
+#include "operators/mesh/mesh_export.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+const char* const kUsage = "usage: corvane-cli mesh FILE OP [--obj OUT.obj]";
+
+// A ':' name as the program finds it; any other name must be unique in the project.
+Operator* find_named(const std::string& name, std::string& error) {
+    if (!name.empty() && name[0] == ':') {
+        Operator* op = find_operator(name.c_str(), nullptr);
+        if (!op) error = "no operator named '" + name + "'";
+        return op;
+    }
+    Operator* found = nullptr;
+    int total = 0;
+    for (const auto& page : document().pages) {
+        int count = 0;
+        if (Operator* op = find_on_page(page.get(), name.c_str(), &count)) found = op;
+        total += count;
+    }
+    if (total == 0) error = "no operator named '" + name + "'";
+    if (total > 1) error = "operator name '" + name + "' is ambiguous (" + std::to_string(total) + " operators)";
+    return total == 1 ? found : nullptr;
+}
+
+bool write_obj(const BuiltMesh& built, const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) return false;
+    const bool ok = built_mesh_write_obj(built, file);
+    return std::fclose(file) == 0 && ok;
+}
+
+void print_report(const BuiltMesh& built) {
+    float lo[3], hi[3];
+    built_mesh_bounds(built, lo, hi);
+    std::printf("vertices %d triangles %d\n", built.vertex_count, built.triangle_count);
+    std::printf("bounds %.6g %.6g %.6g  %.6g %.6g %.6g\n", lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+    std::printf("checksum 0x%08X\n", built_mesh_checksum(built));
+}
+
+int run_mesh(const cli::Args& args) {
+    std::string obj_path;
+    cli::Args plain;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--obj") {
+            if (i + 1 >= args.size() || !obj_path.empty()) return cli::fail(kUsage);
+            obj_path = args[++i];
+        } else {
+            plain.push_back(args[i]);
+        }
+    }
+    if (plain.size() != 2) return cli::fail(kUsage);
+    const std::string& file = plain[0];
+    if (!std::ifstream(file, std::ios::binary)) return cli::fail("cannot open '" + file + "'");
+    if (!project_load(file, false)) return cli::fail("'" + file + "' is not a project file");
+
+    std::string error;
+    Operator* op = find_named(plain[1], error);
+    if (!op) return cli::fail(error);
+    if (category_of(op->block.type_code) != CAT_MESH)
+        return cli::fail("operator '" + plain[1] + "' is not a mesh operator");
+    if (op->state != STATE_VALID) return cli::fail("operator '" + plain[1] + "': Invalid linking");
+
+    mesh_state().reset();
+    invalidate_document();
+    evaluate(op->block);
+    BuiltMesh built;
+    mesh_build_vertex_array(current_mesh(), built);
+    print_report(built);
+    if (!obj_path.empty() && !write_obj(built, obj_path))
+        return cli::fail("cannot write '" + obj_path + "'");
+    return 0;
+}
+
+const cli::CliCommand command("mesh", "mesh FILE OP [--obj OUT.obj]", run_mesh);
+
+}  // namespace

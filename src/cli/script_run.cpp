@@ -1,0 +1,201 @@
+#include "cli/script_run.h"
+
+#include "script/bindings.h"
+#include "script/compiler.h"
+#include "script/script_call.h"
+#include "script/x87_emit.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage = "usage: corvane-cli script run [--engine] [--bytes] [--repeat N] TEXT [ARG...]";
+
+struct RunOptions {
+    bool engine = false, bytes = false;
+    long repeat = 1;
+    std::string text;
+    std::vector<std::string> args;
+};
+
+// One argument as given: a value, &value, or [a,b,...].
+struct GivenArg {
+    ia32::CallArg::Kind kind;
+    std::vector<double> values;
+};
+
+bool parse_options(const cli::Args& args, RunOptions& o, std::string& error) {
+    size_t i = 1;
+    for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
+        if (args[i] == "--engine") o.engine = true;
+        else if (args[i] == "--bytes") o.bytes = true;
+        else if (args[i] == "--repeat") {
+            if (++i == args.size() || !cli::parse_long(args[i], o.repeat) || o.repeat < 1 || o.repeat > 1000000)
+                return error = "--repeat needs a count from 1 to 1000000", false;
+        } else {
+            return error = "unknown option '" + args[i] + "'", false;
+        }
+    }
+    if (i == args.size()) return error = "expected a script text", false;
+    o.text = args[i];
+    o.args.assign(args.begin() + long(i) + 1, args.end());
+    return true;
+}
+
+bool parse_arg(const std::string& text, GivenArg& out) {
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
+        out.kind = ia32::CallArg::Kind::Array;
+        const std::string body = text.substr(1, text.size() - 2);
+        size_t start = 0;
+        while (!body.empty() && start <= body.size()) {
+            const size_t comma = body.find(',', start);
+            const std::string item = body.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            double v;
+            if (!cli::parse_double(item, v)) return false;
+            out.values.push_back(v);
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        return true;
+    }
+    double v;
+    const bool ref = !text.empty() && text[0] == '&';
+    if (!cli::parse_double(ref ? text.substr(1) : text, v)) return false;
+    out.kind = ref ? ia32::CallArg::Kind::Ref : ia32::CallArg::Kind::Value;
+    out.values.push_back(v);
+    return true;
+}
+
+// Matches the arguments to the compiled script's parameter list.
+bool match_args(const RunOptions& o, std::vector<GivenArg>& given, std::string& error) {
+    const ScriptCompiler& c = script_compiler();
+    const size_t params = c.param_count > 0 ? size_t(c.param_count) : 0;
+    if (o.args.size() != params) {
+        error = "the script takes " + std::to_string(params) + " argument(s), " + std::to_string(o.args.size()) + " given";
+        return false;
+    }
+    for (size_t k = 0; k < params; ++k) {
+        const ScriptSymbol& s = c.symbols[k];
+        const std::string& name = c.symbol_names[k];
+        GivenArg g;
+        if (!parse_arg(o.args[k], g)) return error = "bad argument '" + o.args[k] + "'", false;
+        if (s.arity >= 1) return error = "function parameter " + name + " cannot be given here", false;
+        const bool pointer = s.operand.is(OperandKind::ArgPointer);
+        const auto want = !pointer ? ia32::CallArg::Kind::Value
+                          : s.size ? ia32::CallArg::Kind::Array : ia32::CallArg::Kind::Ref;
+        if (g.kind != want) {
+            const char* form = want == ia32::CallArg::Kind::Value ? "a number"
+                               : want == ia32::CallArg::Kind::Ref ? "&number" : "[a,b,...]";
+            return error = "parameter " + name + " needs " + form, false;
+        }
+        if (want == ia32::CallArg::Kind::Array) {
+            if (g.values.size() > s.size)
+                return error = "array " + name + " holds " + std::to_string(s.size) + " elements", false;
+            g.values.resize(s.size, 0.0);
+        }
+        given.push_back(std::move(g));
+    }
+    return true;
+}
+
+// Engine functions for the command line: each prints its call and returns 0; GET_CHAN
+// and SET_CHAN use a channel array that starts at zero.
+float channels[256];
+
+template <int I>
+double print_call(const double* a) {
+    const BindingSignature sig = parse_binding_signature(engine_bindings[I].signature);
+    std::printf("%.*s(", sig.name_length, sig.name);
+    for (int k = 0; k < sig.arity; ++k) std::printf("%s%.17g", k ? "," : "", a[k]);
+    std::printf(")\n");
+    return 0.0;
+}
+
+int channel_index(double c) {
+    const double t = std::trunc(c);
+    return t >= 0 && t < 256 ? int(t) : -1;
+}
+
+double get_chan(const double* a) {
+    const int c = channel_index(a[0]);
+    return c < 0 ? 0.0 : channels[c];
+}
+
+double set_chan(const double* a) {
+    const int c = channel_index(a[0]);
+    if (c >= 0) channels[c] = float(a[1]);
+    return 0.0;
+}
+
+template <int... I>
+void install_printers(std::integer_sequence<int, I...>) {
+    EngineFunctions& f = engine_functions();
+    f.reset();
+    (f.set(EngineFunction(I), print_call<I>), ...);
+    f.set(EngineFunction::GetChan, get_chan);
+    f.set(EngineFunction::SetChan, set_chan);
+}
+
+void print_array(const std::vector<double>& v) {
+    std::printf("[");
+    for (size_t k = 0; k < v.size(); ++k) std::printf("%s%.17g", k ? "," : "", v[k]);
+    std::printf("]\n");
+}
+
+int run_once(const uint8_t* block, std::vector<GivenArg> given) {
+    std::vector<ia32::CallArg> args;
+    for (GivenArg& g : given) {
+        switch (g.kind) {
+        case ia32::CallArg::Kind::Value: args.push_back(ia32::CallArg::val(g.values[0])); break;
+        case ia32::CallArg::Kind::Ref: args.push_back(ia32::CallArg::ref(g.values.data())); break;
+        default: args.push_back(ia32::CallArg::array(g.values.data(), uint32_t(g.values.size()))); break;
+        }
+    }
+    const ia32::CallResult r = script_call(block, args);
+    if (!r.ok) {
+        std::printf("%s\n", r.error.c_str());
+        return 1;
+    }
+    std::printf("%.17g\n", r.value);
+    for (const GivenArg& g : given) {
+        if (g.kind == ia32::CallArg::Kind::Ref) std::printf("%.17g\n", g.values[0]);
+        else if (g.kind == ia32::CallArg::Kind::Array) print_array(g.values);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int script_run_verb(const cli::Args& args) {
+    RunOptions o;
+    std::string error;
+    if (!parse_options(args, o, error)) return cli::fail(error + "; " + kUsage);
+    script_compiler().reset();
+    if (o.engine) {
+        std::fill(std::begin(channels), std::end(channels), 0.0f);
+        install_printers(std::make_integer_sequence<int, kEngineBindingCount>());
+        script_set_bindings(engine_bindings, kEngineBindingCount);
+    }
+    if (!script_compile(o.text)) {
+        std::printf("%s\n", script_error());
+        return 1;
+    }
+    uint32_t size = 0;
+    uint8_t* block = script_take_code(size);
+    std::vector<GivenArg> given;
+    int status = 0;
+    if (!match_args(o, given, error)) {
+        status = cli::fail(error);
+    } else {
+        if (o.bytes) {
+            for (uint32_t k = 0; k < size; ++k) std::printf("%s%02X", k ? " " : "", block[k]);
+            std::printf("\n");
+        }
+        for (long k = 0; k < o.repeat && status == 0; ++k) status = run_once(block, given);
+    }
+    script_code_free(block);
+    return status;
+}

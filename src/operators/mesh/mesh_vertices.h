@@ -1,0 +1,12 @@
+// The vertex layout meshes are drawn with: position, normal, one 2-D texture coordinate
+// (flexible vertex format 0x112), eight floats per vertex.
+#pragma once
+#include "operators/mesh/mesh.h"
+
+inline constexpr uint32_t kMeshVertexFormat = 0x112;
+inline constexpr uint32_t kMeshVertexStride = 32;
+inline constexpr int kMeshVertexFloats = 8;
+
+// Writes vertex_count × 8 floats: vertex i takes the position and normal of remap[i] and
+// its own texture coordinates. Needs positions, remap, uvs and normals.
+bool mesh_fill_vertices(const Mesh& mesh, float* out);

@@ -1,0 +1,16 @@
+// Calling compiled scripts: the hosts' one entry into the script machine.
+#pragma once
+#include "platform/ia32/machine.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+
+// Calls the compiled block with cdecl arguments (doubles by value; references and arrays
+// are copied in and back) and returns ST(0). A call that faults or runs past its
+// instruction budget fails; its message ("ERROR: ...") is also left in the compiler's
+// error text, so a host shows it like a compile error.
+ia32::CallResult script_call(const uint8_t* block, std::span<const ia32::CallArg> args);
+inline ia32::CallResult script_call(const uint8_t* block, std::initializer_list<ia32::CallArg> args) {
+    return script_call(block, std::span<const ia32::CallArg>(args.begin(), args.size()));
+}
