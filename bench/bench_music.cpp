@@ -1,5 +1,6 @@
 // Song rendering speed, as a multiple of real time ("x_realtime": seconds of audio per
 // second of processor time on one core).
+#include "music/embedded_song.h"
 #include "music/music.h"
 #include "music/sequencer.h"
 #include "music/synth.h"
@@ -59,5 +60,17 @@ void BM_RenderDenseSong(benchmark::State& state) {
         benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderDenseSong)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The program's own song, whole, as start-up renders it.
+void BM_RenderEmbeddedSong(benchmark::State& state) {
+    for (auto _ : state) {
+        music_render_song(nullptr);
+        benchmark::DoNotOptimize(music_pcm().data());
+    }
+    const double seconds = static_cast<double>(kSongFrames) / kSampleRate;
+    state.counters["x_realtime"] =
+        benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderEmbeddedSong)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
 
 }  // namespace

@@ -27,10 +27,8 @@ struct EchoSetting {
 constexpr std::array<EchoSetting, kEchoLines> kEchoSettings = {
     {{15300, 0.5f}, {14700, 0.5f}, {5100, 0.75f}, {4900, 0.75f}}};
 
-bool is_time_index(int i) {
-    const int e = i < 73 ? i - 68 : i - 73;  // field within its envelope
-    return i >= 68 && i <= 77 && e != 2;
-}
+// The envelopes' times (all fields but the sustain levels 70 and 75).
+constexpr int kTimeFields[] = {68, 69, 71, 72, 73, 74, 76, 77};
 
 // Lowest priority first: sounding voices by output level, free voices far below; older
 // voices rank lower. The first of equal candidates wins.
@@ -120,9 +118,7 @@ SynthState& synth_state() { return g_synth; }
 InstrumentParams instrument_params(const InstrumentDef& def) {
     InstrumentParams p;
     for (int i = 0; i < kInstrumentBytes; ++i) p[i] = def[i];
-    for (int i = 68; i <= 77; ++i) {
-        if (is_time_index(i)) p[i] = conv_time(def[i]);
-    }
+    for (int i : kTimeFields) p[i] = conv_time(def[i]);
     p[70] = conv_level(def[70]);
     p[75] = conv_level(def[75]);
     for (int s = 0; s < kModSlotCount; ++s) {

@@ -199,6 +199,34 @@ void clipper(const UnitPlan& plan, float* work) {
     }
 }
 
+[[gnu::always_inline]] inline void run_lanes(UnitKind kind, const UnitLane* lanes, int count) {
+    // Gather the voices into lanes (unused lanes run on zeros), run, scatter back.
+    Lanes c[4] = {}, mem[6] = {}, work[kBlockFrames] = {}, noise[kBlockFrames] = {};
+    for (int i = 0; i < count; ++i) {
+        const UnitLane& lane = lanes[i];
+        for (int j = 0; j < 4; ++j) c[j][i] = lane.plan->c[j];
+        for (int j = 0; j < 6; ++j) mem[j][i] = lane.state->mem[j];
+        for (int n = 0; n < kBlockFrames; ++n) work[n][i] = lane.work[n];
+        if (kind == UnitKind::kNoise)
+            for (int n = 0; n < kBlockFrames; ++n) noise[n][i] = lane.noise[n];
+    }
+    run_chain(kind, c, mem, work, noise);
+    for (int i = 0; i < count; ++i) {
+        const UnitLane& lane = lanes[i];
+        for (int j = 0; j < 6; ++j) lane.state->mem[j] = mem[j][i];
+        for (int n = 0; n < kBlockFrames; ++n) lane.work[n] = work[n][i];
+    }
+}
+
+// The same operations built once more for AVX2's wider registers, chosen at run time.
+__attribute__((target("avx2"))) void lanes_avx2(UnitKind kind, const UnitLane* lanes, int count) {
+    run_lanes(kind, lanes, count);
+}
+
+void lanes_plain(UnitKind kind, const UnitLane* lanes, int count) {
+    run_lanes(kind, lanes, count);
+}
+
 }  // namespace
 
 uint32_t noise_next(uint32_t& seed) {
@@ -240,23 +268,8 @@ bool unit_runs_in_lanes(UnitKind kind) {
            kind == UnitKind::kResonator;
 }
 
-// Built for AVX2 too where the processor has it: the same operations, wider registers.
-__attribute__((target_clones("avx2", "default")))
 void run_unit_lanes(UnitKind kind, const UnitLane* lanes, int count) {
-    // Gather the voices into lanes (unused lanes run on zeros), run, scatter back.
-    Lanes c[4] = {}, mem[6] = {}, work[kBlockFrames] = {}, noise[kBlockFrames] = {};
-    for (int i = 0; i < count; ++i) {
-        const UnitLane& lane = lanes[i];
-        for (int j = 0; j < 4; ++j) c[j][i] = lane.plan->c[j];
-        for (int j = 0; j < 6; ++j) mem[j][i] = lane.state->mem[j];
-        for (int n = 0; n < kBlockFrames; ++n) work[n][i] = lane.work[n];
-        if (kind == UnitKind::kNoise)
-            for (int n = 0; n < kBlockFrames; ++n) noise[n][i] = lane.noise[n];
-    }
-    run_chain(kind, c, mem, work, noise);
-    for (int i = 0; i < count; ++i) {
-        const UnitLane& lane = lanes[i];
-        for (int j = 0; j < 6; ++j) lane.state->mem[j] = mem[j][i];
-        for (int n = 0; n < kBlockFrames; ++n) lane.work[n] = work[n][i];
-    }
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) lanes_avx2(kind, lanes, count);
+    else lanes_plain(kind, lanes, count);
 }

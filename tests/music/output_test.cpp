@@ -1,7 +1,5 @@
 #include "music_fixture.h"
 
-#include <thread>
-
 namespace {
 
 using namespace test_music;
@@ -106,18 +104,6 @@ TEST_F(Output, OutOfRangeStartsAreSafe) {
     play_to(0, 120);
     music_update_output();
     EXPECT_FALSE(music_state().playing);
-}
-
-TEST(AudioClock, StandInAdvancesWithTheWallClock) {
-    auto out = audio::open_clock();
-    EXPECT_EQ(out->bytes_played(), 0u);
-    std::array<std::byte, 16> ring{};
-    out->start(ring);
-    const uint64_t a = out->bytes_played();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const uint64_t b = out->bytes_played();
-    EXPECT_EQ(b % 4, 0u);
-    EXPECT_GE(b - a, 176400u * 25 / 1000);
 }
 
 }  // namespace

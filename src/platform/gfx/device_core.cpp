@@ -90,6 +90,7 @@ Result DeviceCore::reset(PresentParameters& params) {
     if (params.back_buffer_width == 0 || params.back_buffer_height == 0 ||
         params.back_buffer_width > 16384 || params.back_buffer_height > 16384)
         return D3DERR_INVALIDCALL;
+    flush_pending();
     params_ = params;
     back_buffer_->release();
     back_buffer_ = nullptr;
@@ -257,6 +258,7 @@ Result DeviceCore::set_viewport(const Viewport& v) {
     e.data[2] = v.min_z;
     e.data[3] = v.max_z;
     if (record(e)) return D3D_OK;
+    if (std::memcmp(&state_.viewport, &v, sizeof v) != 0) flush_pending();
     state_.viewport = v;
     return D3D_OK;
 }
@@ -273,6 +275,7 @@ Result DeviceCore::set_scissor_rect(const Rect& r) {
     StateEntry e{StateEntry::SCISSOR};
     e.data = {float(r.left), float(r.top), float(r.right), float(r.bottom)};
     if (record(e)) return D3D_OK;
+    if (std::memcmp(&state_.scissor, &r, sizeof r) != 0) flush_pending();
     state_.scissor = r;
     return D3D_OK;
 }
@@ -291,6 +294,7 @@ Result DeviceCore::set_transform(TransformState which, const float* m) {
     e.index = which;
     std::copy(m, m + 16, e.data.begin());
     if (record(e)) return D3D_OK;
+    if (std::memcmp(state_.transforms[slot].data(), m, 64) != 0) flush_pending();
     std::copy(m, m + 16, state_.transforms[slot].begin());
     return D3D_OK;
 }
@@ -309,6 +313,7 @@ Result DeviceCore::set_render_state(RenderState s, uint32_t value) {
     e.id = s;
     e.value = value;
     if (record(e)) return D3D_OK;
+    if (state_.render[s] != value) flush_pending();
     state_.render[s] = value;
     return D3D_OK;
 }
@@ -327,6 +332,7 @@ Result DeviceCore::set_texture_stage_state(uint32_t stage, TextureStageState s, 
     e.id = s;
     e.value = value;
     if (record(e)) return D3D_OK;
+    if (state_.stage[stage][s] != value) flush_pending();
     state_.stage[stage][s] = value;
     return D3D_OK;
 }
@@ -347,6 +353,7 @@ Result DeviceCore::set_sampler_state(uint32_t sampler, SamplerState s, uint32_t 
     e.id = s;
     e.value = value;
     if (record(e)) return D3D_OK;
+    if (state_.sampler[sampler][s] != value) flush_pending();
     state_.sampler[sampler][s] = value;
     return D3D_OK;
 }
@@ -364,6 +371,7 @@ Result DeviceCore::set_texture(uint32_t stage, BaseTexture* texture) {
     e.index = stage;
     e.object = texture;
     if (record(e)) return D3D_OK;
+    if (state_.textures[stage] != texture) flush_pending();
     state_.textures[stage] = texture;
     return D3D_OK;
 }
@@ -377,6 +385,7 @@ Result DeviceCore::set_fvf(uint32_t fvf) {
     StateEntry e{StateEntry::FVF};
     e.value = fvf;
     if (record(e)) return D3D_OK;
+    if (state_.fvf != fvf) flush_pending();
     state_.fvf = fvf;
     return D3D_OK;
 }
@@ -390,6 +399,7 @@ Result DeviceCore::set_stream_source(uint32_t stream, VertexBuffer* buffer, uint
     e.value = offset;
     e.value2 = stride;
     if (record(e)) return D3D_OK;
+    flush_pending();
     state_.stream = buffer;
     state_.stream_offset = offset;
     state_.stream_stride = stride;
@@ -401,6 +411,7 @@ Result DeviceCore::set_indices(IndexBuffer* buffer) {
     StateEntry e{StateEntry::INDICES};
     e.object = buffer;
     if (record(e)) return D3D_OK;
+    flush_pending();
     state_.indices = buffer;
     return D3D_OK;
 }
@@ -410,6 +421,7 @@ Result DeviceCore::set_vertex_shader(VertexShader* shader) {
     StateEntry e{StateEntry::SHADER};
     e.object = shader;
     if (record(e)) return D3D_OK;
+    if (state_.shader != shader) flush_pending();
     state_.shader = shader;
     return D3D_OK;
 }
@@ -423,7 +435,9 @@ Result DeviceCore::set_vertex_shader_constant_f(uint32_t start, const float* dat
         StateEntry e{StateEntry::VS_CONST};
         e.index = start + i;
         std::copy(data + 4 * i, data + 4 * i + 4, e.data.begin());
-        if (!record(e)) std::memcpy(state_.vs_const[start + i], data + 4 * i, 16);
+        if (record(e)) continue;
+        if (std::memcmp(state_.vs_const[start + i], data + 4 * i, 16) != 0) flush_pending();
+        std::memcpy(state_.vs_const[start + i], data + 4 * i, 16);
     }
     return D3D_OK;
 }
@@ -637,7 +651,7 @@ Result DeviceCore::draw_primitive_up(PrimitiveType type, uint32_t n, const void*
     uint32_t count = primitive_vertex_count(type, n);
     if (!count || !vertices || !stride_fits(state_.fvf, stride, state_.shader))
         return D3DERR_INVALIDCALL;
-    state_.stream = nullptr;
+    state_.stream = nullptr;  // nothing batched reads the stream
     state_.stream_offset = state_.stream_stride = 0;
     DrawCall c;
     c.type = type;
@@ -682,6 +696,7 @@ Result DeviceCore::set_render_target(uint32_t index, Surface* surface) {
     note_call("set_render_target", {index});
     if (index != 0 || !surface) return D3DERR_INVALIDCALL;
     if (!(surface->texture()->usage() & D3DUSAGE_RENDERTARGET)) return D3DERR_INVALIDCALL;
+    flush_pending();
     target_ = Target{surface->texture(), surface->face(), surface->level()};
     state_.viewport = Viewport{0, 0, surface->width(), surface->height(), 0.0f, 1.0f};
     return D3D_OK;

@@ -118,6 +118,7 @@ public:
     Result apply_record(const StateRecord& record);
     void capture_record(StateRecord& record) const;
     void object_destroyed(const Resource* object);
+    void object_releasing() { flush_pending(); }  // an object is about to go
     void state_block_destroyed(StateBlock* block);
 
     const DeviceState& state() const { return state_; }
@@ -140,6 +141,9 @@ protected:
     virtual void backend_present() {}
     virtual void backend_stretch(Surface& src, const Rect& sr, Surface& dst, const Rect& dr) = 0;
     virtual void backend_object_destroyed(const Resource*) {}
+    // Draws held back for batching must reach the target before the state they were
+    // made with changes.
+    virtual void flush_pending() {}
     // Each public call, for the recording device.
     virtual void note_call(const char* /*name*/, std::initializer_list<uint32_t> /*args*/) {}
 

@@ -14,6 +14,10 @@ namespace gfx {
 // Whether the GL context still exists; object backends outlive the device sometimes.
 struct GlDevice::Shared {
     bool alive = true;
+    GlDevice* device = nullptr;
+    void flush() {
+        if (alive) device->flush_batch();
+    }
 };
 
 namespace {
@@ -42,12 +46,14 @@ public:
         if (shared_->alive) glDeleteTextures(1, &name_);
     }
     void upload(uint32_t face, uint32_t level, const uint8_t* bgra) override {
+        shared_->flush();
         glBindTexture(target_, name_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glTexSubImage2D(face_target(face), GLint(level), 0, 0, GLsizei(std::max(1u, width_ >> level)),
                         GLsizei(std::max(1u, height_ >> level)), GL_BGRA, GL_UNSIGNED_BYTE, bgra);
     }
     void download(uint32_t face, uint32_t level, uint8_t* bgra) override {
+        shared_->flush();
         glBindTexture(target_, name_);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glGetTexImage(face_target(face), GLint(level), GL_BGRA, GL_UNSIGNED_BYTE, bgra);
@@ -116,7 +122,9 @@ GLuint gl_texture_name(const BaseTexture* t, GLenum* target) {
 }
 
 GlDevice::GlDevice(std::unique_ptr<GlContext> context, const PresentParameters& params)
-    : DeviceCore(params), context_(std::move(context)), shared_(std::make_shared<Shared>()) {}
+    : DeviceCore(params), context_(std::move(context)), shared_(std::make_shared<Shared>()) {
+    shared_->device = this;
+}
 
 std::unique_ptr<GlDevice> GlDevice::create_headless(const PresentParameters& params,
                                                     std::string* error) {
@@ -161,6 +169,7 @@ bool GlDevice::init_gl(std::string* error) {
 
 GlDevice::~GlDevice() {
     context_->make_current();
+    flush_batch();
     for (auto& [key, fbo] : fbos_) glDeleteFramebuffers(1, &fbo);
     fbos_.clear();
     release_depth_buffers();
@@ -176,7 +185,10 @@ GlDevice::~GlDevice() {
     shared_->alive = false;
 }
 
-void GlDevice::finish() { glFinish(); }
+void GlDevice::finish() {
+    flush_batch();
+    glFinish();
+}
 
 void GlDevice::attach_texture(BaseTexture& t) {
     t.set_backend(std::make_unique<GlTextureBackend>(shared_, t));
@@ -253,6 +265,7 @@ unsigned GlDevice::bind_target(BaseTexture* texture, uint32_t face, uint32_t lev
 
 void GlDevice::backend_clear(const Rect& area, uint32_t flags, uint32_t color, float z,
                              uint32_t stencil) {
+    flush_batch();
     bind_target(target_.texture, target_.face, target_.level);
     glEnable(GL_SCISSOR_TEST);
     glScissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
@@ -277,6 +290,7 @@ void GlDevice::backend_clear(const Rect& area, uint32_t flags, uint32_t color, f
 }
 
 void GlDevice::backend_stretch(Surface& src, const Rect& sr, Surface& dst, const Rect& dr) {
+    flush_batch();
     GLuint from = bind_target(src.texture(), src.face(), src.level());
     GLuint to = bind_target(dst.texture(), dst.face(), dst.level());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
@@ -288,6 +302,7 @@ void GlDevice::backend_stretch(Surface& src, const Rect& sr, Surface& dst, const
 }
 
 void GlDevice::backend_present() {
+    flush_batch();
     if (!context_->has_window()) {
         glFlush();
         return;

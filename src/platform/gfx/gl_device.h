@@ -50,6 +50,12 @@ protected:
     void backend_present() override;
     void backend_stretch(Surface& src, const Rect& sr, Surface& dst, const Rect& dr) override;
     void backend_object_destroyed(const Resource* object) override;
+    void flush_pending() override { flush_batch(); }
+
+public:
+    // Draws from memory with unchanged states are gathered into one draw call; this
+    // issues what has been gathered.
+    void flush_batch();
 
 private:
     GlDevice(std::unique_ptr<GlContext> context, const PresentParameters& params);
@@ -73,7 +79,9 @@ private:
     void setup_attributes(uint32_t fvf, size_t base, uint32_t stride);
     size_t stream_vertices(const uint8_t* data, size_t bytes);
     size_t stream_indices(const uint8_t* data, size_t bytes);
-    void draw_lines_extended(const DrawCall& call);
+    void draw_now(const DrawCall& call, bool lines_extended);
+    void append_to_batch(const DrawCall& call, bool lines);
+    void extend_lines(const DrawCall& call, std::vector<uint8_t>& out);
     void release_depth_buffers();
 
     std::unique_ptr<GlContext> context_;
@@ -90,6 +98,11 @@ private:
     unsigned samplers_[MAX_TEXTURE_STAGES] = {};
     uint32_t sampler_shadow_[MAX_TEXTURE_STAGES][SAMPLER_STATE_COUNT] = {};
     std::vector<uint8_t> scratch_;
+    struct Batch {
+        std::vector<uint8_t> data;
+        uint32_t count = 0, stride = 0;
+        bool lines = false;
+    } batch_;
 };
 
 }  // namespace gfx

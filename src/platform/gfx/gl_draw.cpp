@@ -364,11 +364,12 @@ size_t GlDevice::stream_indices(const uint8_t* data, size_t bytes) {
 
 // Pre-transformed lines: Direct3D draws the last pixel of each segment, OpenGL's
 // diamond-exit rule does not, so every segment is lengthened by one pixel along its
-// major axis. Strips and indexed lines become a plain list.
-void GlDevice::draw_lines_extended(const DrawCall& call) {
+// major axis. Strips and indexed lines become a plain list, appended to out.
+void GlDevice::extend_lines(const DrawCall& call, std::vector<uint8_t>& out) {
     uint32_t stride = call.stride;
     uint32_t segments = call.primitive_count;
-    scratch_.resize(size_t(segments) * 2 * stride);
+    size_t start = out.size();
+    out.resize(start + size_t(segments) * 2 * stride);
     auto vertex_at = [&](uint32_t k) -> const uint8_t* {
         uint32_t index = k;
         if (call.indexed) {
@@ -380,16 +381,17 @@ void GlDevice::draw_lines_extended(const DrawCall& call) {
         }
         return call.vertices + size_t(index) * stride;
     };
-    bool last_pixel = state_.render[D3DRS_LASTPIXEL] != 0;
+    bool pretransformed = !state_.shader && (state_.fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+    bool last_pixel = pretransformed && state_.render[D3DRS_LASTPIXEL] != 0;
     for (uint32_t s = 0; s < segments; ++s) {
         uint32_t a = call.type == D3DPT_LINESTRIP ? s : 2 * s;
-        uint8_t* out = scratch_.data() + size_t(s) * 2 * stride;
-        std::memcpy(out, vertex_at(a), stride);
-        std::memcpy(out + stride, vertex_at(a + 1), stride);
+        uint8_t* o = out.data() + start + size_t(s) * 2 * stride;
+        std::memcpy(o, vertex_at(a), stride);
+        std::memcpy(o + stride, vertex_at(a + 1), stride);
         if (!last_pixel) continue;
         float p0[2], p1[2];
-        std::memcpy(p0, out, 8);
-        std::memcpy(p1, out + stride, 8);
+        std::memcpy(p0, o, 8);
+        std::memcpy(p1, o + stride, 8);
         float dx = p1[0] - p0[0], dy = p1[1] - p0[1];
         float major = std::max(std::fabs(dx), std::fabs(dy));
         if (major == 0) {
@@ -398,14 +400,73 @@ void GlDevice::draw_lines_extended(const DrawCall& call) {
             p1[0] += dx / major;
             p1[1] += dy / major;
         }
-        std::memcpy(out + stride, p1, 8);
+        std::memcpy(o + stride, p1, 8);
     }
-    size_t at = stream_vertices(scratch_.data(), scratch_.size());
-    setup_attributes(state_.fvf, at, stride);
-    glDrawArrays(GL_LINES, 0, GLsizei(segments * 2));
+}
+
+// Triangles become a list (fans and strips keep each triangle's winding); lines a list.
+void GlDevice::append_to_batch(const DrawCall& call, bool lines) {
+    Batch& b = batch_;
+    if (b.count == 0) {
+        b.stride = call.stride;
+        b.lines = lines;
+        b.data.clear();
+    }
+    if (lines) {
+        extend_lines(call, b.data);
+        b.count += call.primitive_count * 2;
+        return;
+    }
+    uint32_t stride = call.stride;
+    const uint8_t* v = call.vertices + size_t(call.first_vertex) * stride;
+    size_t start = b.data.size();
+    b.data.resize(start + size_t(call.primitive_count) * 3 * stride);
+    uint8_t* o = b.data.data() + start;
+    auto put = [&](uint32_t k) {
+        std::memcpy(o, v + size_t(k) * stride, stride);
+        o += stride;
+    };
+    for (uint32_t t = 0; t < call.primitive_count; ++t) {
+        switch (call.type) {
+        case D3DPT_TRIANGLEFAN: put(0); put(t + 1); put(t + 2); break;
+        case D3DPT_TRIANGLESTRIP:
+            if (t & 1) { put(t + 1); put(t); put(t + 2); }
+            else { put(t); put(t + 1); put(t + 2); }
+            break;
+        default: put(3 * t); put(3 * t + 1); put(3 * t + 2); break;
+        }
+    }
+    b.count += call.primitive_count * 3;
+}
+
+void GlDevice::flush_batch() {
+    if (batch_.count == 0) return;
+    DrawCall c;
+    c.type = batch_.lines ? D3DPT_LINELIST : D3DPT_TRIANGLELIST;
+    c.vertex_count = c.max_vertex = batch_.count;
+    c.primitive_count = batch_.lines ? batch_.count / 2 : batch_.count / 3;
+    c.vertices = batch_.data.data();
+    c.stride = batch_.stride;
+    batch_.count = 0;  // before drawing: nothing in the draw may flush again
+    draw_now(c, true);
 }
 
 void GlDevice::backend_draw(const DrawCall& call) {
+    bool lines = call.type == D3DPT_LINELIST || call.type == D3DPT_LINESTRIP;
+    bool triangles = call.type == D3DPT_TRIANGLELIST || call.type == D3DPT_TRIANGLEFAN ||
+                     call.type == D3DPT_TRIANGLESTRIP;
+    bool batchable = !call.vb && !call.indexed && (lines || triangles);
+    if (batch_.count && (!batchable || batch_.lines != lines || batch_.stride != call.stride))
+        flush_batch();
+    if (!batchable) {
+        draw_now(call, false);
+        return;
+    }
+    append_to_batch(call, lines);
+    if (batch_.data.size() > (4u << 20)) flush_batch();
+}
+
+void GlDevice::draw_now(const DrawCall& call, bool lines_extended) {
     bind_target(target_.texture, target_.face, target_.level);
     uint8_t kinds[MAX_TEXTURE_STAGES];
     for (uint32_t i = 0; i < MAX_TEXTURE_STAGES; ++i) {
@@ -424,8 +485,12 @@ void GlDevice::backend_draw(const DrawCall& call) {
     bind_textures(key);
 
     bool lines = call.type == D3DPT_LINELIST || call.type == D3DPT_LINESTRIP;
-    if (lines && pretransformed) {
-        draw_lines_extended(call);
+    if (lines && pretransformed && !lines_extended) {
+        scratch_.clear();
+        extend_lines(call, scratch_);
+        size_t at = stream_vertices(scratch_.data(), scratch_.size());
+        setup_attributes(state_.fvf, at, call.stride);
+        glDrawArrays(GL_LINES, 0, GLsizei(call.primitive_count * 2));
         return;
     }
     GLenum mode = gl_primitive(call.type);

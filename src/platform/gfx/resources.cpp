@@ -20,7 +20,10 @@ Resource::~Resource() {
 
 uint32_t Resource::release() {
     uint32_t left = --refs_;
-    if (left == 0) delete this;
+    if (left == 0) {
+        if (life_->device) life_->device->object_releasing();
+        delete this;
+    }
     return left;
 }
 

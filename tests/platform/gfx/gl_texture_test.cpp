@@ -86,6 +86,30 @@ TEST_F(GlTextureTest, LockWithoutDiscardKeepsContents) {
     t->release();
 }
 
+// Draws from memory may be gathered into one draw call; what they show must still be
+// the texture contents and states of the moment each was made.
+TEST_F(GlTextureTest, DrawsKeepTheContentsAndStatesOfTheirMoment) {
+    Texture* t = make_texture(1, 1, [](uint32_t, uint32_t) { return 0xFFFF0000u; });
+    dev->set_texture(0, t);
+    textured_quad(0, 0, 4, 4, 0xFFFFFFFF);
+    LockedRect r;
+    ASSERT_EQ(t->lock_rect(0, &r, nullptr, D3DLOCK_DISCARD), D3D_OK);
+    const uint32_t green = 0xFF00FF00u;
+    std::memcpy(r.bits, &green, 4);
+    t->unlock_rect(0);
+    textured_quad(4, 0, 8, 4, 0xFFFFFFFF);
+    dev->set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    textured_quad(8, 0, 12, 4, 0xFF0000FF);
+    dev->set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    textured_quad(12, 0, 16, 4, 0xFF0000FF);
+    auto px = pixels();
+    EXPECT_EQ(px[1], 0xFFFF0000u);
+    EXPECT_EQ(px[5], 0xFF00FF00u);
+    EXPECT_EQ(px[9], 0xFF0000FFu);
+    EXPECT_EQ(px[13], 0xFF00FF00u);
+    t->release();
+}
+
 TEST_F(GlTextureTest, CreationRejectsBadArguments) {
     Texture* t = reinterpret_cast<Texture*>(1);
     EXPECT_EQ(dev->create_texture(0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3DERR_INVALIDCALL);

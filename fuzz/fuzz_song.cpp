@@ -1,0 +1,22 @@
+// Song bytes from outside: checking must refuse what does not fit, and whatever it
+// accepts must play without any out-of-range access.
+#include "music/sequencer.h"
+#include "music/synth.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string error;
+    const auto song = SongData::parse({data, size}, error);
+    if (!song) return 0;
+    sequencer_reset(*song);
+    synth_init();
+    float out[2 * kBlockFrames];
+    for (int block = 0; block < 32 * kBlocksPerTick; ++block) {
+        if (block % kBlocksPerTick == 0) sequencer_tick();
+        synth_render_block(out);
+    }
+    return 0;
+}
