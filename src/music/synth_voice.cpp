@@ -50,7 +50,8 @@ float envelope_value(const float* f, float t, float r) {
 }
 
 float lfo_step(const float* f, float& phase) {
-    phase += static_cast<float>(1.0 / (static_cast<double>(conv_time(f[1])) * 367.5));
+    // One cycle lasts time(rate) seconds: 367.5 blocks per second.
+    phase += static_cast<float>(1.0 / (std::exp2((f[1] - 140.0) / 20.0) * 367.5));
     const double x = std::fmod(static_cast<double>(phase) + f[2] / 255.0, 1.0);
     double value = std::sin(2.0 * std::numbers::pi * x) * f[3] / 255.0;
     if (f[0] == 1.0f) value = (value + 1.0) / 2.0;

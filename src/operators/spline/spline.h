@@ -8,7 +8,10 @@
 #include <span>
 #include <vector>
 
-using SplineData = std::vector<uint32_t>;
+#include "document/spline_words.h"
+
+// The spline is the block its operator keeps and its project file stores.
+using SplineData = SplineWords;
 
 // 8 + 4·K·(1 + P), or 0 without a block.
 int32_t spline_byte_size(const SplineData& s);

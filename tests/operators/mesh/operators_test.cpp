@@ -7,6 +7,7 @@
 #include "operators/mesh/mesh_generators.h"
 #include "operators/mesh/mesh_operators.h"
 #include "operators/texture/texture_image.h"
+#include "operators/texture/texture_operators.h"
 
 #include <gtest/gtest.h>
 
@@ -124,14 +125,22 @@ TEST_F(MeshOperators, StorageEvaluatesItsInputOnlyWhenChanged) {
 
 TEST_F(MeshOperators, DisplaceSetsTheImageSizeAndReadsTheTexture) {
     put(0x30301, 0, 0);
-    put(0x20201, 4, 0);  // Flat
+    Operator* flat = put(0x20201, 4, 0);
     Operator* displace = put(0x30302, 0, 1, 8);
     relink_document();
     ASSERT_EQ(displace->state, STATE_VALID);
+    params<DisplaceParams>(displace->block).strength = 0.5f;
+    for (uint8_t& c : params<FlatParams>(flat->block).color) c = 255;
     set_image_size(64, 64);
-    run(displace);
+    const Mesh& m = run(displace);
     EXPECT_EQ(image_size().width, 256);
     EXPECT_EQ(image_size().height, 256);
+    for (int i = 0; i < m.vertex_count; ++i) ASSERT_FLOAT_EQ(m.positions[3 * i + 2], -0.5f) << i;
+    ASSERT_TRUE(m.normals);
+
+    for (uint8_t& c : params<FlatParams>(flat->block).color) c = 0;
+    flat->block.flags |= BLOCK_CHANGED;
+    EXPECT_EQ(run(displace).positions[2], 0.0f);
 }
 
 TEST_F(MeshOperators, ModifiersOnAnInvalidInputChangeNothing) {

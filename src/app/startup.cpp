@@ -1,0 +1,67 @@
+#include "app/input.h"
+#include "app/options_dialog.h"
+#include "app/shell.h"
+#include "app/shell_state.h"
+#include "music/music.h"
+#include "operators/texture/texture_noise.h"
+
+namespace {
+
+// The capture rules move and show the system cursor of the main window.
+struct WindowCursor : CursorControl {
+    const window::Window& w;
+    explicit WindowCursor(const window::Window& win) : w(win) {}
+    void place(int32_t x, int32_t y) override { window::set_cursor_position(w, x, y); }
+    void show(bool visible) override { window::show_cursor(visible); }
+};
+
+void prepare_music() {
+    if (shell.settings.load_wav)
+        music_load_wav();
+    else
+        music_render_song([](double fraction) { show_progress(static_cast<float>(fraction)); });
+    if (shell.settings.save_wav) music_save_wav();
+    music_open_output();
+}
+
+void main_loop(window::Window& main_window) {
+    WindowCursor cursor(main_window);
+    const uint64_t frequency = window::counter_frequency();
+    uint64_t previous = window::counter();
+    for (;;) {
+        window::Message m;
+        if (window::poll_message(main_window, m)) {
+            if (main_window_message(m, cursor)) return;  // the close request ends the loop
+            continue;
+        }
+        const uint64_t now = window::counter();
+        shell.frame_time = static_cast<float>(static_cast<double>(now - previous) / frequency);
+        render_frame();
+        previous = now;
+    }
+}
+
+}  // namespace
+
+int run_corvane() {
+    if (!run_options_dialog()) return 0;
+
+    window::Window main_window;
+    if (!main_window.create("Corvane", 0, 0, shell.screen_width, shell.screen_height, true, true)) {
+        window::message_box("Can't setup Direct3D!", "Error!", nullptr);
+        return 0;
+    }
+    shell.software_vertex_processing = !shell.settings.vs_1_1;
+    if (!create_device(main_window)) {
+        window::message_box("Can't setup Direct3D!", "Error!", &main_window);
+        release_device();
+        return 0;
+    }
+    texture_tables();
+    main_window.show_and_focus();
+    main_window.client_origin(shell.window_x, shell.window_y);
+    prepare_music();
+    main_loop(main_window);
+    release_device();
+    return 0;
+}

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs the real corvane under Xvfb: the options dialog appears with its texts, "Start" is
+# clicked, the 1024x768 main window opens and runs frames, and Alt+F4 ends the program
+# with exit code 0. Screenshots of both stages are left in the work folder.
+set -u
+build=$1
+work=$(mktemp -d)
+trap 'kill $xvfb_pid 2>/dev/null; [ -n "${app_pid:-}" ] && kill -9 $app_pid 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+exec 5>"$work/display"
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -1 "$work/display")"
+[ "$DISPLAY" != ":" ] || fail "Xvfb did not start"
+
+# In an empty folder there is no song.wav: the default settings load silence at once.
+(cd "$work" && exec "$build/corvane" >"$work/corvane.log" 2>&1) &
+app_pid=$!
+
+dialog=$(timeout 60 xdotool search --sync --name "TALMERA: Demo options" | head -1)
+[ -n "$dialog" ] || fail "the options dialog did not appear"
+sleep 1
+import -window "$dialog" "$work/dialog.png" || fail "no screenshot of the dialog"
+
+# Darkest and brightest grey in a region of a screenshot, 0..1.
+region() { convert "$1" -crop "$2" -colorspace Gray -format "%[fx:minima] %[fx:maxima]" info:; }
+read -r min max <<<"$(region "$work/dialog.png" 200x16+15+48)"     # "Demo options"
+awk "BEGIN{exit !($min < 0.3 && $max > 0.8)}" || fail "no text in 'Demo options' ($min $max)"
+read -r min max <<<"$(region "$work/dialog.png" 180x16+40+116)"    # first check box label
+awk "BEGIN{exit !($min < 0.3)}" || fail "no check box text ($min $max)"
+read -r min max <<<"$(region "$work/dialog.png" 60x10+40+211)"     # "Start" caption
+awk "BEGIN{exit !($min < 0.3)}" || fail "no Start caption ($min $max)"
+
+xdotool mousemove --window "$dialog" 60 215 click 1
+main=$(timeout 60 xdotool search --sync --name "^Corvane$" | head -1)
+[ -n "$main" ] || fail "the main window did not open"
+geometry=$(xwininfo -id "$main" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
+[ "$geometry" = "1024x768" ] || fail "main window is $geometry, not 1024x768"
+
+# The frame loop runs: the process keeps using processor time.
+ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }
+t0=$(ticks); sleep 2; t1=$(ticks)
+[ "$t1" -gt "$t0" ] || fail "no frames are running"
+import -window "$main" "$work/main.png" || fail "no screenshot of the main window"
+read -r min max <<<"$(region "$work/main.png" 1024x768+0+0)"
+awk "BEGIN{exit !($max < 0.05)}" || fail "the empty editor window is not black ($min $max)"
+
+xdotool windowfocus --sync "$main" 2>/dev/null
+xdotool key --clearmodifiers alt+F4
+for _ in $(seq 100); do kill -0 $app_pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $app_pid 2>/dev/null && fail "Alt+F4 did not end the program"
+wait $app_pid
+code=$?
+app_pid=""
+[ "$code" -eq 0 ] || fail "exit code $code"
+echo "corvane smoke test passed"
