@@ -6,7 +6,8 @@
 
 namespace ia32 {
 
-enum GuestPerm : uint8_t { kRead = 1, kWrite = 2, kExec = 4 };
+enum GuestPerm : uint8_t { kRead = 1, kWrite = 2, kExec = 4, kObjects = 8 };
+// kObjects marks pages whose accesses must also stay inside one registered object.
 
 class GuestMemory {
 public:
@@ -23,12 +24,16 @@ public:
     bool holds(const void* p) const;
     uint32_t guest(const void* p) const { return uint32_t(static_cast<const uint8_t*>(p) - base_); }
 
-    // True when every byte of [addr, addr + size) has all the rights in need.
-    bool allows(uint32_t addr, uint32_t size, uint8_t need) const {
+    // The rights every byte of [addr, addr + size) has (0 past the end of the space), plus
+    // kObjects when any byte lies in an object area.
+    uint8_t rights(uint32_t addr, uint32_t size) const {
         const uint64_t last = uint64_t(addr) + size - 1;
-        if (last >> 32) return false;
-        return (perm_[addr >> 12] & need) == need && (perm_[last >> 12] & need) == need;
+        if (last >> 32) return 0;
+        const uint8_t a = perm_[addr >> 12], b = perm_[last >> 12];
+        return uint8_t((a & b & ~kObjects) | ((a | b) & kObjects));
     }
+    // True when every byte of [addr, addr + size) has all the rights in need.
+    bool allows(uint32_t addr, uint32_t size, uint8_t need) const { return (rights(addr, size) & need) == need; }
 
 private:
     uint8_t* base_ = nullptr;

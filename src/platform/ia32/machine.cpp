@@ -26,7 +26,7 @@ uint32_t alu(Alu op, uint32_t a, uint32_t b) {
     return a;
 }
 
-F80 farith(FOp op, const F80& a, const F80& b) {
+__attribute__((always_inline)) inline F80 farith(FOp op, const F80& a, const F80& b) {
     switch (op) {
     case FOp::Add: return x87::add(a, b);
     case FOp::Mul: return x87::mul(a, b);
@@ -38,17 +38,23 @@ F80 farith(FOp op, const F80& a, const F80& b) {
     return a;
 }
 
-template <typename T>
-F80 farith_mem(FOp op, const F80& a, T m, F80 (*const (&fns)[6])(const F80&, T)) {
-    return fns[uint8_t(op)](a, m);
-}
-
-constexpr F80 (*kArithS[6])(const F80&, uint32_t) = {x87::add_s, x87::mul_s, x87::sub_s,
-                                                     x87::subr_s, x87::div_s, x87::divr_s};
-constexpr F80 (*kArithL[6])(const F80&, uint64_t) = {x87::add_l, x87::mul_l, x87::sub_l,
-                                                     x87::subr_l, x87::div_l, x87::divr_l};
-constexpr F80 (*kArithI[6])(const F80&, uint32_t) = {x87::add_i32, x87::mul_i32, x87::sub_i32,
-                                                     x87::subr_i32, x87::div_i32, x87::divr_i32};
+// ST(0) op a memory image: S single, L double, I 32-bit integer.
+#define CORVANE_FARITH_MEM(name, suffix, type)                                     \
+    __attribute__((always_inline)) inline F80 name(FOp op, const F80& a, type m) {  \
+        switch (op) {                                                              \
+        case FOp::Add: return x87::add_##suffix(a, m);                             \
+        case FOp::Mul: return x87::mul_##suffix(a, m);                             \
+        case FOp::Sub: return x87::sub_##suffix(a, m);                             \
+        case FOp::SubR: return x87::subr_##suffix(a, m);                           \
+        case FOp::Div: return x87::div_##suffix(a, m);                             \
+        case FOp::DivR: return x87::divr_##suffix(a, m);                           \
+        }                                                                          \
+        return a;                                                                  \
+    }
+CORVANE_FARITH_MEM(farith_s, s, uint32_t)
+CORVANE_FARITH_MEM(farith_l, l, uint64_t)
+CORVANE_FARITH_MEM(farith_i, i32, uint32_t)
+#undef CORVANE_FARITH_MEM
 
 F80 fconst(FConst c) {
     switch (c) {
@@ -77,9 +83,9 @@ Machine::Machine() {
     if (!mem_.ok()) return;
     ok_ = mem_.commit(kDataBase, kDataSize, kRead | kWrite) &&
           mem_.commit(kRodataBase, kRodataSize, kRead) &&
-          mem_.commit(kBoundBase, kBoundSize, kRead | kWrite) &&
+          mem_.commit(kBoundBase, kBoundSize, kRead | kWrite | kObjects) &&
           mem_.commit(kStackBase, kStackSize, kRead | kWrite) &&
-          mem_.commit(kArgBase, kArgSize, kRead | kWrite) &&
+          mem_.commit(kArgBase, kArgSize, kRead | kWrite | kObjects) &&
           mem_.commit(kCodeBase, kCodeSize, kRead | kExec);
     arena_ = CodeArena(kCodeBase, kCodeSize);
     traps_.push_back({nullptr, nullptr, 0});  // trap 0: the host entry's return address
@@ -89,6 +95,7 @@ Machine::Machine() {
 void Machine::reset() {
     arena_.reset();
     decoded_.clear();
+    last_entry_.reset();
     bound_.clear();
     bound_next_ = kBoundBase;
     args_.clear();
@@ -134,6 +141,7 @@ bool Machine::is_code(const void* block) const {
 }
 
 void Machine::forget_code(uint32_t start, uint32_t size) {
+    last_entry_.reset();
     for (auto it = decoded_.begin(); it != decoded_.end();) {
         if (it->first - start < size) it = decoded_.erase(it);
         else ++it;
@@ -141,6 +149,10 @@ void Machine::forget_code(uint32_t start, uint32_t size) {
 }
 
 std::shared_ptr<Sequence> Machine::sequence_at(uint32_t addr, int& index) {
+    if (last_entry_ && last_entry_->start == addr) {
+        index = 0;
+        return last_entry_;
+    }
     uint32_t start, size;
     if (!arena_.find(addr, start, size)) return nullptr;
     auto it = decoded_.find(start);
@@ -149,6 +161,7 @@ std::shared_ptr<Sequence> Machine::sequence_at(uint32_t addr, int& index) {
     if (it == decoded_.end())
         it = decoded_.emplace(addr, decode(host(addr), addr, start + size - addr)).first;
     index = 0;
+    last_entry_ = it->second;
     return it->second;
 }
 
@@ -157,6 +170,11 @@ const Machine::Object* Machine::object_at(uint32_t addr) const {
                                       : in_area(addr, kBoundBase, kBoundSize) ? &bound_
                                                                               : nullptr;
     if (!list) return nullptr;
+    if (list->size() <= 16) {  // the usual case: a few arguments
+        for (const Object& o : *list)
+            if (addr - o.start < std::max<uint32_t>(o.size, 1)) return &o;
+        return nullptr;
+    }
     auto it = std::upper_bound(list->begin(), list->end(), addr,
                                [](uint32_t a, const Object& o) { return a < o.start; });
     if (it == list->begin()) return nullptr;
@@ -231,6 +249,7 @@ struct Machine::Run {
     std::vector<Frame> frames;
     std::shared_ptr<Sequence> seq;
     const Op* ops = nullptr;
+    const Object* last_object = nullptr;  // the argument or bound object accessed last
     int pc = 0;
 
     Run(Machine& machine, Cpu& c, uint16_t hcw) : m(machine), cpu(c), fpu(c.fpu), host_cw(hcw) {}
@@ -266,22 +285,25 @@ struct Machine::Run {
 
     // Host pointer for a guest access of size bytes, the scratch buffer when the access
     // is skipped (outside an argument or bound object), or null after a fault.
-    uint8_t* at(const MemOperand& mo, uint32_t size, uint8_t need) {
+    __attribute__((always_inline)) uint8_t* at(const MemOperand& mo, uint32_t size, uint8_t need) {
         if (mo.index != kNoReg) return indexed(mo, size, need);
         return plain(address(mo), size, need);
     }
 
-    uint8_t* plain(uint32_t ea, uint32_t size, uint8_t need) {
-        if (!m.mem_.allows(ea, size, need)) {
+    __attribute__((always_inline)) uint8_t* plain(uint32_t ea, uint32_t size, uint8_t need) {
+        const uint8_t rights = m.mem_.rights(ea, size);
+        if ((rights & (need | kObjects)) == need) return m.host(ea);
+        return plain_slow(ea, size, need, rights);
+    }
+
+    uint8_t* plain_slow(uint32_t ea, uint32_t size, uint8_t need, uint8_t rights) {
+        if ((rights & need) != need) {
             fault(message("memory access outside the script's memory", ea));
             return nullptr;
         }
-        const uint32_t last = ea + size - 1;
-        if (in_area(ea, kArgBase, kArgSize) || in_area(ea, kBoundBase, kBoundSize) ||
-            in_area(last, kArgBase, kArgSize) || in_area(last, kBoundBase, kBoundSize)) {
-            const Object* o = m.object_at(ea);
-            if (!o || ea - o->start + uint64_t(size) > o->size) return skipped();
-        }
+        const Object* o = last_object && ea - last_object->start < last_object->size ? last_object : m.object_at(ea);
+        if (!o || ea - o->start + uint64_t(size) > o->size) return skipped();
+        last_object = o;
         return m.host(ea);
     }
 
@@ -306,14 +328,14 @@ struct Machine::Run {
     }
 
     template <typename T>
-    bool read(const MemOperand& mo, T& v) {
+    __attribute__((always_inline)) bool read(const MemOperand& mo, T& v) {
         const uint8_t* p = at(mo, sizeof(T), kRead);
         if (!p) return false;
         std::memcpy(&v, p, sizeof(T));
         return true;
     }
     template <typename T>
-    bool write(const MemOperand& mo, T v) {
+    __attribute__((always_inline)) bool write(const MemOperand& mo, T v) {
         uint8_t* p = at(mo, sizeof(T), kWrite);
         if (!p) return false;
         std::memcpy(p, &v, sizeof(T));
@@ -425,11 +447,11 @@ struct Machine::Run {
         return go(op.imm);
     }
 
-    bool step(const Op& op, bool& done);
+    __attribute__((always_inline)) bool step(const Op& op, bool& done);
     bool execute(uint32_t entry, uint64_t budget, uint64_t& executed, uint64_t& x87_count);
 };
 
-bool Machine::Run::step(const Op& op, bool& done) {
+inline bool Machine::Run::step(const Op& op, bool& done) {
     uint32_t* r = cpu.r;
     switch (op.kind) {
     case OpKind::Invalid:
@@ -534,9 +556,9 @@ bool Machine::Run::step(const Op& op, bool& done) {
         set(op.r, farith(FOp(op.r2 & 0x7F), st(op.r), st(0)));
         if (op.r2 & 0x80) pop();
         break;
-    case OpKind::FArithM32: { uint32_t v; if (!read(op.m, v)) return false; set(0, kArithS[op.r2](st(0), v)); break; }
-    case OpKind::FArithM64: { uint64_t v; if (!read(op.m, v)) return false; set(0, kArithL[op.r2](st(0), v)); break; }
-    case OpKind::FArithI32: { uint32_t v; if (!read(op.m, v)) return false; set(0, kArithI[op.r2](st(0), v)); break; }
+    case OpKind::FArithM32: { uint32_t v; if (!read(op.m, v)) return false; set(0, farith_s(FOp(op.r2), st(0), v)); break; }
+    case OpKind::FArithM64: { uint64_t v; if (!read(op.m, v)) return false; set(0, farith_l(FOp(op.r2), st(0), v)); break; }
+    case OpKind::FArithI32: { uint32_t v; if (!read(op.m, v)) return false; set(0, farith_i(FOp(op.r2), st(0), v)); break; }
     case OpKind::FCom: set_cond(x87::com(st(0), st(op.r))); if (op.r2) pop(); break;
     case OpKind::FComM32: { uint32_t v; if (!read(op.m, v)) return false; set_cond(x87::com_s(st(0), v)); if (op.r2) pop(); break; }
     case OpKind::FComM64: { uint64_t v; if (!read(op.m, v)) return false; set_cond(x87::com_l(st(0), v)); if (op.r2) pop(); break; }

@@ -114,6 +114,7 @@ private:
     uint32_t bound_next_ = 0;
     std::vector<Object> args_;     // in the argument area, sorted
     std::unordered_map<uint32_t, std::shared_ptr<Sequence>> decoded_;
+    std::shared_ptr<Sequence> last_entry_;  // the sequence of the last call's entry
 };
 
 // The process-wide machine.

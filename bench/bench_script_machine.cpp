@@ -1,0 +1,123 @@
+// The script machine against the same computation compiled natively (-O2): a Layer 2D-style
+// vertex script (eight arguments, arithmetic, SIN/COS) and a loop-heavy Engine-style script.
+// Reports calls per second and x87 instructions per second of the machine.
+#include "script/compiler.h"
+#include "script/script_call.h"
+#include "script/script_runtime.h"
+#include "script/x87_emit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const char* kVertexScript =
+    "(&X,&Y,&U,&V,CX,CY,SX,SY)"
+    "A=SIN(X*6.283+CY)*0.05;"
+    "B=COS(Y*6.283+CX)*0.05;"
+    "X=(X-0.5)*SX+CX+A;"
+    "Y=(Y-0.5)*SY+CY+B;"
+    "U=U+A; V=V-B;";
+
+const char* kEngineScript =
+    "()S=0; FOR(I=0;I<200;I=I+1){ S=S+SQRT(I)*0.5-FLOOR(I/3); IF(S>1000) S=S-1000; } S";
+
+const uint8_t* compiled(const char* text) {
+    script_compiler().reset();
+    if (!script_compile(text)) {
+        std::fprintf(stderr, "%s\n", script_error());
+        std::abort();
+    }
+    uint32_t size;
+    return script_take_code(size);
+}
+
+void vertex_native(double& x, double& y, double& u, double& v, double cx, double cy, double sx, double sy) {
+    const double a = std::sin(x * 6.283 + cy) * 0.05;
+    const double b = std::cos(y * 6.283 + cx) * 0.05;
+    x = (x - 0.5) * sx + cx + a;
+    y = (y - 0.5) * sy + cy + b;
+    u = u + a;
+    v = v - b;
+}
+
+double engine_native() {
+    double s = 0;
+    for (double i = 0; i < 200; i = i + 1) {
+        s = s + std::sqrt(i) * 0.5 - std::floor(i / 3);
+        if (s > 1000) s = s - 1000;
+    }
+    return s;
+}
+
+void BM_VertexMachine(benchmark::State& state) {
+    const uint8_t* block = compiled(kVertexScript);
+    uint64_t x87 = 0, calls = 0;
+    double g = 0;
+    for (auto _ : state) {
+        double x = g, y = 1 - g, u = g, v = 0.5;
+        const ia32::CallResult r = script_call(block, {ia32::CallArg::ref(&x), ia32::CallArg::ref(&y),
+                                                       ia32::CallArg::ref(&u), ia32::CallArg::ref(&v),
+                                                       ia32::CallArg::val(0.5), ia32::CallArg::val(0.5),
+                                                       ia32::CallArg::val(2), ia32::CallArg::val(2)});
+        benchmark::DoNotOptimize(x);
+        x87 += r.x87;
+        ++calls;
+        g = g < 1 ? g + 1.0 / 64 : 0;
+    }
+    state.SetItemsProcessed(int64_t(calls));
+    state.counters["x87_per_s"] = benchmark::Counter(double(x87), benchmark::Counter::kIsRate);
+    state.counters["x87_per_call"] = double(x87) / double(calls ? calls : 1);
+    script_code_free(block);
+}
+
+void BM_VertexNative(benchmark::State& state) {
+    double g = 0;
+    uint64_t calls = 0;
+    for (auto _ : state) {
+        double x = g, y = 1 - g, u = g, v = 0.5;
+        benchmark::DoNotOptimize(g);
+        vertex_native(x, y, u, v, 0.5, 0.5, 2, 2);
+        benchmark::DoNotOptimize(x);
+        benchmark::DoNotOptimize(y);
+        benchmark::DoNotOptimize(u);
+        benchmark::DoNotOptimize(v);
+        ++calls;
+        g = g < 1 ? g + 1.0 / 64 : 0;
+    }
+    state.SetItemsProcessed(int64_t(calls));
+}
+
+void BM_EngineMachine(benchmark::State& state) {
+    const uint8_t* block = compiled(kEngineScript);
+    uint64_t x87 = 0, calls = 0;
+    for (auto _ : state) {
+        const ia32::CallResult r = script_call(block, {});
+        benchmark::DoNotOptimize(r.value);
+        x87 += r.x87;
+        ++calls;
+    }
+    state.SetItemsProcessed(int64_t(calls));
+    state.counters["x87_per_s"] = benchmark::Counter(double(x87), benchmark::Counter::kIsRate);
+    state.counters["x87_per_call"] = double(x87) / double(calls ? calls : 1);
+    script_code_free(block);
+}
+
+void BM_EngineNative(benchmark::State& state) {
+    uint64_t calls = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(engine_native());
+        ++calls;
+    }
+    state.SetItemsProcessed(int64_t(calls));
+}
+
+BENCHMARK(BM_VertexMachine);
+BENCHMARK(BM_VertexNative);
+BENCHMARK(BM_EngineMachine);
+BENCHMARK(BM_EngineNative);
+
+}  // namespace

@@ -1,0 +1,64 @@
+// Script texts through the whole compiler and the machine: compile, emit, run with a small
+// instruction budget. Any crash, sanitizer report or fault of emitted code is a finding.
+#include "platform/ia32/machine.h"
+#include "script/bindings.h"
+#include "script/compiler.h"
+#include "script/script_call.h"
+#include "script/x87_emit.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+long double first_argument(void*, const double* args) { return args[0]; }
+
+// A host function of the given arity, passed for function parameters.
+uint32_t host_function(int arity) {
+    static std::vector<uint32_t> traps;
+    if (traps.size() <= size_t(arity)) traps.resize(size_t(arity) + 1, 0);
+    if (!traps[size_t(arity)]) traps[size_t(arity)] = ia32::machine().add_trap(first_argument, nullptr, arity);
+    return traps[size_t(arity)];
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const bool engine = data[0] & 1;
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    script_compiler().reset();
+    if (engine) script_set_bindings(engine_bindings, kEngineBindingCount);
+    if (!script_compile(text)) return 0;
+    uint32_t code_size;
+    uint8_t* block = script_take_code(code_size);
+
+    // Arguments that fit the parameter list: values, references and arrays of their size.
+    const ScriptCompiler& c = script_compiler();
+    std::vector<std::vector<double>> storage;
+    std::vector<ia32::CallArg> args;
+    for (int k = 0; k < c.param_count; ++k) {
+        const ScriptSymbol& s = c.symbols[size_t(k)];
+        if (s.arity >= 1) {
+            args.push_back(ia32::CallArg::function(host_function(s.arity)));
+        } else if (s.operand.is(OperandKind::ArgPointer)) {
+            storage.emplace_back(s.size ? s.size : 1, 0.5);
+            args.push_back(s.size ? ia32::CallArg::array(storage.back().data(), s.size)
+                                  : ia32::CallArg::ref(storage.back().data()));
+        } else {
+            args.push_back(ia32::CallArg::val(1.25));
+        }
+    }
+    ia32::machine().budget = 100000;
+    const ia32::CallResult r = script_call(block, args);
+    ia32::machine().budget = ia32::Machine::kDefaultBudget;
+    // Emitted code may only be stopped by its budget, or by a call with more arguments than
+    // the stack holds.
+    if (!r.ok && r.error.rfind("ERROR: script stopped", 0) != 0 &&
+        r.error.rfind("ERROR: memory access outside the script's memory", 0) != 0)
+        std::abort();
+    script_code_free(block);
+    return 0;
+}
