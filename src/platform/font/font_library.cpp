@@ -16,7 +16,15 @@ void FontLibrary::reset() {
     library = nullptr;
 }
 
-FontLibrary::~FontLibrary() { reset(); }
+bool FontLibrary::init_fontconfig() {
+    if (!fontconfig_ready) fontconfig_ready = FcInit() == FcTrue;
+    return fontconfig_ready;
+}
+
+FontLibrary::~FontLibrary() {
+    reset();
+    if (fontconfig_ready) FcFini();
+}
 
 Face::~Face() {
     if (face) FT_Done_Face(face);
@@ -62,7 +70,7 @@ std::unique_ptr<Face> open_file(const std::string& file, const FaceRequest& r) {
 }  // namespace
 
 std::unique_ptr<Face> open_face(const FaceRequest& r) {
-    if (!FcInit()) return nullptr;
+    if (!font_library.init_fontconfig()) return nullptr;
     const char* fallback = r.fixed_pitch ? "DejaVu Sans Mono" : "DejaVu Sans";
     for (const char* family : {r.family.c_str(), fallback, r.fixed_pitch ? "monospace" : "sans-serif"}) {
         if (!*family) continue;

@@ -29,9 +29,11 @@ std::unique_ptr<Face> open_face(const FaceRequest& request);
 // Process-wide FreeType state (the library handle); reset() drops it.
 struct FontLibrary {
     FT_Library library = nullptr;
+    bool fontconfig_ready = false;
     FT_Library get();
+    bool init_fontconfig();
     void reset();
-    ~FontLibrary();
+    ~FontLibrary();  // also ends fontconfig, so its caches are not left behind
 };
 extern FontLibrary font_library;
 

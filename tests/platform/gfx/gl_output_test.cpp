@@ -214,6 +214,34 @@ TEST_F(GlOutputTest, FogBlendsTowardsFogColourByFactor) {
     EXPECT_TRUE(near_color(pixel(1, 1), 0xFF4000BF, 1));  // f = 0.25, alpha untouched
 }
 
+TEST_F(GlOutputTest, FixedFunctionVertexAndTableFog) {
+    // Identity transforms: view-space z is the vertex z, and so is the depth.
+    struct Xyz { float x, y, z; uint32_t c; };
+    Xyz tri[3] = {{-1, 1, 0.25f, 0xFFFF0000}, {1, 1, 0.25f, 0xFFFF0000}, {-1, -1, 0.25f, 0xFFFF0000}};
+    dev->set_render_state(D3DRS_ZENABLE, 0);
+    dev->set_render_state(D3DRS_LIGHTING, 0);
+    dev->set_render_state(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->set_render_state(D3DRS_FOGENABLE, 1);
+    dev->set_render_state(D3DRS_FOGCOLOR, 0x000000FF);
+    dev->set_render_state(D3DRS_FOGSTART, float_bits(0.0f));
+    dev->set_render_state(D3DRS_FOGEND, float_bits(1.0f));
+    dev->set_fvf(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    struct Case { uint32_t vertex_mode, table_mode; float z; uint32_t want; };
+    const Case cases[] = {
+        {D3DFOG_LINEAR, D3DFOG_NONE, 0.25f, 0xFFBF0040},  // f = 1 - 0.25
+        {D3DFOG_NONE, D3DFOG_LINEAR, 0.75f, 0xFF4000BF},  // per pixel from depth 0.75
+        {D3DFOG_EXP, D3DFOG_LINEAR, 0.5f, 0xFF800080},    // table fog wins over vertex EXP (0.61)
+    };
+    for (const Case& c : cases) {
+        for (Xyz& v : tri) v.z = c.z;
+        dev->set_render_state(D3DRS_FOGVERTEXMODE, c.vertex_mode);
+        dev->set_render_state(D3DRS_FOGTABLEMODE, c.table_mode);
+        clear(0xFF000000);
+        ASSERT_EQ(dev->draw_primitive_up(D3DPT_TRIANGLELIST, 1, tri, sizeof(Xyz)), D3D_OK);
+        EXPECT_TRUE(near_color(pixel(4, 4), c.want, 2)) << c.vertex_mode << "/" << c.table_mode;
+    }
+}
+
 TEST_F(GlOutputTest, PointSizeAndSprites) {
     dev->set_render_state(D3DRS_ZENABLE, 0);
     dev->set_render_state(D3DRS_POINTSIZE, float_bits(4.0f));
