@@ -33,8 +33,7 @@ inline uint32_t sample_image_sized(const uint32_t* image, int width, int height,
         if (y & (height * 256)) y ^= max_y;
     }
     const int x_mask = width - 1, y_mask = height - 1;
-    int shift = 0;
-    while ((1 << shift) < width) ++shift;
+    const int shift = __builtin_ctz(unsigned(width));  // width is a power of two
     const int ix = (x >> 8) & x_mask, iy = (y >> 8) & y_mask;
     if (!(flags & kSampleFilter)) return image[(iy << shift) | ix];
     const int ix1 = (ix + 1) & x_mask, iy1 = (iy + 1) & y_mask;
