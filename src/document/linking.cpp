@@ -1,10 +1,70 @@
 #include "document/linking.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "document/page.h"
 
+namespace {
+
+// The operators of one grid row, sorted by x, and the widest of them: an operator of the
+// row overlaps [x, x + width) only if its own x lies in (x - widest, x + width).
+struct GridRow {
+    int64_t y;
+    size_t begin, end;  // range in the sorted order
+    int64_t widest;
+};
+
+struct RowIndex {
+    std::vector<uint32_t> order;  // operator indices sorted by (y, x, list index)
+    std::vector<GridRow> rows;
+};
+
+RowIndex index_rows(const OperatorPage& page) {
+    const auto& ops = page.operators;
+    RowIndex index;
+    index.order.resize(ops.size());
+    for (uint32_t i = 0; i < ops.size(); ++i) index.order[i] = i;
+    std::sort(index.order.begin(), index.order.end(), [&ops](uint32_t a, uint32_t b) {
+        const Operator& p = *ops[a];
+        const Operator& q = *ops[b];
+        return p.y != q.y ? p.y < q.y : p.x != q.x ? p.x < q.x : a < b;
+    });
+    for (size_t i = 0; i < index.order.size(); ++i) {
+        const Operator& op = *ops[index.order[i]];
+        if (index.rows.empty() || index.rows.back().y != op.y) index.rows.push_back({op.y, i, i, op.width});
+        GridRow& row = index.rows.back();
+        row.end = i + 1;
+        row.widest = std::max<int64_t>(row.widest, op.width);
+    }
+    return index;
+}
+
+// Indices of the operators in the row above r that overlap it, in list order.
+void gather_inputs(const OperatorPage& page, const RowIndex& index, const Operator& r, std::vector<uint32_t>& out) {
+    out.clear();
+    const auto& ops = page.operators;
+    const int64_t above = static_cast<int64_t>(r.y) - 1;
+    const auto row = std::lower_bound(index.rows.begin(), index.rows.end(), above,
+                                      [](const GridRow& g, int64_t y) { return g.y < y; });
+    if (row == index.rows.end() || row->y != above) return;
+    const int64_t low = static_cast<int64_t>(r.x) - row->widest + 1;
+    const int64_t high = static_cast<int64_t>(r.x) + r.width;
+    auto it = std::lower_bound(index.order.begin() + row->begin, index.order.begin() + row->end, low,
+                               [&ops](uint32_t i, int64_t x) { return ops[i]->x < x; });
+    for (; it != index.order.begin() + row->end && ops[*it]->x < high; ++it) {
+        const Operator& s = *ops[*it];
+        if (static_cast<int64_t>(r.x) < static_cast<int64_t>(s.x) + s.width) out.push_back(*it);
+    }
+    std::sort(out.begin(), out.end());
+}
+
+}  // namespace
+
 void link_page(OperatorPage& page) {
+    const RowIndex index = index_rows(page);
+    std::vector<uint32_t> candidates;
     for (const auto& rp : page.operators) {
         Operator& r = *rp;
         r.input_count = 0;
@@ -18,17 +78,12 @@ void link_page(OperatorPage& page) {
             }
             continue;
         }
-        bool overflow = false;
-        for (const auto& sp : page.operators) {
-            const Operator& s = *sp;
-            if (s.y + 1 != r.y || !(r.x < s.x + s.width && s.x < r.x + r.width)) continue;
-            if (r.input_count == kMaxInputs) {
-                overflow = true;
-                continue;
-            }
-            r.inputs[r.input_count++] = sp.get();
+        gather_inputs(page, index, r, candidates);
+        for (uint32_t i : candidates) {
+            if (r.input_count == kMaxInputs) break;
+            r.inputs[r.input_count++] = page.operators[i].get();
         }
-        if (overflow) r.state = STATE_INVALID;
+        if (candidates.size() > static_cast<size_t>(kMaxInputs)) r.state = STATE_INVALID;
     }
 }
 
@@ -47,14 +102,16 @@ void sort_inputs_by_x(Operator& op) {
             if (op.inputs[j]->x < op.inputs[j - 1]->x) std::swap(op.inputs[j], op.inputs[j - 1]);
 }
 
-}  // namespace
-
-bool validate(Operator& op) {
+bool validate_at(Operator& op, int depth) {
     if (op.state != STATE_UNVALIDATED) return op.state == STATE_VALID;
+    if (depth >= kMaxLinkDepth) return invalidate(op);
     op.state = STATE_VALIDATING;
     sort_inputs_by_x(op);
+    op.link_depth = 1;
     for (int i = 0; i < op.input_count; ++i) {
-        if (!validate(*op.inputs[i])) return invalidate(op);
+        if (!validate_at(*op.inputs[i], depth + 1)) return invalidate(op);
+        op.link_depth = std::max(op.link_depth, op.inputs[i]->link_depth + 1);
+        if (op.link_depth > kMaxLinkDepth) return invalidate(op);
         // A valid Load or Nop has exactly one input, itself never a Load or Nop.
         while (is_forwarding(*op.inputs[i]) && op.inputs[i]->input_count > 0)
             op.inputs[i] = op.inputs[i]->inputs[0];
@@ -63,6 +120,10 @@ bool validate(Operator& op) {
     op.state = STATE_VALID;
     return true;
 }
+
+}  // namespace
+
+bool validate(Operator& op) { return validate_at(op, 0); }
 
 void relink_document() {
     auto& pages = document().pages;

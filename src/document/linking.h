@@ -9,6 +9,11 @@
 
 class OperatorPage;
 
+// Deeper than any document on the grid can link (128 pages of 79 rows): an operator whose
+// chain of inputs is longer is invalid, so validation, propagation and evaluation never
+// exhaust the stack on a crafted file.
+constexpr int kMaxLinkDepth = 128 * 80;
+
 // Gathers inputs on every page, then validates every operator.
 void relink_document();
 void link_page(OperatorPage& page);

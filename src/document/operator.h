@@ -135,6 +135,9 @@ public:
     Operator* inputs[kMaxInputs] = {};
     int32_t input_count = 0;
     uint8_t state = STATE_UNVALIDATED;
+    // Length of the longest chain of inputs below a valid operator (itself included), so
+    // that evaluation never nests deeper than validation allows.
+    int32_t link_depth = 0;
     uint8_t* values = nullptr;  // edit area, or null
     uint32_t kind = 0;
     ParamDescriptor* descriptors = nullptr;

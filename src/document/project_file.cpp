@@ -104,7 +104,7 @@ void write_page(OperatorPage& page, TreeCursor cursor, bool selection_only) {
 void read_page(OperatorPage& page, TreeCursor cursor, bool selection_only) {
     if (!selection_only)
         while (!page.operators.empty()) page.remove_operator(page.operators.back().get());
-    for (int32_t k = 0;; ++k) {
+    for (int32_t k = 0; page.operators.size() < kMaxOperatorsPerPage; ++k) {
         const TreeCursor node = cursor_child(cursor, "Op", k);
         if (!node.node) break;
         int32_t id = 0;
@@ -142,19 +142,39 @@ void serialize_pages(TreeCursor cursor, bool merge) {
     }
     if (!merge)
         while (!doc.pages.empty()) remove_page(doc.pages.back().get());
+    // One relink after all pages instead of one per page: the links depend only on the
+    // final document.
     for (int32_t i = 0; static_cast<int>(doc.pages.size()) < kMaxPages; ++i) {
         const TreeCursor node = cursor_child(cursor, "OpPage", i);
         if (!node.node) break;
-        page_serialize(*add_page(), node, false);
+        OperatorPage& page = *add_page();
+        transfer_string(node, "Name", page.name, kNameSize, "unnamed");
+        read_page(page, node, false);
     }
+    relink_document();
     texture_cache_clear();
 }
 
-bool project_save(const std::string& path) {
-    NodeTree tree;
+namespace {
+
+void build_project_tree(NodeTree& tree) {
     tree_create(tree, "Corvane Project", 0);
     serialize_pages(cursor_child({tree.root.get(), true}, "Operator Pages", 0), false);
+}
+
+}  // namespace
+
+bool project_save(const std::string& path) {
+    NodeTree tree;
+    build_project_tree(tree);
     return tree_save(tree, path);
+}
+
+bool project_save_bytes(std::vector<uint8_t>& out) {
+    NodeTree tree;
+    build_project_tree(tree);
+    out.clear();
+    return node_write(*tree.root, out);
 }
 
 namespace {

@@ -3,12 +3,18 @@
 // An "Op" holds "_name", "_id" (the full type code), "_x", "_y", "_w", one node per
 // parameter component ("Position.x", "Mode.0"), text and spline rows, and "_Anim" [i].
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "document/tree_cursor.h"
 
 class Operator;
 class OperatorPage;
+
+// A page holds at most one operator per grid cell; further "Op" nodes are not read.
+constexpr size_t kMaxOperatorsPerPage = 80 * 80;
 
 void operator_serialize(Operator& op, TreeCursor cursor);
 // Writing: every operator (or only the selected ones, moved so that the smallest x and y
@@ -20,6 +26,8 @@ void serialize_pages(TreeCursor cursor, bool merge);
 
 // False when the file could not be written (the editor does not report it).
 bool project_save(const std::string& path);
+// The same into memory: the bytes of the file.
+bool project_save_bytes(std::vector<uint8_t>& out);
 // Loads (or merges) a project. A file that cannot be read, or is not a node tree, loads
 // as an empty tree: without merge the document is then empty. Returns whether the file
 // was read as a node tree.

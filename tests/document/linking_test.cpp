@@ -182,3 +182,43 @@ TEST_F(Linking, PropagationMarksEveryDependentValidBlock) {
     EXPECT_EQ(other->block.flags, 0u);
     for (const auto& op : p.operators) EXPECT_FALSE(op->block.flags & BLOCK_MARK);
 }
+
+// A crafted document may stack operators far beyond the grid: chains longer than any grid
+// allows are invalid instead of recursing without bound, whatever the list order.
+TEST_F(Linking, OverlongChainsAreInvalid) {
+    for (bool reversed : {false, true}) {
+        document().reset();
+        OperatorPage& p = page();
+        const int n = kMaxLinkDepth + 50;
+        for (int i = 0; i < n; ++i) {
+            const int y = reversed ? n - 1 - i : i;
+            put(p, y == 0 ? 513 : 521, 0, y);
+        }
+        relink_document();
+        Operator* top = p.operators[reversed ? 0 : n - 1].get();
+        Operator* reachable = p.operators[reversed ? n - kMaxLinkDepth : kMaxLinkDepth - 1].get();
+        EXPECT_EQ(top->state, STATE_INVALID) << reversed;
+        if (!reversed) {
+            EXPECT_EQ(reachable->state, STATE_VALID);
+        }
+        invalidate_document();
+        evaluate(top->block);
+        (void)reachable;
+    }
+}
+
+TEST_F(Linking, CrowdedRowsLinkInListOrderAndOverflow) {
+    OperatorPage& p = page();
+    Operator* wide = put(p, 513, -1000, 0, 5000);  // overlaps everything below it
+    for (int i = 0; i < 15; ++i) put(p, 513, 100 - i * 3, 0, 2);
+    Operator* c = put(p, 514, 60, 1, 50);
+    Operator* d = put(p, 514, 0, 1, 200);
+    relink_document();
+    EXPECT_EQ(c->state, STATE_VALID);
+    EXPECT_EQ(c->input_count, 1 + 14);  // the wide one and x = 61 .. 100 (not 58)
+    EXPECT_EQ(c->inputs[0], wide);
+    EXPECT_EQ(d->state, STATE_VALID);  // 16 inputs
+    put(p, 513, 150, 0, 2);
+    relink_document();
+    EXPECT_EQ(d->state, STATE_INVALID);
+}

@@ -1,0 +1,77 @@
+// Relinking and change propagation against document size. The reference is the cheapest
+// whole-document pass there is: touching every operator's block once.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "document/evaluate.h"
+#include "document/linking.h"
+#include "document/operator_types.h"
+#include "document/page.h"
+
+namespace {
+
+constexpr int kOpsPerPage = 80;
+
+Operator* put(OperatorPage& page, int32_t id, int x, int y, const char* name = "") {
+    Operator* op = page.add(std::unique_ptr<Operator>(create_operator(id)));
+    op->x = x;
+    op->y = y;
+    op->set_name(name);
+    return op;
+}
+
+// Every page: 10 texture chains of 8 (a generator, then filters), the first chain starting
+// with a Load of the previous page's global result.
+void build_document(int pages) {
+    document().reset();
+    char name[32];
+    for (int p = 0; p < pages; ++p) {
+        OperatorPage& page = *add_page();
+        for (int i = 0; i < kOpsPerPage; ++i) {
+            const int column = i / 8, row = i % 8;
+            if (row == 0 && column == 0 && p > 0) {
+                std::snprintf(name, sizeof name, ":page%d", p - 1);
+                put(page, -1, 0, 0, name);
+            } else if (row == 0) {
+                put(page, 513, column * 5, 0);
+            } else {
+                std::snprintf(name, sizeof name, ":page%d", p);
+                put(page, row % 2 ? 521 : 517, column * 5, row, i == 7 ? name : "");
+            }
+        }
+    }
+    relink_document();
+}
+
+void BM_RelinkDocument(benchmark::State& state) {
+    build_document(static_cast<int>(state.range(0)));
+    for (auto _ : state) relink_document();
+    state.SetItemsProcessed(state.iterations() * state.range(0) * kOpsPerPage);
+    document().reset();
+}
+
+void BM_InvalidateDocument(benchmark::State& state) {
+    build_document(static_cast<int>(state.range(0)));
+    for (auto _ : state) invalidate_document();
+    state.SetItemsProcessed(state.iterations() * state.range(0) * kOpsPerPage);
+    document().reset();
+}
+
+void BM_TouchEveryBlock(benchmark::State& state) {
+    build_document(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        for (const auto& page : document().pages)
+            for (const auto& op : page->operators) op->block.flags ^= BLOCK_MARK;
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * kOpsPerPage);
+    document().reset();
+}
+
+}  // namespace
+
+BENCHMARK(BM_TouchEveryBlock)->Arg(1)->Arg(128);
+BENCHMARK(BM_RelinkDocument)->Arg(1)->Arg(16)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InvalidateDocument)->Arg(1)->Arg(16)->Arg(128)->Unit(benchmark::kMicrosecond);
