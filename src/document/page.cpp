@@ -61,7 +61,7 @@ void OperatorPage::select_operator(Operator* op, int kind) {
     DocumentState& doc = document();
     if (kind == 1) {
         Operator* previous = doc.params_operator;
-        if (previous && previous != op && document_hooks().detach_panels) {
+        if (previous && document_hooks().detach_panels) {
             const uint32_t cat = category_of(previous->block.type_code);
             if (cat != CAT_SCENE && cat != CAT_ENGINE) document_hooks().detach_panels(previous);
         }

@@ -40,7 +40,29 @@ inline F80 ln2() { F80 r; asm volatile("fldln2\n\tfstpt %0" : "=m"(r) : : "st");
 
 // Loads from memory images.
 inline F80 from_f32(uint32_t v) { F80 r; asm volatile("flds %1\n\tfstpt %0" : "=m"(r) : "m"(v) : "st"); return r; }
-inline F80 from_f64(uint64_t v) { F80 r; asm volatile("fldl %1\n\tfstpt %0" : "=m"(r) : "m"(v) : "st"); return r; }
+// FLD m64 needs no rounding: the conversion is done in integer code, with the FPU's
+// results for denormals (normalised), infinities and NaNs (quietened).
+inline F80 from_f64(uint64_t v) {
+    const uint16_t sign = uint16_t((v >> 48) & 0x8000);
+    const uint32_t exp = uint32_t(v >> 52) & 0x7FF;
+    const uint64_t frac = v & 0x000FFFFFFFFFFFFFull;
+    F80 r;
+    if (exp == 0x7FF) {
+        r.se = uint16_t(sign | 0x7FFF);
+        r.mant = 0x8000000000000000ull | (frac << 11) | (frac ? 0x4000000000000000ull : 0);
+    } else if (exp != 0) {
+        r.se = uint16_t(sign | (exp + 16383 - 1023));
+        r.mant = 0x8000000000000000ull | (frac << 11);
+    } else if (frac == 0) {
+        r.se = sign;
+        r.mant = 0;
+    } else {
+        const int shift = __builtin_clzll(frac << 11);
+        r.se = uint16_t(sign | (16383 - 1022 - shift));
+        r.mant = (frac << 11) << shift;
+    }
+    return r;
+}
 inline F80 from_i32(uint32_t v) { F80 r; asm volatile("fildl %1\n\tfstpt %0" : "=m"(r) : "m"(v) : "st"); return r; }
 inline F80 from_i64(uint64_t v) { F80 r; asm volatile("fildll %1\n\tfstpt %0" : "=m"(r) : "m"(v) : "st"); return r; }
 

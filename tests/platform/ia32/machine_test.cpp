@@ -224,3 +224,26 @@ TEST_F(MachineTest, ArbitraryBytesNeverFault) {
 }
 
 }  // namespace
+
+namespace {
+
+F80 from_f64_fpu(uint64_t v) {
+    F80 r;
+    asm volatile("fldl %1\n\tfstpt %0" : "=m"(r) : "m"(v) : "st");
+    return r;
+}
+
+TEST(X87, DoubleLoadsMatchTheFpu) {
+    std::mt19937_64 rng(3);
+    std::vector<uint64_t> values = {0, 0x8000000000000000ull, 1, 0x000FFFFFFFFFFFFFull, 0x8000000000000001ull,
+                                    0x0010000000000000ull, 0x7FF0000000000000ull, 0xFFF0000000000000ull,
+                                    0x7FF8000000000000ull, 0x7FF0000000000001ull, 0xFFF4000000000000ull,
+                                    0x3FF0000000000000ull, 0x7FEFFFFFFFFFFFFFull, 0x0000000100000000ull};
+    for (int k = 0; k < 100000; ++k) values.push_back(rng() >> (rng() % 64));
+    for (uint64_t v : values) {
+        const F80 a = x87::from_f64(v), b = from_f64_fpu(v);
+        ASSERT_TRUE(a.mant == b.mant && a.se == b.se) << std::hex << v;
+    }
+}
+
+}  // namespace
