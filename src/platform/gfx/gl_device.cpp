@@ -12,13 +12,27 @@
 namespace gfx {
 
 // Whether the GL context still exists; object backends outlive the device sometimes.
+// Each device has its own context; OpenGL calls for a device or its objects first make
+// that context current.
 struct GlDevice::Shared {
     bool alive = true;
     GlDevice* device = nullptr;
+    GlContext* context = nullptr;
+    void activate();
     void flush() {
         if (alive) device->flush_batch();
     }
 };
+
+namespace {
+GlDevice::Shared* current_context_owner = nullptr;
+}
+
+void GlDevice::Shared::activate() {
+    if (current_context_owner == this) return;
+    context->make_current();
+    current_context_owner = this;
+}
 
 namespace {
 
@@ -43,9 +57,12 @@ public:
         if (t.format() == D3DFMT_X8R8G8B8) glTexParameteri(target_, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     }
     ~GlTextureBackend() override {
-        if (shared_->alive) glDeleteTextures(1, &name_);
+        if (!shared_->alive) return;
+        shared_->activate();
+        glDeleteTextures(1, &name_);
     }
     void upload(uint32_t face, uint32_t level, const uint8_t* bgra) override {
+        shared_->activate();
         shared_->flush();
         glBindTexture(target_, name_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -53,6 +70,7 @@ public:
                         GLsizei(std::max(1u, height_ >> level)), GL_BGRA, GL_UNSIGNED_BYTE, bgra);
     }
     void download(uint32_t face, uint32_t level, uint8_t* bgra) override {
+        shared_->activate();
         shared_->flush();
         glBindTexture(target_, name_);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -60,7 +78,7 @@ public:
     }
     void mark_level0_changed() override { mips_dirty_ = levels_ > 1; }
     // Before sampling: regenerate the sub-levels if level 0 changed.
-    void prepare() {
+    void prepare() {  // called by the device while its context is current
         if (!mips_dirty_) return;
         glBindTexture(target_, name_);
         glGenerateMipmap(target_);
@@ -91,9 +109,12 @@ public:
                      dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
     }
     ~GlBufferBackend() override {
-        if (shared_->alive) glDeleteBuffers(1, &name_);
+        if (!shared_->alive) return;
+        shared_->activate();
+        glDeleteBuffers(1, &name_);
     }
     void upload(size_t offset, size_t size, const uint8_t* data) override {
+        shared_->activate();
         glBindBuffer(GL_ARRAY_BUFFER, name_);
         glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(size), data);
     }
@@ -124,6 +145,8 @@ GLuint gl_texture_name(const BaseTexture* t, GLenum* target) {
 GlDevice::GlDevice(std::unique_ptr<GlContext> context, const PresentParameters& params)
     : DeviceCore(params), context_(std::move(context)), shared_(std::make_shared<Shared>()) {
     shared_->device = this;
+    shared_->context = context_.get();
+    current_context_owner = shared_.get();  // a new context is current after creation
 }
 
 std::unique_ptr<GlDevice> GlDevice::create_headless(const PresentParameters& params,
@@ -168,7 +191,7 @@ bool GlDevice::init_gl(std::string* error) {
 }
 
 GlDevice::~GlDevice() {
-    context_->make_current();
+    shared_->activate();
     flush_batch();
     for (auto& [key, fbo] : fbos_) glDeleteFramebuffers(1, &fbo);
     fbos_.clear();
@@ -183,18 +206,22 @@ GlDevice::~GlDevice() {
     glDeleteBuffers(1, &stream_ibo_);
     glDeleteVertexArrays(1, &vao_);
     shared_->alive = false;
+    if (current_context_owner == shared_.get()) current_context_owner = nullptr;
 }
 
 void GlDevice::finish() {
+    shared_->activate();
     flush_batch();
     glFinish();
 }
 
 void GlDevice::attach_texture(BaseTexture& t) {
+    shared_->activate();
     t.set_backend(std::make_unique<GlTextureBackend>(shared_, t));
 }
 
 void GlDevice::attach_buffer(Buffer& b) {
+    shared_->activate();
     b.set_backend(std::make_unique<GlBufferBackend>(shared_, b.length(),
                                                     (b.usage() & D3DUSAGE_DYNAMIC) != 0));
 }
@@ -205,6 +232,7 @@ void GlDevice::release_depth_buffers() {
 }
 
 void GlDevice::backend_reset() {
+    shared_->activate();
     // The old back buffer is gone with its framebuffers; depth buffers follow its size.
     for (auto& [key, fbo] : fbos_) glDeleteFramebuffers(1, &fbo);
     fbos_.clear();
@@ -216,6 +244,7 @@ void GlDevice::backend_reset() {
 }
 
 void GlDevice::backend_object_destroyed(const Resource* object) {
+    shared_->activate();
     for (auto it = fbos_.begin(); it != fbos_.end();) {
         if (it->first.texture == object) {
             glDeleteFramebuffers(1, &it->second);
@@ -265,6 +294,7 @@ unsigned GlDevice::bind_target(BaseTexture* texture, uint32_t face, uint32_t lev
 
 void GlDevice::backend_clear(const Rect& area, uint32_t flags, uint32_t color, float z,
                              uint32_t stencil) {
+    shared_->activate();
     flush_batch();
     bind_target(target_.texture, target_.face, target_.level);
     glEnable(GL_SCISSOR_TEST);
@@ -290,6 +320,7 @@ void GlDevice::backend_clear(const Rect& area, uint32_t flags, uint32_t color, f
 }
 
 void GlDevice::backend_stretch(Surface& src, const Rect& sr, Surface& dst, const Rect& dr) {
+    shared_->activate();
     flush_batch();
     GLuint from = bind_target(src.texture(), src.face(), src.level());
     GLuint to = bind_target(dst.texture(), dst.face(), dst.level());
@@ -302,6 +333,7 @@ void GlDevice::backend_stretch(Surface& src, const Rect& sr, Surface& dst, const
 }
 
 void GlDevice::backend_present() {
+    shared_->activate();
     flush_batch();
     if (!context_->has_window()) {
         glFlush();
@@ -320,4 +352,8 @@ void GlDevice::backend_present() {
     glBindFramebuffer(GL_FRAMEBUFFER, from);
 }
 
+}  // namespace gfx
+
+namespace gfx {
+void gl_activate(GlDevice::Shared& shared) { shared.activate(); }
 }  // namespace gfx

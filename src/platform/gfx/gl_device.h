@@ -38,7 +38,7 @@ public:
     // Waits until rendering has finished (for timing).
     void finish();
 
-    struct Shared;  // GL names shared with object backends
+    struct Shared;  // the context and liveness, shared with object backends
 
 protected:
     void attach_texture(BaseTexture& t) override;
@@ -104,5 +104,7 @@ private:
         bool lines = false;
     } batch_;
 };
+
+void gl_activate(GlDevice::Shared& shared);  // makes the device's context current
 
 }  // namespace gfx

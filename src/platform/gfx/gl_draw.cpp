@@ -441,6 +441,7 @@ void GlDevice::append_to_batch(const DrawCall& call, bool lines) {
 
 void GlDevice::flush_batch() {
     if (batch_.count == 0) return;
+    gl_activate(*shared_);
     DrawCall c;
     c.type = batch_.lines ? D3DPT_LINELIST : D3DPT_TRIANGLELIST;
     c.vertex_count = c.max_vertex = batch_.count;
@@ -452,6 +453,7 @@ void GlDevice::flush_batch() {
 }
 
 void GlDevice::backend_draw(const DrawCall& call) {
+    gl_activate(*shared_);
     bool lines = call.type == D3DPT_LINELIST || call.type == D3DPT_LINESTRIP;
     bool triangles = call.type == D3DPT_TRIANGLELIST || call.type == D3DPT_TRIANGLEFAN ||
                      call.type == D3DPT_TRIANGLESTRIP;

@@ -118,6 +118,46 @@ TEST_F(GlLifecycleTest, IndexedDrawFromBuffersWithBaseVertex) {
     vb->release();
 }
 
+// Two devices (the options dialog and the editor each have one) keep their contexts apart.
+TEST_F(GlLifecycleTest, TwoDevicesKeepTheirObjectsApart) {
+    std::string error;
+    auto other = GlDevice::create_headless(test_parameters(16, 16), &error);
+    ASSERT_TRUE(other) << error;
+    clear(0xFF000000);
+    Texture* mine = make_texture(1, 1, [](uint32_t, uint32_t) { return 0xFF00FF00u; });
+    Texture* theirs = nullptr;
+    ASSERT_EQ(other->create_texture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &theirs), D3D_OK);
+    LockedRect r;
+    theirs->lock_rect(0, &r, nullptr, D3DLOCK_DISCARD);
+    const uint32_t blue = 0xFF0000FFu;
+    std::memcpy(r.bits, &blue, 4);
+    theirs->unlock_rect(0);
+    dev->set_texture(0, mine);
+    textured_quad(0, 0, 4, 4, 0xFFFFFFFF);
+    other->set_texture(0, theirs);
+    other->set_render_state(D3DRS_ZENABLE, 0);
+    TlTexVertex v[4] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {4, 0, 0, 1, 0xFFFFFFFF, 1, 0},
+                        {4, 4, 0, 1, 0xFFFFFFFF, 1, 1}, {0, 4, 0, 1, 0xFFFFFFFF, 0, 1}};
+    other->set_fvf(FVF_TL_TEX);
+    ASSERT_EQ(other->draw_primitive_up(D3DPT_TRIANGLEFAN, 2, v, sizeof(TlTexVertex)), D3D_OK);
+    theirs->release();  // deleted in its own context, not in this one
+    textured_quad(4, 0, 8, 4, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(1, 1), 0xFF00FF00u);
+    EXPECT_EQ(pixel(5, 1), 0xFF00FF00u);
+    Surface* s = nullptr;
+    other->get_back_buffer(0, 0, 0, &s);
+    std::vector<uint8_t> bgra;
+    other->read_surface(s, bgra);
+    s->release();
+    uint32_t got;
+    std::memcpy(&got, &bgra[(1 * 16 + 1) * 4], 4);
+    EXPECT_EQ(got, blue);
+    other.reset();
+    textured_quad(8, 0, 12, 4, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(9, 1), 0xFF00FF00u);
+    mine->release();
+}
+
 TEST_F(GlLifecycleTest, ObjectsOutlivingTheDeviceAreSafeToRelease) {
     Texture* t = make_texture(4, 4, [](uint32_t, uint32_t) { return 0u; });
     VertexBuffer* vb = nullptr;
