@@ -18,7 +18,7 @@
 constexpr size_t kScriptErrorSize = 260;  // the message buffer, NUL included
 
 // Texts longer than this fail with "ERROR: script too long" (keeps every compile bounded).
-constexpr size_t kScriptMaxTextLength = 1 << 20;
+constexpr size_t kScriptMaxTextLength = 256 * 1024;
 // Statements, blocks and bracketed indices nest at most this deep.
 constexpr int kScriptMaxNesting = 256;
 

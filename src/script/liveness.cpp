@@ -1,6 +1,9 @@
 // Liveness of an operand after an instruction, shared by the optimiser and the emitter.
 #include "script/liveness.h"
 
+#include <algorithm>
+#include <cstdint>
+
 bool ir_reads(const ScriptCompiler& c, const IrInstruction& ins, IrOperand x) {
     if (ins.opcode == IrOpcode::NUL) return false;
     // A computed-index access may touch any element of its array.
@@ -23,9 +26,119 @@ void Liveness::refresh() {
     positions_ = c_.label_positions();
     stamps_.assign(positions_.size(), 0);
     stamp_ = 0;
+    if (indexed_) index_temporaries();
+}
+
+void Liveness::index_temporaries() {
+    indexed_ = true;
+    const size_t n = c_.code.size();
+    readers_.clear();
+    writers_.clear();
+    next_exit_.assign(n + 1, static_cast<uint32_t>(n));
+    auto add = [](std::vector<std::vector<uint32_t>>& table, uint32_t slot, uint32_t at) {
+        if (slot >= table.size()) table.resize(slot + 1);
+        if (table[slot].empty() || table[slot].back() != at) table[slot].push_back(at);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const IrInstruction& ins = c_.code[i];
+        const auto at = static_cast<uint32_t>(i);
+        const uint32_t count = ScriptCompiler::operand_count(ins);
+        for (uint32_t k = 1; k < count; ++k)
+            if (c_.operand(ins, k).is(OperandKind::Temp)) add(readers_, temp_slot(c_.operand(ins, k)), at);
+        if (ins.opcode != IrOpcode::NUL && ins.dest.is(OperandKind::Temp)) add(writers_, temp_slot(ins.dest), at);
+    }
+    last_label_.assign(n, 0);
+    for (size_t i = 1; i < n; ++i)
+        last_label_[i] = c_.code[i].opcode == IrOpcode::NUL ? static_cast<uint32_t>(i) : last_label_[i - 1];
+    for (size_t i = n; i-- > 0;) {
+        const IrOpcode op = c_.code[i].opcode;
+        next_exit_[i] = op == IrOpcode::GOTO || op == IrOpcode::RETURN ? static_cast<uint32_t>(i) : next_exit_[i + 1];
+    }
+}
+
+void Liveness::replaced(size_t at, IrOperand from, IrOperand to) {
+    if (!indexed_) return;
+    const auto pos = static_cast<uint32_t>(at);
+    if (from.is(OperandKind::Temp) && temp_slot(from) < readers_.size() && !ir_reads(c_, c_.code[at], from)) {
+        std::vector<uint32_t>& list = readers_[temp_slot(from)];
+        const auto it = std::lower_bound(list.begin(), list.end(), pos);
+        if (it != list.end() && *it == pos) list.erase(it);
+    }
+    if (to.is(OperandKind::Temp)) {
+        if (temp_slot(to) >= readers_.size()) readers_.resize(temp_slot(to) + 1);
+        std::vector<uint32_t>& list = readers_[temp_slot(to)];
+        const auto it = std::lower_bound(list.begin(), list.end(), pos);
+        if (it == list.end() || *it != pos) list.insert(it, pos);
+    }
+}
+
+void Liveness::retargeted(size_t at, IrOperand from, IrOperand to) {
+    if (!indexed_) return;
+    const auto pos = static_cast<uint32_t>(at);
+    if (from.is(OperandKind::Temp) && temp_slot(from) < writers_.size()) {
+        std::vector<uint32_t>& list = writers_[temp_slot(from)];
+        const auto it = std::lower_bound(list.begin(), list.end(), pos);
+        if (it != list.end() && *it == pos) list.erase(it);
+    }
+    if (to.is(OperandKind::Temp)) {
+        if (temp_slot(to) >= writers_.size()) writers_.resize(temp_slot(to) + 1);
+        std::vector<uint32_t>& list = writers_[temp_slot(to)];
+        const auto it = std::lower_bound(list.begin(), list.end(), pos);
+        if (it == list.end() || *it != pos) list.insert(it, pos);
+    }
+}
+
+size_t Liveness::first_after(const std::vector<uint32_t>& list, size_t i) const {
+    auto it = std::upper_bound(list.begin(), list.end(), static_cast<uint32_t>(i));
+    while (it != list.end() && removed_ && (*removed_)[*it]) ++it;
+    return it == list.end() ? SIZE_MAX : *it;
+}
+
+// Every reader of the temporary lies before i, and each is reached only through the
+// label above it, after which the temporary is written before it is read: so no path
+// from i reads the value i leaves.
+bool Liveness::dead_after(size_t i, uint32_t slot) const {
+    if (slot >= readers_.size()) return true;
+    const std::vector<uint32_t>& readers = readers_[slot];
+    if (readers.size() > 8) return false;
+    static const std::vector<uint32_t> kNone;
+    const std::vector<uint32_t>& writers = slot < writers_.size() ? writers_[slot] : kNone;
+    for (uint32_t p : readers) {
+        if (p == i || (removed_ && (*removed_)[p])) continue;
+        if (p > i) return false;
+        const size_t label = last_label_[p];
+        if (first_after(writers, label) >= first_after(readers, label)) return false;
+    }
+    return true;
+}
+
+// No instruction but i itself (or one already deleted) reads the temporary.
+bool Liveness::read_only_at(size_t i, uint32_t slot) const {
+    if (slot >= readers_.size()) return true;
+    const std::vector<uint32_t>& list = readers_[slot];
+    if (list.size() > 4) return false;
+    for (uint32_t at : list)
+        if (at != i && !(removed_ && (*removed_)[at])) return false;
+    return true;
+}
+
+// A reader of the temporary after i, reached from i + 1 by falling through without a
+// GOTO, RETURN or write of the temporary on the way.
+bool Liveness::read_further_down(size_t i, uint32_t slot) const {
+    if (slot >= readers_.size()) return false;
+    const size_t reader = first_after(readers_[slot], i);
+    if (reader == SIZE_MAX || reader >= c_.code.size()) return false;
+    const size_t writer = slot < writers_.size() ? first_after(writers_[slot], i) : SIZE_MAX;
+    return writer >= reader && next_exit_[i + 1] >= reader;
 }
 
 bool Liveness::live_after(size_t i, IrOperand x) {
+    if (reads_ && x.is(OperandKind::Temp) && (temp_slot(x) >= reads_->size() || (*reads_)[temp_slot(x)] == 0))
+        return false;
+    if (indexed_ && x.is(OperandKind::Temp)) {
+        if (read_only_at(i, temp_slot(x)) || dead_after(i, temp_slot(x))) return false;
+        if (read_further_down(i, temp_slot(x))) return true;
+    }
     if (++stamp_ == 0) {
         stamps_.assign(stamps_.size(), 0);
         stamp_ = 1;
@@ -61,6 +174,20 @@ void Liveness::follow(uint32_t label) {
     if (label >= positions_.size() || positions_[label] < 0 || stamps_[label] == stamp_) return;
     stamps_[label] = stamp_;
     pending_.push_back(static_cast<size_t>(positions_[label]));
+}
+
+std::vector<uint32_t> ir_temp_read_counts(const ScriptCompiler& c) {
+    std::vector<uint32_t> reads;
+    for (const IrInstruction& ins : c.code) {
+        const uint32_t n = ScriptCompiler::operand_count(ins);
+        for (uint32_t k = 1; k < n; ++k) {
+            const IrOperand& op = c.operand(ins, k);
+            if (!op.is(OperandKind::Temp)) continue;
+            if (temp_slot(op) >= reads.size()) reads.resize(temp_slot(op) + 1, 0);
+            ++reads[temp_slot(op)];
+        }
+    }
+    return reads;
 }
 
 bool ir_live_after(const ScriptCompiler& c, size_t i, IrOperand x) {

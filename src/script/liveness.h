@@ -19,9 +19,25 @@ public:
     bool live_after(size_t i, IrOperand x);
     // Instructions marked here (non-zero) are treated as already deleted.
     void skip(const std::vector<char>* removed) { removed_ = removed; }
+    // Reads of each temporary (by slot) anywhere in the code, kept current by the caller
+    // (too high is harmless): a temporary nothing reads is dead without a walk.
+    void use_read_counts(const std::vector<uint32_t>* reads) { reads_ = reads; }
+    // Indexes where each temporary is read and written, so that a temporary read further
+    // down the same straight run of code is found live without a walk. The index may go
+    // stale while the caller rewrites operands: it then only answers "live" too often,
+    // never "dead" wrongly (a dead answer always comes from the walk).
+    void index_temporaries();
+    // Keeps the index exact when the sources of instruction `at` that were `from` become `to`.
+    void replaced(size_t at, IrOperand from, IrOperand to);
+    // Keeps the index exact when the destination of instruction `at` changes.
+    void retargeted(size_t at, IrOperand from, IrOperand to);
 
 private:
     void follow(uint32_t label);
+    bool read_further_down(size_t i, uint32_t slot) const;
+    bool read_only_at(size_t i, uint32_t slot) const;
+    bool dead_after(size_t i, uint32_t slot) const;
+    size_t first_after(const std::vector<uint32_t>& list, size_t i) const;
 
     const ScriptCompiler& c_;
     std::vector<int32_t> positions_;
@@ -29,4 +45,12 @@ private:
     uint32_t stamp_ = 0;
     std::vector<size_t> pending_;
     const std::vector<char>* removed_ = nullptr;
+    const std::vector<uint32_t>* reads_ = nullptr;
+    bool indexed_ = false;
+    std::vector<std::vector<uint32_t>> readers_, writers_;  // positions by temporary slot
+    std::vector<uint32_t> next_exit_;  // first GOTO or RETURN at or after a position
+    std::vector<uint32_t> last_label_;  // last label at or before a position
 };
+
+// Source reads of every temporary slot in the code.
+std::vector<uint32_t> ir_temp_read_counts(const ScriptCompiler& c);

@@ -21,6 +21,10 @@ uint64_t bits_of(double v) {
 
 bool is_exactly(double v, double wanted) { return bits_of(v) == bits_of(wanted); }
 
+// How far a copy or a destination is followed to its first reader: farther readers keep
+// reading the temporary (correct, only less direct), and huge texts stay linear.
+constexpr size_t kCopyScanWindow = 256;
+
 class Optimizer {
 public:
     explicit Optimizer(ScriptCompiler& c) : c_(c) {}
@@ -48,6 +52,7 @@ public:
 
 private:
     ScriptCompiler& c_;
+    std::vector<uint32_t> reads_;  // source reads per temporary slot, during copy propagation
 
     // ---- helpers ----
 
@@ -333,7 +338,10 @@ private:
 
     bool propagate_copies() {
         bool changed = false;
+        reads_ = ir_temp_read_counts(c_);
         Liveness liveness(c_);
+        liveness.use_read_counts(&reads_);
+        liveness.index_temporaries();
         for (size_t i = c_.code.size(); i-- > 0;) {
             const IrInstruction& ins = c_.code[i];
             if (ins.opcode == IrOpcode::NUL || !ins.dest.is(OperandKind::Temp)) continue;
@@ -352,24 +360,40 @@ private:
         return ir_writes(ins, s) || (ins.opcode == IrOpcode::USERFUNC && s.is(OperandKind::Bound));
     }
 
-    void replace_sources(IrInstruction& ins, IrOperand from, IrOperand to) {
+    void replace_sources(size_t at, IrOperand from, IrOperand to, Liveness& liveness) {
+        IrInstruction& ins = c_.code[at];
         const uint32_t n = ScriptCompiler::operand_count(ins);
-        for (uint32_t k = 1; k < n; ++k)
-            if (c_.operand(ins, k) == from) c_.operand(ins, k) = to;
+        for (uint32_t k = 1; k < n; ++k) {
+            if (!(c_.operand(ins, k) == from)) continue;
+            c_.operand(ins, k) = to;
+            count_read(from, -1);
+            count_read(to, +1);
+        }
+        liveness.replaced(at, from, to);
     }
+
+    void count_read(IrOperand op, int delta) {
+        if (!op.is(OperandKind::Temp)) return;
+        if (temp_slot(op) >= reads_.size()) reads_.resize(temp_slot(op) + 1, 0);
+        reads_[temp_slot(op)] += delta;
+    }
+
+    bool never_read(IrOperand t) const { return temp_slot(t) >= reads_.size() || reads_[temp_slot(t)] == 0; }
 
     bool propagate_from(size_t i, Liveness& liveness) {
         const IrOperand t = c_.code[i].dest;
         const bool copy = c_.code[i].opcode == IrOpcode::MOV && !(c_.code[i].src1 == t);
         const IrOperand s = c_.code[i].src1;
+        if (never_read(t)) return false;
         bool s_written = false;  // since i
         bool changed = false;
-        for (size_t j = i + 1; j < c_.code.size(); ++j) {
+        const size_t end = std::min(c_.code.size(), i + 1 + kCopyScanWindow);
+        for (size_t j = i + 1; j < end; ++j) {
             IrInstruction& next = c_.code[j];
             if (ir_reads(c_, next, t) && next.opcode != IrOpcode::NUL) {
                 if (copy && !s_written) {
                     // A copy reaches every reader up to the next write of t or s.
-                    replace_sources(next, t, s);
+                    replace_sources(j, t, s, liveness);
                     changed = true;
                     if (stops_scan(next) || may_write(next, t) || may_write(next, s)) return true;
                     continue;
@@ -392,7 +416,8 @@ private:
             if (may_write(c_.code[k], u)) return false;
         if (liveness.live_after(j, t) || liveness.live_after(i, u)) return false;
         c_.code[i].dest = u;
-        replace_sources(c_.code[j], t, u);
+        liveness.retargeted(i, t, u);
+        replace_sources(j, t, u, liveness);
         return true;
     }
 
@@ -446,8 +471,11 @@ private:
         const size_t n = c_.code.size();
         if (n < 3) return false;
         std::vector<char> removed(n, 0);
+        const std::vector<uint32_t> reads = ir_temp_read_counts(c_);
         Liveness liveness(c_);
         liveness.skip(&removed);
+        liveness.use_read_counts(&reads);
+        liveness.index_temporaries();
         bool changed = false;
         for (size_t i = n - 1; i-- > 1;) {
             const IrInstruction& ins = c_.code[i];

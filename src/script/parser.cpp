@@ -56,8 +56,6 @@ constexpr Builtin kBuiltins[] = {
     {"TAN(", IrOpcode::TAN},   {"UNIT(", IrOpcode::UNIT},
 };
 
-constexpr uint32_t kNoLabel = 0xFFFFFFFFu;
-
 bool starts_with(const char* p, const char* word) { return std::strncmp(p, word, std::strlen(word)) == 0; }
 
 // A keyword stands alone: the next character is not an identifier character.

@@ -222,11 +222,22 @@ TEST_F(ScriptTest, BadTextFailsWithAMessageNotACrash) {
         "()\"unclosed",
         std::string(kScriptMaxTextLength + 1, ' '),
     };
+    // Large texts of many loops, branches or long-lived values stay quick to optimise.
+    const std::string large[] = {
+        "(A) " + [] { std::string s; for (int i = 0; i < 3000; ++i) s += "WHILE(A){A=A-1;}"; return s + "A"; }(),
+        "(A) " + [] { std::string s; for (int i = 0; i < 3000; ++i) s += "IF(A<3) A=A+1; ELSE A=A-1;"; return s + "A"; }(),
+        "(A) " + [] { std::string s; for (int i = 0; i < 3000; ++i) s += "B" + std::to_string(i) + "=A*" + std::to_string(i) + ";"; s += "IF(A) GOTO E; E: 0"; for (int i = 0; i < 3000; ++i) s += "+B" + std::to_string(i); return s; }(),
+    };
+
     for (const std::string& text : cases) {
         const bool ok = script_compile(text);
         if (!ok) {
             EXPECT_EQ(std::string(script_error()).rfind("ERROR: ", 0), 0u);
         }
+    }
+    for (const std::string& text : large) {
+        ASSERT_TRUE(script_parse(text)) << script_error();
+        script_optimize();
     }
     EXPECT_TRUE(script_compile(std::string("()X=1;\0Y", 8))) << script_error();
     EXPECT_FALSE(script_compile("()" + [] { std::string s; for (int i = 0; i < 3000; ++i) s += "IF(1)"; return s + "X;"; }()));

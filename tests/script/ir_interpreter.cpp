@@ -30,7 +30,7 @@ public:
                     continue;
                 }
                 break;
-            case IrOpcode::RETURN: return IrResult{read(ins.src1), args_};
+            case IrOpcode::RETURN: return IrResult{read(ins.src1), true, args_};
             case IrOpcode::RND: write(ins.dest, next_random() / 32768.0); break;
             case IrOpcode::NRND: write(ins.dest, (next_random() - 16384) / 16384.0); break;
             case IrOpcode::MOV: write(ins.dest, read(ins.src1)); break;
@@ -58,7 +58,7 @@ private:
         const IrInstruction& last = c_.code.back();
         if (last.opcode == IrOpcode::NUL) return std::nullopt;
         const bool has_value = last.dest.is(OperandKind::Temp) || last.dest.is(OperandKind::StackArg);
-        return IrResult{has_value ? read(last.dest) : 0.0, args_};
+        return IrResult{has_value ? read(last.dest) : 0.0, false, args_};
     }
 
     int next_random() {

@@ -16,6 +16,7 @@ struct IrArg {
 
 struct IrResult {
     double value;
+    bool returned;                     // ended at RETURN rather than at the end of the code
     std::vector<IrArg> args;           // arguments after the run (references, arrays)
 };
 

@@ -1,0 +1,30 @@
+// The compile callbacks of the "Code" text rows of the Engine and Layer 2D operators.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct TextDoc;
+
+// The runtime value of a compiled "Code" row: a code block in the script machine's code
+// area (machine code and constant pool) and its size in bytes.
+struct ScriptCodeSlot {
+    uint32_t size = 0;
+    uint8_t* block = nullptr;
+};
+
+// The editor's lines joined, each followed by a line feed.
+std::string script_join_lines(const TextDoc& doc);
+
+// Compile a row's text: the compiler's tables released first, the engine bindings
+// installed for the Engine (the Layer 2D converter installs none and compiles with the
+// table installed last). The block is copied to a new place (its constant-pool address
+// moved with it). Returns a new ScriptCodeSlot, or nullptr with the message in
+// script_error() when the text does not compile.
+void* convert_engine_code(const TextDoc& doc);
+void* convert_layer_code(const TextDoc& doc);
+// Frees a value returned by the converters (nullptr is ignored).
+void release_script_code(void* value);
+
+// Registers the two converters as the compilers of the EngineCode and Layer2DCode rows.
+void install_script_compilers();
