@@ -153,6 +153,13 @@ TEST_F(EvalTest, TextNeedsCompiledStrings) {
         covered += p != 0;
     }
     EXPECT_GT(covered, 50);
+    // Stored data may place the text anywhere: far outside, nothing is drawn.
+    const ParamDescriptor* pos = row(*text, "Position");
+    ASSERT_NE(pos, nullptr);
+    std::memset(text->values + pos->edit_offset, 0xFF, 4);
+    set_bytes(*text, "Height", {255});
+    out = frame(text);
+    for (uint32_t p : out) ASSERT_EQ(p, 0u);
 }
 
 }  // namespace
