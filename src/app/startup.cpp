@@ -4,6 +4,7 @@
 #include "app/shell_state.h"
 #include "music/music.h"
 #include "operators/texture/texture_noise.h"
+#include "script/convert.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ void main_loop(window::Window& main_window) {
 }  // namespace
 
 int run_corvane() {
+    install_script_compilers();  // "Code" rows compile on load and on "Compile"
     if (!run_options_dialog()) return 0;
 
     window::Window main_window;

@@ -1,7 +1,6 @@
 // AVX2 kernels: eight pixels per register, chosen at run time when the processor has AVX2.
-// This whole file is compiled for AVX2; it includes nothing with inline functions of
+// The build compiles this whole file for AVX2; it includes nothing with inline functions of
 // external linkage, so no AVX2 code can stand in for baseline code elsewhere.
-#pragma GCC target("avx2")
 #include <immintrin.h>
 
 #include "operators/texture/pixel_kernels.h"

@@ -1,6 +1,5 @@
 // Byte table lookup with AVX-512 VBMI: two 128-entry permutes cover the 256 entries, 64
 // bytes per step. Chosen at run time; the rest of that table is the AVX2 one.
-#pragma GCC target("avx512f,avx512bw,avx512vbmi")
 #include <immintrin.h>
 
 #include "operators/texture/pixel_kernels.h"
