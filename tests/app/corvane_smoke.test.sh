@@ -6,7 +6,7 @@ set -u
 build=$1
 work=$(mktemp -d)
 trap 'kill $xvfb_pid 2>/dev/null; [ -n "${app_pid:-}" ] && kill -9 $app_pid 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "FAIL: $*"; tail -40 "$work/corvane.log" 2>/dev/null; exit 1; }
 
 exec 5>"$work/display"
 Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
