@@ -74,6 +74,9 @@ int run_script(const cli::Args& args) {
     return cli::fail("unknown script verb '" + args[0] + "'; " + usage);
 }
 
-const cli::CliCommand command("script", "script check|ir [--engine] TEXT", run_script);
+const cli::CliCommand command("script",
+                              "script check|ir [--engine] TEXT | script run [--engine] [--bytes] "
+                              "[--repeat N] TEXT [ARG...]",
+                              run_script);
 
 }  // namespace
