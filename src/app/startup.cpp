@@ -1,7 +1,7 @@
 #include "app/input.h"
 #include "app/options_dialog.h"
 #include "app/shell.h"
-#include "app/shell_state.h"
+#include "platform/shell/shell_state.h"
 #include "music/music.h"
 #include "operators/registry.h"
 #include "operators/texture/texture_noise.h"
