@@ -238,11 +238,15 @@ void draw_noise(uint32_t& seed, float* u) {
     for (int n = 0; n < kBlockFrames; ++n) u[n] = static_cast<float>(noise_next(seed)) / 32767.0f;
 }
 
+constexpr int kNoiseType = 5;
+
+bool unit_draws_noise(int type) { return type == kNoiseType; }
+
 UnitPlan plan_unit(int type, int mode, const float* p, float pitch) {
     switch (type) {
     case 1: return plan_oscillator(UnitKind::kTable, mode, p, pitch);
     case 3: return plan_oscillator(UnitKind::kPhaseMod, mode, p, pitch);
-    case 5: {
+    case kNoiseType: {
         const auto r = resonator(centre(unit_note(p, pitch)), p[2] / 256.0);
         return {UnitKind::kNoise, nullptr, 0, {r[0], r[1], r[2], conv_gain(p[3])}};
     }
