@@ -1,5 +1,6 @@
 // corvane-cli: batch tool on the Corvane core.
 #include "cli/command.h"
+#include "script/convert.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -49,6 +50,7 @@ static void print_help(std::FILE* to) {
 }  // namespace cli
 
 int main(int argc, char** argv) {
+    const ScriptSession scripts;  // scripts in project files compile on load, as in the editor
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         cli::print_help(argc < 2 ? stderr : stdout);
         return argc < 2 ? 1 : 0;
