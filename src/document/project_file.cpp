@@ -4,10 +4,9 @@
 
 #include "document/animation.h"
 #include "document/linking.h"
-#include "document/operator_types.h"
+#include "document/operator_seams.h"
 #include "document/page.h"
 #include "document/text_doc.h"
-#include "operators/texture/texture_operators.h"
 
 namespace {
 
@@ -117,7 +116,7 @@ void read_page(OperatorPage& page, TreeCursor cursor, bool selection_only, LoadR
         if (!node.node) break;
         int32_t id = 0;
         transfer_s32(node, "_id", &id, 0);
-        std::unique_ptr<Operator> made(create_operator(id));
+        std::unique_ptr<Operator> made(operator_seams().create ? operator_seams().create(id) : nullptr);
         if (!made) {
             if (report) ++report->unknown_types;
             continue;
@@ -179,7 +178,8 @@ void serialize_pages(TreeCursor cursor, bool merge, LoadReport* report) {
     }
     if (report) report->dropped_pages += count_children(cursor, "OpPage", i);
     relink_document();
-    texture_cache_clear();
+    for (const CategoryHooks& hooks : operator_seams().categories)
+        if (hooks.project_loaded) hooks.project_loaded();
 }
 
 namespace {

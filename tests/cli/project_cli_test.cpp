@@ -11,7 +11,7 @@
 
 #include "../support/disk_full.h"
 #include "document/node_tree.h"
-#include "document/operator_types.h"
+#include "operators/registry.h"
 #include "document/page.h"
 #include "document/project_file.h"
 #include "document/text_doc.h"
