@@ -33,7 +33,7 @@ TEST_F(OperatorModel, EveryTypeConstructsConsistently) {
     for (const OperatorType& t : operator_types()) {
         SCOPED_TRACE(t.name);
         EXPECT_TRUE(codes.insert(t.type_code).second);
-        std::unique_ptr<Operator> op(t.create());
+        auto op = std::make_unique<Operator>(t);
         ASSERT_NE(op->descriptors, nullptr);
         EXPECT_EQ(op->descriptors[0].type, PT_HEADER);
         EXPECT_STREQ(op->descriptors[0].label, t.name);
@@ -41,9 +41,9 @@ TEST_F(OperatorModel, EveryTypeConstructsConsistently) {
         EXPECT_EQ(static_cast<int16_t>(t.type_code & 0xFFFF), t.id);
         EXPECT_EQ(op->block.flags, BLOCK_CHANGED);
         EXPECT_EQ(op->width, 4);
-        const int size = op->cls.runtime_size;
-        if (op->cls.params_size) {
-            EXPECT_EQ(static_cast<size_t>(size), op->cls.params_size);
+        const int size = op->type.runtime_size;
+        if (op->type.params_size) {
+            EXPECT_EQ(static_cast<size_t>(size), op->type.params_size);
         }
         if (size == 0) {
             EXPECT_EQ(op->block.data, nullptr);
@@ -107,7 +107,7 @@ TEST_F(OperatorModel, ChannelOperatorLayoutsAreAsDocumented) {
     std::unique_ptr<Operator> a(create_operator(-4)), t(create_operator(-5)), c(create_operator(-3));
     EXPECT_EQ(std::memcmp(a->block.layout, channel_anim, sizeof channel_anim), 0);
     EXPECT_EQ(std::memcmp(t->block.layout, time, sizeof time), 0);
-    EXPECT_EQ(c->cls.runtime_size, 8);
+    EXPECT_EQ(c->type.runtime_size, 8);
     EXPECT_EQ(c->block.layout[0], LC_SKIP8);
 }
 
