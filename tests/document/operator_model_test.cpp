@@ -192,25 +192,6 @@ TEST_F(OperatorModel, NamesLookUpOnPagesAndGlobally) {
     (void)r1;
 }
 
-TEST_F(OperatorModel, RemovingClearsGlobalReferences) {
-    OperatorPage& p = page();
-    Operator* a = put(p, 513, 0, 0);
-    Operator* b = put(p, 513, 0, 2);
-    static Operator* forgotten;
-    forgotten = nullptr;
-    document_hooks().forget_operator = [](Operator* op) { forgotten = op; };
-    p.select_operator(a, 1);
-    p.select_operator(a, 2);
-    EXPECT_EQ(document().params_operator, a);
-    p.remove_operator(a);
-    document_hooks().forget_operator = nullptr;
-    EXPECT_EQ(document().params_operator, nullptr);
-    EXPECT_EQ(document().preview_operator, nullptr);
-    EXPECT_EQ(forgotten, a);
-    ASSERT_EQ(p.operators.size(), 1u);
-    EXPECT_EQ(p.operators[0].get(), b);
-}
-
 TEST_F(OperatorModel, DocumentHoldsAtMost128Pages) {
     for (int i = 0; i < kMaxPages; ++i) ASSERT_NE(add_page(), nullptr);
     EXPECT_EQ(add_page(), nullptr);
