@@ -68,7 +68,10 @@ bool voice_sounds(SynthVoice& v, VoiceBlock& b, uint32_t& noise_seed) {
     }
     const InstrumentDef& def = *v.instrument;
     for (int k = 0; k < kUnitsPerInstrument; ++k)
-        if (unit_draws_noise(def[k * L::kUnitBytes + L::kUnitType])) draw_noise(noise_seed, b.noise[k]);
+        if (unit_draws_noise(def[k * L::kUnitBytes + L::kUnitType])) {
+            b.noise_seed[k] = noise_seed;
+            noise_seed = noise_skip_block(noise_seed);
+        }
     return true;
 }
 
@@ -90,6 +93,7 @@ void voice_plan(SynthVoice& v, const SynthTrack& track, VoiceBlock& b) {
     for (int k = 0; k < kUnitsPerInstrument; ++k) {
         const int at = k * L::kUnitBytes;
         b.plans[k] = plan_unit(def[at + L::kUnitType], def[at + L::kUnitMode], &P[at + L::kUnitP0], v.pitch);
+        if (unit_draws_noise(def[at + L::kUnitType])) draw_noise(b.noise_seed[k], b.noise[k]);
     }
     std::fill(b.work, b.work + kBlockFrames, 0.0f);
 }

@@ -10,13 +10,15 @@ struct VoiceBlock {
     float target;                               // gain reached at the block's end
     float pan, short_send, long_send;
     float work[kBlockFrames];                   // the mono signal the units build
+    uint32_t noise_seed[kUnitsPerInstrument];        // where the noise units' draws start
     float noise[kUnitsPerInstrument][kBlockFrames];  // the noise units' draws
 };
 
 // A voice's block starts in two steps. voice_sounds frees the voice instead, returning
-// false, when its level has fallen to the threshold after its first block, and draws the
-// noise units' input in slot order; voices take these steps in voice order, as they share
-// the noise generator. voice_plan then plans the block, for each voice on its own.
+// false, when its level has fallen to the threshold after its first block, and reserves
+// the noise units' draws in slot order; voices take this step in voice order, as they
+// share the noise generator. voice_plan then plans the block and makes the draws, for
+// each voice on its own.
 bool voice_sounds(SynthVoice& v, VoiceBlock& b, uint32_t& noise_seed);
 void voice_plan(SynthVoice& v, const SynthTrack& track, VoiceBlock& b);
 // Adds frames [begin, end) of the voice's signal, its gain ramping from its level to the

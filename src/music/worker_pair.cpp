@@ -2,9 +2,9 @@
 
 namespace {
 
-// About 20 microseconds of spinning before sleeping: longer than the synthesizer's serial
+// Some tens of microseconds of spinning before sleeping: longer than the synthesizer's serial
 // steps between two jobs, far shorter than a time slice.
-constexpr int kSpins = 4000;
+constexpr int kSpins = 1000;
 
 void pause() {
 #if defined(__x86_64__) || defined(__i386__)
