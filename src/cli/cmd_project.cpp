@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cli/command.h"
+#include "cli/project_load.h"
 #include "document/node_tree.h"
 #include "document/page.h"
 #include "document/project_file.h"
@@ -20,25 +21,8 @@ const char* state_text(uint8_t state) {
     }
 }
 
-// Loads FILE into the document; an error text when it cannot be read or is no project.
-std::string load_project(const std::string& path) {
-    NodeTree tree;
-    if (!tree_load(tree, path)) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) return "cannot read '" + path + "'";
-        std::fclose(f);
-        return "'" + path + "' is not a project file (malformed node tree)";
-    }
-    if (std::string(tree.root->name) != "Corvane Project" ||
-        !node_find_child(tree.root.get(), "Operator Pages", 0))
-        return "'" + path + "' is not a project file (no \"Corvane Project\" / \"Operator Pages\")";
-    document().reset();
-    project_load(path, false);
-    return "";
-}
-
 int run_info(const std::string& path) {
-    if (std::string error = load_project(path); !error.empty()) return cli::fail(error);
+    if (std::string error = cli::load_project(path); !error.empty()) return cli::fail(error);
     const auto& pages = document().pages;
     std::map<const Operator*, std::pair<size_t, size_t>> where;
     for (size_t p = 0; p < pages.size(); ++p)
@@ -63,7 +47,7 @@ int run_info(const std::string& path) {
 }
 
 int run_resave(const std::string& in, const std::string& out) {
-    if (std::string error = load_project(in); !error.empty()) return cli::fail(error);
+    if (std::string error = cli::load_project(in); !error.empty()) return cli::fail(error);
     if (!project_save(out)) return cli::fail("cannot write '" + out + "'");
     return 0;
 }
