@@ -40,7 +40,7 @@ TEST_F(GeneratedCodeTest, IncludeFileCompilesAndRunsInAPlayer) {
     // accepts it only with -fpermissive (and warns).
     const std::string fixtures = std::string(CORVANE_TEST_DATA) + "/export/fixtures";
     const std::string compile = "c++ -std=c++17 -fpermissive -w -I" + dir + " -I" + fixtures + " " + fixtures +
-                                "/player_main.cpp -o " + dir + "/player 2>&1";
+                                "/player_main.cc -o " + dir + "/player 2>&1";
     const std::string diagnostics = run(compile);
     ASSERT_TRUE(exists("player")) << diagnostics << "\n" << read_text("export.inc");
 
