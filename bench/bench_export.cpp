@@ -10,7 +10,7 @@
 #include <string>
 
 #include "document/linking.h"
-#include "document/operator_types.h"
+#include "operators/registry.h"
 #include "document/page.h"
 #include "export/export_streams.h"
 #include "export/write_export.h"

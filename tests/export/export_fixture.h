@@ -13,7 +13,7 @@
 
 #include "document/animation.h"
 #include "document/linking.h"
-#include "document/operator_types.h"
+#include "operators/registry.h"
 #include "document/page.h"
 #include "document/text_compile.h"
 #include "document/text_doc.h"
