@@ -45,7 +45,7 @@ void randomise(Operator& op, std::mt19937& rng) {
 // Every offset an animation may target: the start of a float, byte, 16- or 32-bit value.
 std::vector<int> valid_targets(const Operator& op) {
     std::vector<int> targets;
-    for (int t = 0; op.block.data && t < op.cls.runtime_size; ++t)
+    for (int t = 0; op.block.data && t < op.type.runtime_size; ++t)
         if (animation_target_valid(op.block, t)) targets.push_back(t);
     return targets;
 }
