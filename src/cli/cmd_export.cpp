@@ -3,9 +3,8 @@
 #include <cstdio>
 
 #include "cli/command.h"
-#include "cli/project_load.h"
+#include "document/project_file.h"
 #include "export/write_export.h"
-#include "script/convert.h"
 
 namespace {
 
@@ -18,8 +17,9 @@ int run_export(const cli::Args& args) {
         else return cli::fail(usage);
     }
     if (file.empty() || dir.empty()) return cli::fail(usage);
-    install_script_compilers();  // the project's scripts compile on load and around the export
-    if (std::string error = cli::load_project(file); !error.empty()) return cli::fail(error);
+    std::string error;
+    LoadReport report;
+    if (!cli::load_project(file, error, report)) return cli::fail(error);
 
     const ExportResult result = export_intro(dir);
     if (!result.ok) return cli::fail("export refused, nothing written: " + result.error);

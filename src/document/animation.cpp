@@ -189,9 +189,9 @@ int parse_target(const Operator& op, const std::string& text) {
 
 }  // namespace
 
-void serialize_animations(Operator& op, TreeCursor cursor) {
+int serialize_animations(Operator& op, TreeCursor cursor) {
     ParameterBlock& b = op.block;
-    if (!op.descriptors || !op.values || !b.data || !b.layout) return;
+    if (!op.descriptors || !op.values || !b.data || !b.layout) return 0;
     if (!cursor.writing) {
         int n = 0;
         while (n < kMaxAnimations && cursor_child(cursor, "_Anim", n).node) ++n;
@@ -209,7 +209,8 @@ void serialize_animations(Operator& op, TreeCursor cursor) {
         e.amplitude_code = code;
         e.amplitude = flt16_decode(code);
     }
-    if (!cursor.writing) drop_invalid_animations(b);
+    const int dropped = cursor.writing ? 0 : drop_invalid_animations(b);
     capture_bases(b);
     sort_animations(b);
+    return dropped;
 }

@@ -45,4 +45,5 @@ ParamRef find_parameter_by_name(const Operator& op, const char* text);
 // "Position.x", or "+0010" (files) / "+0010h" (panel) when no row covers the target.
 std::string target_text(const Operator& op, int target, bool for_panel);
 
-void serialize_animations(Operator& op, TreeCursor cursor);
+// Reading drops the entries whose target is not valid and returns how many.
+int serialize_animations(Operator& op, TreeCursor cursor);

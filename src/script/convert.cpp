@@ -1,5 +1,6 @@
 #include "script/convert.h"
 
+#include "document/page.h"
 #include "document/text_compile.h"
 #include "document/text_doc.h"
 #include "script/compiler.h"
@@ -71,4 +72,11 @@ std::span<const uint8_t> script_code_bytes(const void* value) {
 void install_script_compilers() {
     install_text_compiler(TextKind::EngineCode, {convert_engine_code, release_script_code, script_code_bytes});
     install_text_compiler(TextKind::Layer2DCode, {convert_layer_code, release_script_code, script_code_bytes});
+}
+
+ScriptSession::ScriptSession() { install_script_compilers(); }
+
+ScriptSession::~ScriptSession() {
+    document().reset();
+    script_release();
 }
