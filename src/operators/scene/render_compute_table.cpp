@@ -3,6 +3,7 @@
 #include "document/operator.h"
 #include "operators/scene/engine_compute.h"
 #include "operators/scene/material_compute.h"
+#include "operators/scene/render_objects.h"
 #include "operators/scene/scene_compute.h"
 
 namespace {
@@ -33,4 +34,12 @@ RenderCompute render_compute_for(uint32_t type_code) {
 
 void render_family_evaluate(ParameterBlock& block) {
     if (RenderCompute compute = render_compute_for(block.type_code)) compute(block);
+}
+
+void render_project_loaded() {
+    render_objects_release_all();
+    render_state().reset();
+    material_state().reset();
+    engine_state().camera = CameraRecord{};
+    engine_state().current_engine = nullptr;
 }

@@ -11,3 +11,6 @@ using RenderCompute = void (*)(ParameterBlock& block);
 RenderCompute render_compute_for(uint32_t type_code);
 // Runs the block's compute from the table (nothing for an unknown type).
 void render_family_evaluate(ParameterBlock& block);
+// After a project was loaded or merged: records that name blocks (render lists, the
+// current camera and material, operators' device objects) are dropped.
+void render_project_loaded();

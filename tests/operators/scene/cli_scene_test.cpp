@@ -1,5 +1,5 @@
 // corvane-cli scene on a project written by the document code.
-#include "document/operator_types.h"
+#include "operators/registry.h"
 #include "document/page.h"
 #include "document/project_file.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include "document/evaluate.h"
 #include "document/linking.h"
-#include "document/operator_types.h"
+#include "operators/registry.h"
 #include "document/page.h"
 #include "document/text_doc.h"
 #include "document/animation.h"
