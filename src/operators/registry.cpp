@@ -124,6 +124,5 @@ void install_operators() {
     OperatorSeams& seams = operator_seams();
     seams.create = create_operator;
     seams.categories[CAT_TEXTURE] = {texture_evaluate, texture_cache_clear};
-    for (uint32_t category : {CAT_SCENE, CAT_VIDTEX, CAT_MATERIAL, CAT_ENGINE})
-        seams.categories[category] = {render_family_evaluate, render_project_loaded};
+    seams.categories[CAT_SCENE] = {nullptr, render_project_loaded};
 }

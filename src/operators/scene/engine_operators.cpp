@@ -1,6 +1,7 @@
 #include "operators/scene/engine_operators.h"
 
 #include "document/linking.h"
+#include "operators/scene/render_compute_table.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ OperatorClass demo_class{0x60602, 0, demo_rows};
 
 EngineOperator::EngineOperator() : Operator(engine_class) {}
 bool EngineOperator::check_inputs() { return inputs_all(*this, CAT_SCENE); }
-void EngineOperator::compute() {}
+void EngineOperator::compute() { render_family_evaluate(block); }
 
 DemoOperator::DemoOperator() : Operator(demo_class) {}
 bool DemoOperator::check_inputs() { return inputs_all(*this, CAT_ENGINE); }
-void DemoOperator::compute() {}
+void DemoOperator::compute() { render_family_evaluate(block); }

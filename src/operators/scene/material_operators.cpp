@@ -1,6 +1,7 @@
 #include "operators/scene/material_operators.h"
 
 #include "document/linking.h"
+#include "operators/scene/render_compute_table.h"
 
 uint8_t matpass_tab = 0;
 
@@ -165,12 +166,12 @@ OperatorClass matpass_class{0x50502, 0, matpass_rows, sizeof(MatPassParams)};
 
 VidTexOperator::VidTexOperator() : Operator(vidtex_class) {}
 bool VidTexOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_TEXTURE); }
-void VidTexOperator::compute() {}
+void VidTexOperator::compute() { render_family_evaluate(block); }
 
 MaterialOperator::MaterialOperator() : Operator(material_class) {}
 bool MaterialOperator::check_inputs() { return inputs_runs(*this, CAT_MATERIAL, 1, 1, CAT_VIDTEX, 0, 8); }
-void MaterialOperator::compute() {}
+void MaterialOperator::compute() { render_family_evaluate(block); }
 
 MatPassOperator::MatPassOperator() : Operator(matpass_class) {}
 bool MatPassOperator::check_inputs() { return inputs_runs(*this, CAT_MATERIAL, 0, 1, CAT_VIDTEX, 0, 4); }
-void MatPassOperator::compute() {}
+void MatPassOperator::compute() { render_family_evaluate(block); }

@@ -1,6 +1,7 @@
 #include "operators/scene/scene_operators.h"
 
 #include "document/linking.h"
+#include "operators/scene/render_compute_table.h"
 
 namespace {
 
@@ -107,40 +108,40 @@ OperatorClass spline_class{0x1000B, 0, spline_rows, sizeof(SplineParams)};
 
 SceneAddOperator::SceneAddOperator() : Operator(add_class) {}
 bool SceneAddOperator::check_inputs() { return inputs_all(*this, CAT_SCENE); }
-void SceneAddOperator::compute() {}
+void SceneAddOperator::compute() { render_family_evaluate(block); }
 
 SceneTransformOperator::SceneTransformOperator() : Operator(transform_class) {}
 bool SceneTransformOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_SCENE); }
-void SceneTransformOperator::compute() {}
+void SceneTransformOperator::compute() { render_family_evaluate(block); }
 
 TestModelOperator::TestModelOperator() : Operator(test_model_class) {}
 bool TestModelOperator::check_inputs() { return no_inputs(*this); }
-void TestModelOperator::compute() {}
+void TestModelOperator::compute() { render_family_evaluate(block); }
 
 SceneMultiplyOperator::SceneMultiplyOperator() : Operator(multiply_class) {}
 bool SceneMultiplyOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_SCENE); }
-void SceneMultiplyOperator::compute() {}
+void SceneMultiplyOperator::compute() { render_family_evaluate(block); }
 
 ModelOperator::ModelOperator() : Operator(model_class) {}
 bool ModelOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_MESH); }
-void ModelOperator::compute() {}
+void ModelOperator::compute() { render_family_evaluate(block); }
 
 MatLinkOperator::MatLinkOperator() : Operator(mat_link_class) {}
 bool MatLinkOperator::check_inputs() { return inputs_pair(*this, CAT_SCENE, CAT_MATERIAL); }
-void MatLinkOperator::compute() {}
+void MatLinkOperator::compute() { render_family_evaluate(block); }
 
 CameraOperator::CameraOperator() : Operator(camera_class) {}
 bool CameraOperator::check_inputs() { return no_inputs(*this); }
-void CameraOperator::compute() {}
+void CameraOperator::compute() { render_family_evaluate(block); }
 
 LightOperator::LightOperator() : Operator(light_class) {}
 bool LightOperator::check_inputs() { return no_inputs(*this); }
-void LightOperator::compute() {}
+void LightOperator::compute() { render_family_evaluate(block); }
 
 Layer2DOperator::Layer2DOperator() : Operator(layer2d_class) {}
 bool Layer2DOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_MATERIAL); }
-void Layer2DOperator::compute() {}
+void Layer2DOperator::compute() { render_family_evaluate(block); }
 
 SplineOperator::SplineOperator() : Operator(spline_class) {}
 bool SplineOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_SCENE); }
-void SplineOperator::compute() {}
+void SplineOperator::compute() { render_family_evaluate(block); }
