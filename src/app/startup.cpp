@@ -2,10 +2,10 @@
 #include "app/options_dialog.h"
 #include "app/shell.h"
 #include "platform/shell/shell_state.h"
+#include "editor/editor_state.h"
 #include "music/music.h"
 #include "operators/registry.h"
 #include "operators/scene/engine_compute.h"
-#include "operators/scene/render_objects.h"
 #include "operators/scene/render_state.h"
 #include "operators/texture/texture_noise.h"
 #include "script/convert.h"
@@ -66,6 +66,7 @@ void connect_renderer() {
 
 int run_corvane() {
     install_operators();
+    editor::install_editor();
     install_script_compilers();  // "Code" rows compile on load and on "Compile"
     if (!run_options_dialog()) return 0;
 
@@ -86,7 +87,6 @@ int run_corvane() {
     main_window.client_origin(shell.window_x, shell.window_y);
     prepare_music();
     main_loop(main_window);
-    render_objects_release_all();
     render_host() = RenderHost{};
     release_device();
     return 0;

@@ -254,3 +254,10 @@ void demo_compute(ParameterBlock& block) {
     for (int i = 0; i < block.input_count; ++i)
         if (block.inputs[i]) evaluate(*block.inputs[i]);
 }
+
+void render_project_loaded() {
+    render_state().reset();
+    material_state().reset();
+    engine_state().camera = CameraRecord{};
+    engine_state().current_engine = nullptr;
+}

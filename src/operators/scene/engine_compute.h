@@ -46,5 +46,9 @@ void install_engine_functions();
 void engine_compute(ParameterBlock& block);
 void demo_compute(ParameterBlock& block);
 
+// After a project was loaded or merged: the render lists, the current camera, engine and
+// material, which name blocks of the old document, are emptied.
+void render_project_loaded();
+
 // The texture of render target 1..4, or null.
 gfx::BaseTexture* render_target_texture(int32_t index);

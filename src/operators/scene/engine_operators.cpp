@@ -1,31 +1,26 @@
 #include "operators/scene/engine_operators.h"
 
-#include "document/linking.h"
-#include "operators/scene/render_compute_table.h"
+#include "operators/scene/engine_compute.h"
+
 
 namespace {
 
-
-
-ParamDescriptor engine_rows[] = {
+constexpr ParamDescriptor engine_rows[] = {
     row_header("Engine"),
     row_text("Code", TextKind::EngineCode),
     row_end(),
 };
-OperatorClass engine_class{0x60601, 0, engine_rows, sizeof(EngineParams)};
 
-ParamDescriptor demo_rows[] = {
+constexpr ParamDescriptor demo_rows[] = {
     row_header("Demo"),
     row_end(),
 };
-OperatorClass demo_class{0x60602, 0, demo_rows};
+
+const OperatorType types[] = {
+    operator_type<engine_rows, EngineParams>(0x60601, "Engine - E", 4, rule_all(CAT_SCENE), engine_compute),
+    operator_type<demo_rows>(0x60602, "Demo - D", 4, rule_all(CAT_ENGINE), demo_compute),
+};
 
 }  // namespace
 
-EngineOperator::EngineOperator() : Operator(engine_class) {}
-bool EngineOperator::check_inputs() { return inputs_all(*this, CAT_SCENE); }
-void EngineOperator::compute() { render_family_evaluate(block); }
-
-DemoOperator::DemoOperator() : Operator(demo_class) {}
-bool DemoOperator::check_inputs() { return inputs_all(*this, CAT_ENGINE); }
-void DemoOperator::compute() { render_family_evaluate(block); }
+std::span<const OperatorType> engine_types() { return types; }

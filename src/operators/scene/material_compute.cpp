@@ -7,7 +7,6 @@
 #include "document/operator.h"
 #include "operators/scene/engine_compute.h"
 #include "operators/scene/material_operators.h"
-#include "operators/scene/render_objects.h"
 #include "operators/scene/vs_assembly.h"
 #include "operators/texture/texture_image.h"
 #include "operators/texture/texture_upload.h"
@@ -158,13 +157,15 @@ PassObjects::~PassObjects() {
     device_resource_release(&reset_block);
     if (shader) shader->release();
 }
-PassObjects& pass_objects(ParameterBlock& pass) { return render_object<PassObjects>(pass.op); }
+OperatorExtra* create_pass_objects() { return new PassObjects; }
+PassObjects& pass_objects(ParameterBlock& pass) { return static_cast<PassObjects&>(*pass.op.extra); }
 
 VidTexObjects::~VidTexObjects() {
     device_resource_release(&texture);
     device_resource_release(&cube);
 }
-VidTexObjects& vidtex_objects(ParameterBlock& vidtex) { return render_object<VidTexObjects>(vidtex.op); }
+OperatorExtra* create_vidtex_objects() { return new VidTexObjects; }
+VidTexObjects& vidtex_objects(ParameterBlock& vidtex) { return static_cast<VidTexObjects&>(*vidtex.op.extra); }
 
 void vidtex_size(uint8_t flags, int& width, int& height) {
     static const uint8_t widths[4] = {4, 8, 12, 16}, heights[4] = {32, 64, 96, 128};

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "document/operator_type.h"
 #include "operators/mesh/matrix.h"
 #include "operators/scene/render_state.h"
 
@@ -41,25 +42,27 @@ void draw_list(int32_t list);
 void vidtex_size(uint8_t flags, int& width, int& height);
 
 // Objects a MatPass / VidTex keeps.
-struct PassObjects {
+struct PassObjects : OperatorExtra {
     gfx::StateBlock* block = nullptr;        // registered device resources
     gfx::StateBlock* reset_block = nullptr;
     gfx::VertexShader* shader = nullptr;
     PassObjects() = default;
     PassObjects(const PassObjects&) = delete;
     PassObjects& operator=(const PassObjects&) = delete;
-    ~PassObjects();
+    ~PassObjects() override;
 };
+OperatorExtra* create_pass_objects();
 PassObjects& pass_objects(ParameterBlock& pass);
 
-struct VidTexObjects {
+struct VidTexObjects : OperatorExtra {
     gfx::Texture* texture = nullptr;  // managed pool
     gfx::CubeTexture* cube = nullptr;
     VidTexObjects() = default;
     VidTexObjects(const VidTexObjects&) = delete;
     VidTexObjects& operator=(const VidTexObjects&) = delete;
-    ~VidTexObjects();
+    ~VidTexObjects() override;
 };
+OperatorExtra* create_vidtex_objects();
 VidTexObjects& vidtex_objects(ParameterBlock& vidtex);
 
 Matrix matrix_inverse(const Matrix& m);

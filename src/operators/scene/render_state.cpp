@@ -5,7 +5,6 @@
 
 #include "document/operator.h"
 #include "operators/scene/scene_operators.h"
-#include "platform/font/ui_font.h"
 
 RenderState::RenderState() : lists(new RenderList[kRenderListCount]()) { reset(); }
 
@@ -174,18 +173,6 @@ int32_t render_frame_counter() {
 }
 
 void render_draw_text(int32_t dx, int32_t dy, uint32_t argb, const char* text) {
-    RenderHost& host = render_host();
-    const int32_t x = host.cursor_x + dx, y = host.cursor_y + dy;
-    if (host.draw_text) {
-        host.draw_text(x, y, argb, text);
-        return;
-    }
-    if (!host.device) return;
-    font::Font& font = font::interface_font();
-    if (!font.valid()) return;
-    gfx::Viewport vp;
-    host.device->get_viewport(&vp);
-    const gfx::Rect clip{int32_t(vp.x), int32_t(vp.y), int32_t(vp.x + vp.width),
-                         int32_t(vp.y + vp.height)};
-    font.draw(*host.device, x, y, argb, text, std::strlen(text), clip);
+    const RenderHost& host = render_host();
+    if (host.draw_text) host.draw_text(host.cursor_x + dx, host.cursor_y + dy, argb, text);
 }

@@ -59,7 +59,7 @@ struct RenderList {
 };
 
 // The shell's side of rendering. Fields left unset fall back to plain behaviour: the
-// device's own shader creation, frame 0, text through the interface font.
+// device's own shader creation, frame 0, no status texts.
 struct RenderHost {
     gfx::Device* device = nullptr;
     // Every vertex shader is created here (the shell converts streams to version 1.1
@@ -68,7 +68,8 @@ struct RenderHost {
     const int32_t* frame_counter = nullptr;
     // The layout cursor of the panel being drawn: status texts are placed relative to it.
     int32_t cursor_x = 0, cursor_y = 0;
-    // Draws one line of text in an ARGB colour at a pixel position.
+    // Draws one line of text in an ARGB colour at a pixel position (the interface's text
+    // drawing, which lives above the operators).
     void (*draw_text)(int32_t x, int32_t y, uint32_t argb, const char* text) = nullptr;
 };
 
@@ -118,5 +119,5 @@ Matrix view_from_camera_matrix(const Matrix& c);
 
 // The frame counter as the host reports it (0 without one).
 int32_t render_frame_counter();
-// Text at the layout cursor offset by (dx, dy), through the host or the interface font.
+// Text at the layout cursor offset by (dx, dy), through the host.
 void render_draw_text(int32_t dx, int32_t dy, uint32_t argb, const char* text);

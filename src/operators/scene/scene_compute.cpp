@@ -6,7 +6,6 @@
 #include "document/animation.h"
 #include "document/evaluate.h"
 #include "document/operator.h"
-#include "operators/scene/render_objects.h"
 #include "operators/scene/render_state.h"
 #include "operators/scene/scene_operators.h"
 #include "operators/spline/spline.h"
@@ -157,7 +156,8 @@ ModelBuffers::~ModelBuffers() {
     gfx::device_resource_release(&indices);
 }
 
-ModelBuffers& model_buffers(ParameterBlock& block) { return render_object<ModelBuffers>(block.op); }
+OperatorExtra* create_model_buffers() { return new ModelBuffers; }
+ModelBuffers& model_buffers(ParameterBlock& block) { return static_cast<ModelBuffers&>(*block.op.extra); }
 
 bool layer2d_grid_fits(int32_t cells_x, int32_t cells_y) {
     if (cells_x < 1 || cells_y < 1) return false;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "document/operator_type.h"
 #include "operators/mesh/mesh_buffers.h"
 
 class ParameterBlock;
@@ -21,7 +22,7 @@ void layer2d_compute(ParameterBlock& block);
 void scene_spline_compute(ParameterBlock& block);
 
 // What a Model keeps besides its parameters.
-struct ModelBuffers {
+struct ModelBuffers : OperatorExtra {
     gfx::VertexBuffer* vertices = nullptr;  // registered device resources
     gfx::IndexBuffer* indices = nullptr;
     MeshBufferInfo info;
@@ -29,8 +30,9 @@ struct ModelBuffers {
     ModelBuffers() = default;
     ModelBuffers(const ModelBuffers&) = delete;
     ModelBuffers& operator=(const ModelBuffers&) = delete;
-    ~ModelBuffers();
+    ~ModelBuffers() override;
 };
+OperatorExtra* create_model_buffers();
 ModelBuffers& model_buffers(ParameterBlock& block);
 
 // Layer2D Effect: the largest grid the scratch images hold as vertex and index arrays.

@@ -10,7 +10,6 @@
 #include "operators/mesh/mesh.h"
 #include "operators/scene/engine_compute.h"
 #include "operators/scene/material_compute.h"
-#include "operators/scene/render_objects.h"
 #include "operators/scene/render_state.h"
 #include "operators/texture/texture_image.h"
 #include "platform/gfx/recording_device.h"
@@ -44,7 +43,6 @@ struct SceneFixture : ::testing::Test {
     }
     void TearDown() override {
         document().reset();
-        render_objects_release_all();
         engine_state().reset();
         gfx::device_resources_release_all();
         render_host() = RenderHost{};
@@ -61,7 +59,7 @@ struct SceneFixture : ::testing::Test {
     }
     // Sets the operator's "Code" text and compiles it.
     static void set_code(Operator& op, const std::string& text) {
-        for (ParamDescriptor* row = op.descriptors; row && row->type != PT_END; ++row) {
+        for (const ParamDescriptor* row = op.descriptors; row && row->type != PT_END; ++row) {
             if (row->type != PT_TEXT) continue;
             TextDoc* doc = row_text(op, *row);
             doc->lines.clear();
