@@ -94,14 +94,8 @@ bool parse_render_options(const Args& args, bool render, RenderOptions& o, std::
 Operator* load_render_operator(const RenderOptions& o, std::string& error) {
     install_script_compilers();
     install_engine_functions();
-    if (!std::ifstream(o.file, std::ios::binary)) {
-        error = "cannot open '" + o.file + "'";
-        return nullptr;
-    }
-    if (!project_load(o.file, false)) {
-        error = "'" + o.file + "' is not a project file";
-        return nullptr;
-    }
+    LoadReport report;
+    if (!load_project(o.file, error, report)) return nullptr;
     Operator* op = find_named(o.op_name, error);
     if (op && op->state != STATE_VALID) {
         error = "operator '" + o.op_name + "': Invalid linking";
