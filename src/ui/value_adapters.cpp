@@ -40,13 +40,13 @@ int32_t take_pixels() {
 
 template <class T>
 int unsigned_adapter(void* data, int operation, char* text, int64_t max, int width) {
+    if (operation == UI_WIDTH) return width;
     T& value = *static_cast<T*>(data);
     const T before = value;
     switch (operation) {
     case UI_DRAG: value = T(std::clamp<int64_t>(int64_t(value) + take_quarter_steps(), 0, max)); break;
     case UI_FORMAT: std::snprintf(text, kText, "%d", int(value)); return 0;
     case UI_PARSE: value = T(std::clamp<int64_t>(parse_integer(text), 0, max)); break;
-    case UI_WIDTH: return width;
     default: return 0;
     }
     return value != before;
@@ -96,13 +96,13 @@ int value_u16(void* data, int operation, char* text) {
 }
 
 int value_s32(void* data, int operation, char* text) {
+    if (operation == UI_WIDTH) return 64;
     int32_t& value = *static_cast<int32_t*>(data);
     const int32_t before = value;
     switch (operation) {
     case UI_DRAG: value = int32_t(uint32_t(value) + uint32_t(take_pixels())); break;  // wraps
     case UI_FORMAT: std::snprintf(text, kText, "%d", value); return 0;
     case UI_PARSE: value = int32_t(std::clamp<int64_t>(parse_integer(text), INT32_MIN, INT32_MAX)); break;
-    case UI_WIDTH: return 64;
     default: return 0;
     }
     return value != before;
