@@ -297,6 +297,7 @@ void ui_forget(const void* pointer) {
 void ui_draw_frame() {
     UiState& s = ui_state();
     s.batch.frame_started = true;
+    s.batch.current_font = nullptr;
     ui_edit_frame_start();
     handle_keys(s);
     if (s.visible) {
