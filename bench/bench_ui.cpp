@@ -2,7 +2,7 @@
 // buttons, value fields of every kind, choice buttons) at 1024 x 768, on the recording
 // device (the toolkit's own CPU time) and on llvmpipe (the whole frame). Reference in the
 // same run: the same quads drawn one draw call each, as an unbatched toolkit would.
-#include "app/shell_state.h"
+#include "platform/shell/shell_state.h"
 #include "platform/font/ui_font.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/recording_device.h"

@@ -1,7 +1,7 @@
 // The options dialog's window: drawn with the graphics device and the interface face in
 // the look of a classic system dialog.
 #include "app/options_ui.h"
-#include "app/shell_state.h"
+#include "platform/shell/shell_state.h"
 #include "platform/font/ui_font.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/window/keys.h"

@@ -4,7 +4,7 @@
 
 #include "cli/command.h"
 #include "document/operator.h"
-#include "document/operator_types.h"
+#include "operators/registry.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ui/text_editor.h"
 
-#include "app/shell_state.h"
+#include "platform/shell/shell_state.h"
 #include "platform/window/keys.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_state.h"

@@ -1,6 +1,6 @@
 #include "ui/ui_draw.h"
 
-#include "app/shell_state.h"
+#include "platform/shell/shell_state.h"
 #include "platform/gfx/resource_list.h"
 #include "ui/ui_state.h"
 

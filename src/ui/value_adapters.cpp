@@ -1,6 +1,6 @@
 #include "ui/value_adapters.h"
 
-#include "app/shell_state.h"
+#include "platform/shell/shell_state.h"
 #include "document/flt16.h"
 #include "ui/stage_expression.h"
 #include "ui/ui_state.h"

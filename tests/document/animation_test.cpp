@@ -5,7 +5,7 @@
 #include "document/evaluate.h"
 #include "document/flt16.h"
 #include "document/linking.h"
-#include "document/special_operators.h"
+#include "operators/special/special_operators.h"
 
 using Animation = DocFixture;
 

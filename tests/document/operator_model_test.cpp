@@ -4,7 +4,7 @@
 
 #include "doc_fixture.h"
 #include "document/flt16.h"
-#include "document/special_operators.h"
+#include "operators/special/special_operators.h"
 #include "document/text_doc.h"
 #include "operators/scene/material_operators.h"
 #include "operators/texture/texture_operators.h"

@@ -17,7 +17,7 @@
 // Set CORVANE_UPDATE_GOLDENS=1 to write the golden images again (expect_golden).
 #pragma once
 #include "app/input.h"
-#include "app/shell_state.h"
+#include "platform/shell/shell_state.h"
 #include "operators/texture/image_files.h"
 #include "platform/font/ui_font.h"
 #include "platform/gfx/gl_device.h"

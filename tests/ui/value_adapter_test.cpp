@@ -1,5 +1,5 @@
 // The value adapters' format, parse and drag, and stage expressions.
-#include "app/shell_state.h"
+#include "platform/shell/shell_state.h"
 #include "document/flt16.h"
 #include "ui/stage_expression.h"
 #include "ui/ui_state.h"

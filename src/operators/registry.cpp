@@ -1,13 +1,14 @@
-#include "document/operator_types.h"
+#include "operators/registry.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "document/special_operators.h"
+#include "document/operator_seams.h"
 #include "operators/mesh/mesh_operators.h"
 #include "operators/scene/engine_operators.h"
 #include "operators/scene/material_operators.h"
 #include "operators/scene/scene_operators.h"
+#include "operators/special/special_operators.h"
 #include "operators/texture/texture_operators.h"
 
 namespace {
@@ -116,4 +117,10 @@ char menu_key(const char* menu_label) {
 Operator* create_operator(int32_t id) {
     const OperatorType* t = find_operator_type(id);
     return t ? t->create() : nullptr;
+}
+
+void install_operators() {
+    OperatorSeams& seams = operator_seams();
+    seams.create = create_operator;
+    seams.categories[CAT_TEXTURE] = {texture_evaluate, texture_cache_clear};
 }

@@ -1,4 +1,4 @@
-#include "document/special_operators.h"
+#include "operators/special/special_operators.h"
 
 #include <cmath>
 #include <numbers>

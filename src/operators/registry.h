@@ -30,3 +30,8 @@ char menu_key(const char* menu_label);
 
 // The factory: a new operator of the type, or null for an unknown id.
 Operator* create_operator(int32_t id);
+
+// Fills the document's seams (document/operator_seams.h): the factory and each category's
+// evaluation and project hooks. Called once at start-up by every program that builds or
+// loads documents; calling it again changes nothing.
+void install_operators();
