@@ -3,7 +3,7 @@
 // device (the toolkit's own CPU time) and on llvmpipe (the whole frame). Reference in the
 // same run: the same quads drawn one draw call each, as an unbatched toolkit would.
 #include "platform/shell/shell_state.h"
-#include "platform/font/ui_font.h"
+#include "ui/ui_font.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/recording_device.h"
 #include "platform/gfx/resource_list.h"

@@ -2,6 +2,7 @@
 #include "app/options_dialog.h"
 #include "app/shell.h"
 #include "platform/shell/shell_state.h"
+#include "editor/editor_state.h"
 #include "music/music.h"
 #include "operators/registry.h"
 #include "operators/texture/texture_noise.h"
@@ -53,7 +54,8 @@ void main_loop(window::Window& main_window) {
 
 int run_corvane() {
     install_operators();
-    install_script_compilers();  // "Code" rows compile on load and on "Compile"
+    editor::install_editor();
+    const ScriptSession scripts;  // "Code" rows compile on load and on "Compile"
     if (!run_options_dialog()) return 0;
 
     window::Window main_window;

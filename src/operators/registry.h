@@ -1,23 +1,16 @@
-// The table of all operator types: type code, factory and add-menu id, name, menu label
-// (the letter after " - " picks it in the add-operator menu) and the menu mode that shows
-// it (1 texture, 2 mesh, 3 scene, 4 material and engine).
+// The table of all operator types: every family's rows (document/operator_type.h), in
+// the order special, scene, texture, mesh, video texture and material, engine.
+//
+// Adding a type: one operator_type<rows, Params>(...) row in its family's table (e.g.
+// operators/texture/texture_operators.cpp) with its parameter table and runtime record
+// beside it, and its compute function in the family's folder.
 #pragma once
 #include <cstdint>
 #include <span>
 
+#include "document/operator_type.h"
+
 class Operator;
-
-constexpr int kMenuAll = 0;    // shown under every mode
-constexpr int kMenuNone = -1;  // not in the menu
-
-struct OperatorType {
-    uint32_t type_code;  // special operators: category 0
-    int16_t id;
-    const char* name;
-    const char* menu_label;  // null when not in the menu
-    int mode;
-    Operator* (*create)();
-};
 
 std::span<const OperatorType> operator_types();
 // By id as a signed 16-bit number (so a full type code may be passed); null if unknown.

@@ -1,6 +1,6 @@
 // The queue behind the drawing calls: the frame's vertices and the runs that draw them.
 #pragma once
-#include "platform/font/ui_font.h"
+#include "ui/ui_font.h"
 #include "platform/gfx/device.h"
 
 #include <cstdint>

@@ -19,7 +19,7 @@
 #include "app/input.h"
 #include "platform/shell/shell_state.h"
 #include "operators/texture/image_files.h"
-#include "platform/font/ui_font.h"
+#include "ui/ui_font.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/recording_device.h"
 #include "platform/gfx/resource_list.h"
