@@ -661,11 +661,12 @@ inline bool Machine::Run::step(const Op& op, bool& done) {
     case OpKind::FCos: { uint16_t sw; set(0, x87::cos(st(0), sw)); set_cond(sw); break; }
     case OpKind::FPtan: {
         uint16_t sw;
-        const F80 t = x87::ptan(st(0), sw);
+        F80 pushed;
+        const F80 t = x87::ptan(st(0), sw, pushed);
         set_cond(sw);
         if (!(sw & kC2)) {
             set(0, t);
-            push(x87::one());
+            push(pushed);
         }
         break;
     }
