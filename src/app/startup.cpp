@@ -6,6 +6,9 @@
 #include "operators/texture/texture_noise.h"
 #include "script/convert.h"
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 // The capture rules move and show the system cursor of the main window.
@@ -21,7 +24,10 @@ void prepare_music() {
         music_load_wav();
     else
         music_render_song([](double fraction) { show_progress(static_cast<float>(fraction)); });
-    if (shell.settings.save_wav) music_save_wav();
+    // No status line exists before the editor opens: the reason goes to the console.
+    std::string error;
+    if (shell.settings.save_wav && !music_save_wav(kSongWavPath, kSongFrames, &error))
+        std::fprintf(stderr, "%s\n", error.c_str());
     music_open_output();
 }
 

@@ -164,10 +164,10 @@ void build_project_tree(NodeTree& tree) {
 
 }  // namespace
 
-bool project_save(const std::string& path) {
+bool project_save(const std::string& path, std::string* error) {
     NodeTree tree;
     build_project_tree(tree);
-    return tree_save(tree, path);
+    return tree_save(tree, path, error);
 }
 
 bool project_save_bytes(std::vector<uint8_t>& out) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "../../support/disk_full.h"
+
 namespace {
 
 struct MeshCli : ::testing::Test {
@@ -77,6 +79,19 @@ TEST_F(MeshCli, PrintsTheBuiltMeshAndWritesObj) {
     size_t faces = 0, pos = 0;
     while ((pos = text.str().find("\nf ", pos + 1)) != std::string::npos) ++faces;
     EXPECT_EQ(faces, 64u);
+}
+
+// A full disk (the file size limit, inherited by the command) leaves an old OBJ as it was.
+TEST_F(MeshCli, FailedObjWriteKeepsTheOldFile) {
+    const std::string obj = dir + "tube.obj";
+    write_plain_file(obj, "old mesh");
+    std::string out;
+    {
+        DiskFull full(1024);
+        EXPECT_EQ(cli("'" + dir + "p.opg' tube --obj '" + obj + "'", out), 1) << out;
+    }
+    EXPECT_NE(out.find("cannot write '" + obj + "': File too large"), std::string::npos) << out;
+    EXPECT_EQ(read_file(obj), "old mesh");
 }
 
 TEST_F(MeshCli, Errors) {
