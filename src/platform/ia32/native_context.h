@@ -49,6 +49,8 @@ struct NativeContext {
     uint8_t fsave[108];         // FNSAVE image of the guest FPU
     alignas(16) uint8_t scratch[16];      // skipped accesses read zeros from here
     const uint8_t* perm;        // the guest page rights
+    const uint32_t* args_begin; // the call's argument objects: {start, size, host pointer}
+    const uint32_t* args_end;
     void* machine;              // host side only from here on
     const void* last_object;
     uint16_t host_cw;           // the host's own control word
@@ -59,7 +61,7 @@ inline constexpr int r = 0, budget = 32, x87 = 40, host_rsp = 48, site = 56, bas
                      access_stub = 72, trap_stub = 80, exit_stub = 88, obj_start = 96,
                      obj_size = 104, zf = 112, fault = 113, guest_cw = 114, host_cw_now = 116,
                      cond = 118, target = 120, trap_result = 128, fsave = 144, scratch = 256,
-                     perm = 272;
+                     perm = 272, args_begin = 280, args_end = 288, object_stride = 16;
 }  // namespace native_offset
 
 static_assert(offsetof(NativeContext, budget) == native_offset::budget);
@@ -82,6 +84,8 @@ static_assert(offsetof(NativeContext, trap_result) == native_offset::trap_result
 static_assert(offsetof(NativeContext, fsave) == native_offset::fsave);
 static_assert(offsetof(NativeContext, scratch) == native_offset::scratch);
 static_assert(offsetof(NativeContext, perm) == native_offset::perm);
+static_assert(offsetof(NativeContext, args_begin) == native_offset::args_begin);
+static_assert(offsetof(NativeContext, args_end) == native_offset::args_end);
 
 // The stubs (native_stubs.cpp). native_enter runs translated code at `code` with the guest
 // state in ctx and returns when the code leaves through the exit stub.

@@ -2,6 +2,7 @@
 
 #include "platform/ia32/layout.h"
 
+#include <cstddef>
 #include <cstring>
 
 extern "C" int64_t corvane_native_access(ia32::NativeContext* c) { return ia32::NativeRunner::access(c); }
@@ -48,6 +49,9 @@ bool NativeRunner::run(Machine& m, const NativeBlock& block, Cpu& cpu, uint16_t 
     c.host_cw_now = uint16_t(cpu.fpu.cw | 0x3F);
     c.cond = cpu.fpu.cond;
     c.perm = m.mem_.page_rights();
+    static_assert(sizeof(Machine::Object) == native_offset::object_stride && offsetof(Machine::Object, size) == 4);
+    c.args_begin = reinterpret_cast<const uint32_t*>(m.args_.data());
+    c.args_end = reinterpret_cast<const uint32_t*>(m.args_.data() + m.args_.size());
     c.machine = &m;
     c.host_cw = host_cw;
     corvane_native_enter(&c, block.code());

@@ -304,8 +304,8 @@ void Translator::plain(const NativeSite* s, const MemOperand& m, Access a) {
     main_.cmp_imm32(R10, kStackSize - a.size);
     jcc(0, A, cold);
     bind(0, back);
-    // Out of line: one page with the rights needed and no objects, then the object reached
-    // last, then the interpreter's own check.
+    // Out of line: one page with the rights needed and no objects, then the argument
+    // objects, then the interpreter's own check.
     bind(1, cold);
     cold_.mov_r32(R10, R11);
     cold_.rr({0x81}, 4, R10);  // AND R10D, 0xFFF
@@ -322,12 +322,24 @@ void Translator::plain(const NativeSite* s, const MemOperand& m, Access a) {
     cold_.cmp_imm32(R8, a.need);
     jcc(1, E, back);
     bind(1, object);
+    const int next = new_label(), scan = new_label();
+    cold_.rm({0x8B}, R8, ctx(native_offset::args_begin), true);
+    bind(1, scan);
+    cold_.rm({0x3B}, R8, ctx(native_offset::args_end), true);
+    jcc(1, AE, helper);
     cold_.mov_r32(R10, R11);
-    cold_.rm({0x2B}, R10, ctx(native_offset::obj_start));  // SUB R10D, start
-    cold_.rr({0x81}, 0, R10, true);                          // ADD R10, size
+    cold_.rm({0x2B}, R10, Mem{R8, kNone, 0, 0});  // SUB R10D, start: the offset in the object
+    cold_.rm({0x3B}, R10, Mem{R8, kNone, 0, 4});
+    jcc(1, AE, next);
+    cold_.rr({0x81}, 0, R10);
     cold_.u32(a.size);
-    cold_.rm({0x3B}, R10, ctx(native_offset::obj_size), true);
+    cold_.rm({0x3B}, R10, Mem{R8, kNone, 0, 4});
     jcc(1, BE, back);
+    jump(1, helper);  // runs past its object: skipped
+    bind(1, next);
+    cold_.rr({0x81}, 0, R8, true);
+    cold_.u32(native_offset::object_stride);
+    jump(1, scan);
     bind(1, helper);
     cold_.bytes({0x49, 0xBA});
     cold_.u64(reinterpret_cast<uint64_t>(s));
