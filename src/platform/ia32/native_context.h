@@ -28,9 +28,10 @@ inline constexpr uint8_t kHostReg[8] = {0, 1, 2, 3, 12, 5, 6, 7};
 struct NativeContext {
     uint32_t r[8];              // guest registers while the host holds them
     uint64_t budget;            // instructions left (R13 in translated code)
-    uint64_t x87;               // x87 instructions run
+    uint64_t x87;               // x87 instructions run (R8 in translated code)
     uint64_t host_rsp;          // the host stack at entry, for leaving from any depth
-    const NativeSite* site;     // where the call stopped (null: it returned to the host)
+    const NativeSite* site;     // where the call stopped (null: it returned to the host, with
+                                // ST(0) in trap_result)
     uint8_t* base;              // the guest region (R15)
     const void* access_stub;
     const void* trap_stub;
@@ -51,6 +52,8 @@ struct NativeContext {
     const uint8_t* perm;        // the guest page rights
     const uint32_t* args_begin; // the call's argument objects: {start, size, host pointer}
     const uint32_t* args_end;
+    const void* check_stub;
+    const void* return_stub;
     void* machine;              // host side only from here on
     const void* last_object;
     uint16_t host_cw;           // the host's own control word
@@ -61,7 +64,8 @@ inline constexpr int r = 0, budget = 32, x87 = 40, host_rsp = 48, site = 56, bas
                      access_stub = 72, trap_stub = 80, exit_stub = 88, obj_start = 96,
                      obj_size = 104, zf = 112, fault = 113, guest_cw = 114, host_cw_now = 116,
                      cond = 118, target = 120, trap_result = 128, fsave = 144, scratch = 256,
-                     perm = 272, args_begin = 280, args_end = 288, object_stride = 16;
+                     perm = 272, args_begin = 280, args_end = 288, check_stub = 296, return_stub = 304,
+                     object_stride = 16, site_size = 24, site_need = 25;
 }  // namespace native_offset
 
 static_assert(offsetof(NativeContext, budget) == native_offset::budget);
@@ -86,6 +90,10 @@ static_assert(offsetof(NativeContext, scratch) == native_offset::scratch);
 static_assert(offsetof(NativeContext, perm) == native_offset::perm);
 static_assert(offsetof(NativeContext, args_begin) == native_offset::args_begin);
 static_assert(offsetof(NativeContext, args_end) == native_offset::args_end);
+static_assert(offsetof(NativeContext, check_stub) == native_offset::check_stub);
+static_assert(offsetof(NativeContext, return_stub) == native_offset::return_stub);
+static_assert(offsetof(NativeSite, size) == native_offset::site_size);
+static_assert(offsetof(NativeSite, need) == native_offset::site_need);
 
 // The stubs (native_stubs.cpp). native_enter runs translated code at `code` with the guest
 // state in ctx and returns when the code leaves through the exit stub.
@@ -93,5 +101,7 @@ extern "C" void corvane_native_enter(NativeContext* ctx, const void* code);
 extern "C" void corvane_native_access_stub();
 extern "C" void corvane_native_trap_stub();
 extern "C" void corvane_native_exit_stub();
+extern "C" void corvane_native_check_stub();
+extern "C" void corvane_native_return_stub();
 
 }  // namespace ia32

@@ -45,6 +45,8 @@ bool NativeRunner::run(Machine& m, const NativeBlock& block, Cpu& cpu, uint16_t 
     c.access_stub = reinterpret_cast<const void*>(&corvane_native_access_stub);
     c.trap_stub = reinterpret_cast<const void*>(&corvane_native_trap_stub);
     c.exit_stub = reinterpret_cast<const void*>(&corvane_native_exit_stub);
+    c.check_stub = reinterpret_cast<const void*>(&corvane_native_check_stub);
+    c.return_stub = reinterpret_cast<const void*>(&corvane_native_return_stub);
     c.guest_cw = cpu.fpu.cw;
     c.host_cw_now = uint16_t(cpu.fpu.cw | 0x3F);
     c.cond = cpu.fpu.cond;
@@ -55,16 +57,23 @@ bool NativeRunner::run(Machine& m, const NativeBlock& block, Cpu& cpu, uint16_t 
     c.machine = &m;
     c.host_cw = host_cw;
     corvane_native_enter(&c, block.code());
-    // The exit saved the FPU with FNSAVE, which leaves it initialised.
-    x87::set_control(uint16_t(c.guest_cw | 0x3F));
     std::memcpy(cpu.r, c.r, sizeof c.r);
     cpu.zf = c.zf;
-    load_fsave(cpu.fpu, c.fsave);
     cpu.fpu.cw = c.guest_cw;
     cpu.fpu.cond = c.cond & kCondMask;
     left = c.budget;
     x87 = c.x87;
-    if (!c.site) return true;
+    if (!c.site) {
+        // Returned: only ST(0) is left, and the host FPU still has the guest's word.
+        cpu.fpu.top = 0;
+        cpu.fpu.valid = 1;
+        std::memcpy(&cpu.fpu.st[0].mant, c.trap_result, 8);
+        std::memcpy(&cpu.fpu.st[0].se, c.trap_result + 8, 2);
+        return true;
+    }
+    // Handed over: the exit saved the FPU with FNSAVE, which leaves it initialised.
+    x87::set_control(uint16_t(c.guest_cw | 0x3F));
+    load_fsave(cpu.fpu, c.fsave);
     left += c.site->refund;
     x87 -= c.site->refund_x87;
     resume = int(c.site->index);

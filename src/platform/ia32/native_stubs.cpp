@@ -4,8 +4,8 @@
 // and for host functions at trap addresses. Offsets are those of NativeContext.
 #include "platform/ia32/native_context.h"
 
-// Guest registers in host registers (R12 = ESP), R13 budget, R14 ZF, R15 guest base,
-// R9 the context; R8, R10 and R11 are scratch.
+// Guest registers in host registers (R12 = ESP), R8 the x87 count, R13 the budget, R14 ZF,
+// R15 the guest base, R9 the context; R10 and R11 are scratch.
 asm(R"(
     .intel_syntax noprefix
     .macro corvane_spill
@@ -18,6 +18,7 @@ asm(R"(
         mov [r9+24], esi
         mov [r9+28], edi
         mov [r9+32], r13
+        mov [r9+40], r8
         mov [r9+112], r14b
     .endm
     .macro corvane_reload
@@ -29,6 +30,7 @@ asm(R"(
         mov ebp, [r9+20]
         mov esi, [r9+24]
         mov edi, [r9+28]
+        mov r8, [r9+40]
     .endm
 
     .text
@@ -49,8 +51,12 @@ corvane_native_enter:
     mov r15, [r9+64]
     mov r13, [r9+32]
     movzx r14d, byte ptr [r9+112]
-    corvane_reload
+    fnstsw ax
+    test ax, 0x3800
+    jz 1f
     fninit
+1:
+    corvane_reload
     fldcw word ptr [r9+116]
     jmp r10
     .size corvane_native_enter, .-corvane_native_enter
@@ -63,6 +69,7 @@ corvane_native_exit_stub:
     corvane_spill
 corvane_native_exit_spilled:
     fnsave [r9+144]
+corvane_native_leave:
     mov rsp, [r9+48]
     add rsp, 8
     pop r15
@@ -73,6 +80,75 @@ corvane_native_exit_spilled:
     pop rbx
     ret
     .size corvane_native_exit_stub, .-corvane_native_exit_stub
+
+    # Return to the host: translated code has stored ST(0) and emptied the x87 stack.
+    .p2align 4
+    .globl corvane_native_return_stub
+    .type corvane_native_return_stub, @function
+corvane_native_return_stub:
+    mov qword ptr [r9+56], 0
+    corvane_spill
+    jmp corvane_native_leave
+    .size corvane_native_return_stub, .-corvane_native_return_stub
+
+    # The out-of-line access check (R11D the address, R10 the site with its size and
+    # rights): direct when inside one page that has the rights and no objects, or inside
+    # one argument object; otherwise the interpreter's rules in the access stub.
+    .p2align 4
+    .globl corvane_native_check_stub
+    .type corvane_native_check_stub, @function
+corvane_native_check_stub:
+    push rax
+    push rcx
+    movzx ecx, byte ptr [r10+24]
+    mov eax, r11d
+    and eax, 0xFFF
+    add eax, ecx
+    cmp eax, 0x1000
+    ja 2f
+    mov eax, r11d
+    shr eax, 12
+    mov rcx, [r9+272]
+    movzx eax, byte ptr [rcx+rax]
+    movzx ecx, byte ptr [r10+25]
+    or ecx, 8
+    and eax, ecx
+    and ecx, 7
+    cmp eax, ecx
+    je 6f
+    movzx ecx, byte ptr [r10+24]
+2:
+    mov rax, [r9+280]
+3:
+    cmp rax, [r9+288]
+    jae 5f
+    mov r11d, r11d
+    push r11
+    sub r11d, [rax]
+    cmp r11d, [rax+4]
+    jae 4f
+    add r11d, ecx
+    cmp r11d, [rax+4]
+    pop r11
+    ja 5f
+    mov ecx, [rax]                 # found: the object reached last
+    mov [r9+96], ecx
+    mov ecx, [rax+4]
+    mov [r9+104], rcx
+    jmp 6f
+4:
+    pop r11
+    add rax, 16
+    jmp 3b
+5:
+    pop rcx
+    pop rax
+    jmp corvane_native_access_stub
+6:
+    pop rcx
+    pop rax
+    ret
+    .size corvane_native_check_stub, .-corvane_native_check_stub
 
     .p2align 4
     .globl corvane_native_access_stub

@@ -6,6 +6,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -31,12 +32,20 @@ constexpr Mem ctx(int offset) { return Mem{R9, kNone, 0, offset}; }
 
 uint8_t host(uint8_t guest_reg) { return kHostReg[guest_reg & 7]; }
 
-// x86-64 encoding of the few forms translated code uses.
+// x86-64 encoding of the few forms translated code uses. Room is made once per guest
+// instruction (reserve), not per byte.
 struct Code {
     std::vector<uint8_t> b;
+    size_t n = 0;
 
-    void u8(uint32_t v) { b.push_back(uint8_t(v)); }
-    void bytes(std::initializer_list<uint8_t> list) { b.insert(b.end(), list); }
+    void reserve(size_t k) {
+        if (n + k > b.size()) b.resize(std::max(2 * b.size(), n + k));
+    }
+    void u8(uint32_t v) { b[n++] = uint8_t(v); }
+    void bytes(std::initializer_list<uint8_t> list) {
+        std::memcpy(&b[n], list.begin(), list.size());
+        n += list.size();
+    }
     void u16(uint32_t v) { u8(v); u8(v >> 8); }
     void u32(uint32_t v) { u16(v); u16(v >> 16); }
     void u64(uint64_t v) { u32(uint32_t(v)); u32(uint32_t(v >> 32)); }
@@ -139,6 +148,18 @@ bool depth_after(const Op& op, int d, int& out) {
     }
 }
 
+// The guest register op writes, other than ESP by pushes and returns (kNoReg for none).
+uint8_t written(const Op& op) {
+    switch (op.kind) {
+    case OpKind::MovRI: case OpKind::MovRM: case OpKind::MovRR: case OpKind::AluRI: case OpKind::AluRM:
+    case OpKind::ShrRI: case OpKind::ImulRRI: case OpKind::Lea: case OpKind::PopR:
+        return op.r;
+    case OpKind::Mov16RM: case OpKind::Alu16RI: case OpKind::Xchg16MR: case OpKind::AndAhI: case OpKind::FNStswAx:
+        return EAX;
+    default: return kNoReg;
+    }
+}
+
 bool ends_block(OpKind k) {
     return k == OpKind::Jmp || k == OpKind::Jz || k == OpKind::Jnz || k == OpKind::CallR || k == OpKind::Ret ||
            k == OpKind::Invalid;
@@ -164,12 +185,12 @@ private:
 
     bool analyse();
     int new_label() { labels_.push_back({}); return int(labels_.size() - 1); }
-    void bind(int buf, int label) { labels_[size_t(label)] = {buf, code(buf).b.size()}; }
+    void bind(int buf, int label) { labels_[size_t(label)] = {buf, code(buf).n}; }
     Code& code(int buf) { return buf ? cold_ : main_; }
     void jump(int buf, int label) { code(buf).u8(0xE9); rel(buf, label); }
     void jcc(int buf, Cc cc, int label) { code(buf).bytes({0x0F, uint8_t(0x80 | cc)}); rel(buf, label); }
     void rel(int buf, int label) {
-        fixups_.push_back({buf, code(buf).b.size(), label});
+        fixups_.push_back({buf, code(buf).n, label});
         code(buf).u32(0);
     }
 
@@ -190,6 +211,11 @@ private:
     std::unique_ptr<NativeBlock> block_;
     std::vector<int> depth_;
     std::vector<size_t> block_end_;  // first op of the next basic block
+    std::vector<uint32_t> x87_before_;  // x87 instructions before each op
+    // A register set by the first instruction and never written again (the constant
+    // pool's base): accesses through it are at fixed addresses.
+    uint8_t fixed_reg_ = kNoReg;
+    uint32_t fixed_value_ = 0;
     std::vector<int> op_label_;
     std::vector<Label> labels_;
     std::vector<Fixup> fixups_;
@@ -204,6 +230,8 @@ bool Translator::analyse() {
         if (ops_[i].target >= 0) leader[size_t(ops_[i].target)] = true;
         if (ends_block(ops_[i].kind) && i + 1 < n) leader[i + 1] = true;
     }
+    x87_before_.assign(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) x87_before_[i + 1] = x87_before_[i] + ops_[i].x87;
     block_end_.assign(n, n);
     for (size_t i = n; i-- > 0;) block_end_[i] = i + 1 < n && !leader[i + 1] ? block_end_[i + 1] : i + 1;
     op_label_.assign(n, -1);
@@ -238,6 +266,13 @@ bool Translator::analyse() {
             }
         }
     }
+    if (ops_[0].kind == OpKind::MovRI && ops_[0].r != ESP) {
+        fixed_reg_ = ops_[0].r;
+        fixed_value_ = ops_[0].imm;
+        for (size_t i = 1; i < n; ++i) {
+            if (depth_[i] >= 0 && written(ops_[i]) == fixed_reg_) fixed_reg_ = kNoReg;
+        }
+    }
     return true;
 }
 
@@ -249,7 +284,7 @@ const NativeSite* Translator::site(size_t from, size_t at, const MemOperand& m, 
     s.index = uint32_t(at);
     const size_t end = block_end_[from];
     s.refund = uint32_t(end - at);
-    for (size_t k = at; k < end; ++k) s.refund_x87 += ops_[k].x87;
+    s.refund_x87 = x87_before_[end] - x87_before_[at];
     s.m = m;
     s.size = a.size;
     s.need = a.need;
@@ -268,15 +303,14 @@ int Translator::bail(const NativeSite* s) {
 
 void Translator::head(size_t i) {
     const size_t end = block_end_[i];
-    uint32_t x87 = 0;
-    for (size_t k = i; k < end; ++k) x87 += ops_[k].x87;
+    const uint32_t x87 = x87_before_[end] - x87_before_[i];
     NativeSite* s = const_cast<NativeSite*>(site(i, i));
     s->refund_x87 = 0;  // the x87 count is added after the budget check
     main_.rr({0x81}, 5, R13, true);  // SUB R13, n
     main_.u32(uint32_t(end - i));
     jcc(0, B, bail(s));
     if (x87) {
-        main_.rm({0x81}, 0, ctx(native_offset::x87), true);
+        main_.rr({0x81}, 0, R8, true);  // ADD R8, x87
         main_.u32(x87);
     }
 }
@@ -285,9 +319,10 @@ void Translator::head(size_t i) {
 void Translator::access(size_t i, const MemOperand& m, Access a) {
     const NativeSite* s = site(i, i, m, a);
     if (m.index != kNoReg) return indexed(s, m, a);
-    if (m.base == kNoReg) {
-        main_.mov_imm32(R11, uint32_t(m.disp));
-        if (fixed_(uint32_t(m.disp), a.size, a.need)) return;
+    if (m.base == kNoReg || m.base == fixed_reg_) {
+        const uint32_t addr = uint32_t(m.disp) + (m.base == kNoReg ? 0 : fixed_value_);
+        main_.mov_imm32(R11, addr);
+        if (fixed_(addr, a.size, a.need)) return;
         main_.bytes({0x49, 0xBA});
         main_.u64(reinterpret_cast<uint64_t>(s));
         main_.rm({0xFF}, 2, ctx(native_offset::access_stub));
@@ -297,53 +332,25 @@ void Translator::access(size_t i, const MemOperand& m, Access a) {
 }
 
 void Translator::plain(const NativeSite* s, const MemOperand& m, Access a) {
-    const int back = new_label(), cold = new_label(), object = new_label(), helper = new_label();
+    const int back = new_label(), cold = new_label();
     // Inline: inside the stack.
     main_.lea32(R11, Mem{host(m.base), kNone, 0, m.disp});
     main_.lea32(R10, Mem{R11, kNone, 0, -int32_t(kStackBase)});
     main_.cmp_imm32(R10, kStackSize - a.size);
     jcc(0, A, cold);
     bind(0, back);
-    // Out of line: one page with the rights needed and no objects, then the argument
-    // objects, then the interpreter's own check.
+    // Out of line: the shared check (one page with the rights needed and no objects, the
+    // argument objects, then the interpreter's own rules).
     bind(1, cold);
     cold_.mov_r32(R10, R11);
-    cold_.rr({0x81}, 4, R10);  // AND R10D, 0xFFF
-    cold_.u32(0xFFF);
-    cold_.cmp_imm32(R10, kPageSize - a.size);
-    jcc(1, A, object);
-    cold_.mov_r32(R10, R11);
-    cold_.rr({0xC1}, 5, R10);  // SHR R10D, 12
-    cold_.u8(12);
-    cold_.rm({0x8B}, R8, ctx(native_offset::perm), true);
-    cold_.rm({0x0F, 0xB6}, R8, Mem{R8, R10, 0, 0});  // MOVZX R8D, BYTE [R8 + R10]
-    cold_.rr({0x81}, 4, R8);
-    cold_.u32(a.need | kObjects);
-    cold_.cmp_imm32(R8, a.need);
-    jcc(1, E, back);
-    bind(1, object);
-    const int next = new_label(), scan = new_label();
-    cold_.rm({0x8B}, R8, ctx(native_offset::args_begin), true);
-    bind(1, scan);
-    cold_.rm({0x3B}, R8, ctx(native_offset::args_end), true);
-    jcc(1, AE, helper);
-    cold_.mov_r32(R10, R11);
-    cold_.rm({0x2B}, R10, Mem{R8, kNone, 0, 0});  // SUB R10D, start: the offset in the object
-    cold_.rm({0x3B}, R10, Mem{R8, kNone, 0, 4});
-    jcc(1, AE, next);
-    cold_.rr({0x81}, 0, R10);
+    cold_.rm({0x2B}, R10, ctx(native_offset::obj_start));  // SUB R10D, start
+    cold_.rr({0x81}, 0, R10, true);                          // ADD R10, size
     cold_.u32(a.size);
-    cold_.rm({0x3B}, R10, Mem{R8, kNone, 0, 4});
-    jcc(1, BE, back);
-    jump(1, helper);  // runs past its object: skipped
-    bind(1, next);
-    cold_.rr({0x81}, 0, R8, true);
-    cold_.u32(native_offset::object_stride);
-    jump(1, scan);
-    bind(1, helper);
+    cold_.rm({0x3B}, R10, ctx(native_offset::obj_size), true);
+    jcc(1, BE, back);  // inside the object reached last
     cold_.bytes({0x49, 0xBA});
     cold_.u64(reinterpret_cast<uint64_t>(s));
-    cold_.rm({0xFF}, 2, ctx(native_offset::access_stub));
+    cold_.rm({0xFF}, 2, ctx(native_offset::check_stub));
     jump(1, back);
 }
 
@@ -356,15 +363,15 @@ void Translator::indexed(const NativeSite* s, const MemOperand& m, Access a) {
     main_.rm({0x2B}, R10, ctx(native_offset::obj_start));
     main_.rm({0x3B}, R10, ctx(native_offset::obj_size));
     jcc(0, AE, helper);
-    main_.rr({0x63}, R8, host(m.index), true);  // MOVSXD R8, index
+    main_.rr({0x63}, R11, host(m.index), true);  // MOVSXD R11, index
     if (m.scale) {
-        main_.rr({0xC1}, 4, R8, true);
+        main_.rr({0xC1}, 4, R11, true);
         main_.u8(m.scale);
     }
-    main_.rr({0x01}, R8, R10, true);  // ADD R10, R8
+    main_.rr({0x01}, R11, R10, true);  // ADD R10, R11: the offset in the object
     jcc(0, S, helper);
-    main_.rm({0x8D}, R8, Mem{R10, kNone, 0, a.size}, true);
-    main_.rm({0x3B}, R8, ctx(native_offset::obj_size), true);
+    main_.rm({0x8D}, R11, Mem{R10, kNone, 0, a.size}, true);
+    main_.rm({0x3B}, R11, ctx(native_offset::obj_size), true);
     jcc(0, A, helper);
     main_.rm({0x8B}, R11, ctx(native_offset::obj_start));
     main_.rr({0x01}, R10, R11, true);  // ADD R11, R10
@@ -521,8 +528,10 @@ void Translator::op(size_t i) {
         main_.cmp_imm32(R10, kHostReturn);
         jcc(0, NE, bail(site(i, i)));
         main_.lea32(R12, Mem{R12, kNone, 0, 4});
-        main_.bytes({0x45, 0x31, 0xD2});  // XOR R10D, R10D: returned
-        main_.rm({0xFF}, 4, ctx(native_offset::exit_stub));
+        // ST(0) for the host (the indefinite when empty), and the x87 stack emptied.
+        main_.rm({0xDB}, 7, ctx(native_offset::trap_result));
+        for (int k = 1; k < depth_[i]; ++k) main_.bytes({0xDD, 0xD8});
+        main_.rm({0xFF}, 4, ctx(native_offset::return_stub));
         return;
     }
     case OpKind::FNStswAx:
@@ -555,18 +564,23 @@ void Translator::op(size_t i) {
 std::unique_ptr<NativeBlock> Translator::run() {
     block_ = std::make_unique<NativeBlock>();
     if (ops_.empty() || !analyse()) return nullptr;
+    main_.reserve(64 * ops_.size());
+    cold_.reserve(32 * ops_.size());
     for (size_t i = 0; i < ops_.size(); ++i) {
         if (depth_[i] < 0) continue;  // never reached
+        main_.reserve(256);  // the longest translation of one instruction, with its head
+        cold_.reserve(256);
         if (op_label_[i] >= 0) {
             bind(0, op_label_[i]);
             head(i);
         }
         op(i);
     }
-    const size_t total = main_.b.size() + cold_.b.size();
-    std::vector<uint8_t> out(main_.b);
-    out.insert(out.end(), cold_.b.begin(), cold_.b.end());
-    auto final_of = [&](int buf, size_t at) { return buf ? main_.b.size() + at : at; };
+    const size_t total = main_.n + cold_.n;
+    main_.reserve(cold_.n);
+    std::vector<uint8_t>& out = main_.b;
+    std::memcpy(out.data() + main_.n, cold_.b.data(), cold_.n);
+    auto final_of = [&](int buf, size_t at) { return buf ? main_.n + at : at; };
     for (const Fixup& f : fixups_) {
         const Label& l = labels_[size_t(f.label)];
         const size_t at = final_of(f.buf, f.at);
