@@ -1,8 +1,10 @@
 #include "app/input.h"
 #include "app/options_dialog.h"
 #include "app/shell.h"
-#include "app/shell_state.h"
+#include "platform/shell/shell_state.h"
+#include "editor/editor_state.h"
 #include "music/music.h"
+#include "operators/registry.h"
 #include "operators/texture/texture_noise.h"
 #include "script/convert.h"
 
@@ -51,6 +53,8 @@ void main_loop(window::Window& main_window) {
 }  // namespace
 
 int run_corvane() {
+    install_operators();
+    editor::install_editor();
     install_script_compilers();  // "Code" rows compile on load and on "Compile"
     if (!run_options_dialog()) return 0;
 

@@ -1,5 +1,5 @@
 // corvane-cli mesh on a project written by the document code.
-#include "document/operator_types.h"
+#include "operators/registry.h"
 #include "document/page.h"
 #include "document/project_file.h"
 #include "operators/mesh/mesh_export.h"
