@@ -2,6 +2,10 @@
 #include <cstring>
 #include <random>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../support/disk_full.h"
 #include "doc_fixture.h"
 #include "document/flt16.h"
 #include "document/linking.h"
@@ -19,8 +23,9 @@ protected:
         return bytes;
     }
     bool load(const std::vector<uint8_t>& bytes, bool merge = false) {
-        return project_load_bytes(bytes.data(), bytes.size(), merge);
+        return project_load_bytes(bytes.data(), bytes.size(), merge, &report);
     }
+    LoadReport report;  // of the last load()
     const TreeNode* op_node(const std::vector<uint8_t>& bytes, NodeTree& tree, int page, int k) {
         EXPECT_TRUE(tree_load_bytes(tree, bytes.data(), bytes.size()));
         const TreeNode* pages = node_find_child(tree.root.get(), "Operator Pages", 0);
@@ -42,6 +47,14 @@ void randomise(Operator& op, std::mt19937& rng) {
     sync_parameters(op);
 }
 
+// Every offset an animation may target: the start of a float, byte, 16- or 32-bit value.
+std::vector<int> valid_targets(const Operator& op) {
+    std::vector<int> targets;
+    for (int t = 0; op.block.data && t < op.type.runtime_size; ++t)
+        if (animation_target_valid(op.block, t)) targets.push_back(t);
+    return targets;
+}
+
 SplineWords sample_spline() {
     auto word = [](float f) { uint32_t w; std::memcpy(&w, &f, 4); return w; };
     // P = 2, K = 2: (0: 1, 2), (1.5: -3, 0.25)
@@ -61,9 +74,9 @@ TEST_F(ProjectFile, EveryTypeRoundTripsWithTextsSplinesAndAnimations) {
         randomise(*op, rng);
         for (const auto& doc : op->texts) doc->lines = {"line one", "", "x = 1;"};
         for (const auto& s : op->splines) *s = sample_spline();
-        if (op->block.data) {
-            add_animation(*op, 0);
-            if (op->type.runtime_size > 5) add_animation(*op, op->type.runtime_size - 1);
+        if (const std::vector<int> targets = valid_targets(*op); !targets.empty()) {
+            add_animation(*op, targets.front());
+            add_animation(*op, targets.back());
             op->block.anims[0].channel = 17;
             op->block.anims[0].amplitude_code = 0x8200;  // -0.5
         }
@@ -96,14 +109,14 @@ TEST_F(ProjectFile, EveryTypeRoundTripsWithTextsSplinesAndAnimations) {
         EXPECT_EQ(op.edit_area, expected);
         for (const auto& doc : op.texts) EXPECT_EQ(doc->lines, (std::vector<std::string>{"line one", "", "x = 1;"}));
         for (const auto& s : op.splines) EXPECT_EQ(*s, sample_spline());
-        if (op.block.data) {
-            EXPECT_EQ(op.block.anim_count, op.type.runtime_size > 5 ? 2 : 1);
+        if (const std::vector<int> targets = valid_targets(op); !targets.empty()) {
+            ASSERT_EQ(op.block.anim_count, targets.size() > 1 ? 2 : 1);
             EXPECT_EQ(op.block.anims[0].channel, 17);
             EXPECT_EQ(op.block.anims[0].amplitude, -0.5f);
-            // A target inside a value is stored by its component and comes back at its start.
-            const int last = op.type.runtime_size > 5 ? op.type.runtime_size - 1 : 0;
-            const ParamRef ref = find_parameter_at(op, last);
-            EXPECT_EQ(op.block.anims[op.block.anim_count - 1].target, ref.row ? ref.offset : last);
+            EXPECT_EQ(op.block.anims[0].target, targets.front());
+            EXPECT_EQ(op.block.anims[op.block.anim_count - 1].target, targets.back());
+        } else {
+            EXPECT_EQ(op.block.anim_count, 0);
         }
     }
     EXPECT_EQ(save(), first);
@@ -221,6 +234,10 @@ TEST_F(ProjectFile, MergeAddsPagesUpTo128) {
     ASSERT_TRUE(load(ten, true));
     EXPECT_EQ(document().pages.size(), 128u);
     EXPECT_EQ(document().pages[127]->operators.size(), 1u);
+    EXPECT_EQ(report.dropped_pages, 7u);
+    EXPECT_EQ(report.warnings(), std::vector<std::string>{"7 page(s) beyond the 128 a project holds were dropped"});
+    ASSERT_TRUE(load(ten));
+    EXPECT_TRUE(report.warnings().empty());
 }
 
 TEST_F(ProjectFile, UnknownTypesAreSkipped) {
@@ -236,6 +253,8 @@ TEST_F(ProjectFile, UnknownTypesAreSkipped) {
     ASSERT_TRUE(load(bytes));
     ASSERT_EQ(document().pages[0]->operators.size(), 1u);
     EXPECT_EQ(document().pages[0]->operators[0]->block.type_code, 0x20209u);
+    EXPECT_EQ(report.unknown_types, 1u);
+    EXPECT_EQ(report.warnings(), std::vector<std::string>{"1 operator(s) of unknown type were dropped"});
 }
 
 TEST_F(ProjectFile, AFailedLoadLeavesAnEmptyDocumentAndAFailedMergeChangesNothing) {
@@ -267,6 +286,10 @@ TEST_F(ProjectFile, SplineCountsBeyondTheStoredNodesLeaveTheSplineEmpty) {
         ASSERT_TRUE(load(changed));
         const SplineWords& words = *document().pages[0]->operators[0]->splines[0];
         EXPECT_EQ(words.empty(), !c.kept) << c.keys << " " << c.params;
+        // Saving what loaded and loading it again gives the same document.
+        const auto once = save();
+        ASSERT_TRUE(load(once));
+        EXPECT_EQ(save(), once) << c.keys << " " << c.params;
     }
 }
 
@@ -275,8 +298,10 @@ TEST_F(ProjectFile, AnimationTargetsFromFiles) {
     add_animation(*camera, 0);
     add_animation(*camera, 4);
     auto bytes = save();
+    // An offset of -1: the target is not the start of a value in the area, so it is dropped.
     struct Case { const char* text; int offset; };
-    const Case cases[] = {{"+0010", 16}, {"Position.q", 0}, {"Rotation.z", 20}, {"junk", 0}, {"+FFFF", 0xFFFF}};
+    const Case cases[] = {{"+0010", 16}, {"Position.q", 0}, {"Rotation.z", 20}, {"junk", 0},
+                          {"+FFFF", -1}, {"+0002", -1}, {"+001E", -1}};
     for (const Case& c : cases) {
         NodeTree tree;
         TreeNode* anim = node_find_child(const_cast<TreeNode*>(op_node(bytes, tree, 0, 0)), "_Anim", 1);
@@ -286,7 +311,12 @@ TEST_F(ProjectFile, AnimationTargetsFromFiles) {
         ASSERT_TRUE(node_write(*tree.root, changed));
         ASSERT_TRUE(load(changed));
         const ParameterBlock& b = document().pages[0]->operators[0]->block;
-        ASSERT_EQ(b.anim_count, 2);
+        if (c.offset < 0) {
+            ASSERT_EQ(b.anim_count, 1) << c.text;
+            EXPECT_EQ(b.anims[0].target, 0);
+            continue;
+        }
+        ASSERT_EQ(b.anim_count, 2) << c.text;
         bool found = false;
         for (int i = 0; i < 2; ++i) found |= b.anims[i].target == c.offset;
         EXPECT_TRUE(found) << c.text;
@@ -305,6 +335,29 @@ TEST_F(ProjectFile, SaveAndLoadThroughFiles) {
     EXPECT_FALSE(project_save("/nonexistent/dir/work.opg"));
 }
 
+// A FIFO would block the load forever and /dev/zero would allocate until the process
+// dies; neither is read, nor a file larger than the limit (a sparse one here).
+TEST_F(ProjectFile, OnlyRegularFilesUpToTheLimitAreRead) {
+    ScratchDir dir;
+    const std::string fifo = dir.file("pipe.opg"), huge = dir.file("huge.opg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(truncate((write_plain_file(huge, ""), huge).c_str(), off_t(kMaxTreeFileBytes) + 1), 0);
+    struct Case { std::string path, message; };
+    const Case cases[] = {
+        {fifo, "project file '" + fifo + "' is not a regular file"},
+        {"/dev/zero", "project file '/dev/zero' is not a regular file"},
+        {dir.path, "project file '" + dir.path + "' is not a regular file"},
+        {huge, "project file '" + huge + "' is larger than 67108864 bytes"},
+        {dir.file("missing.opg"), "cannot open project file '" + dir.file("missing.opg") + "': No such file"},
+    };
+    for (const Case& c : cases) {
+        put(page(), 513, 0, 0);
+        EXPECT_FALSE(project_load(c.path, false, &report)) << c.path;
+        EXPECT_EQ(report.error.rfind(c.message, 0), 0u) << report.error;
+        EXPECT_TRUE(document().pages.empty());
+    }
+}
+
 TEST_F(ProjectFile, APageHoldsAtMostOneOperatorPerCell) {
     NodeTree tree;
     tree_create(tree, "Corvane Project", 0);
@@ -320,4 +373,6 @@ TEST_F(ProjectFile, APageHoldsAtMostOneOperatorPerCell) {
     ASSERT_TRUE(node_write(*tree.root, bytes));
     ASSERT_TRUE(load(bytes));
     EXPECT_EQ(document().pages[0]->operators.size(), kMaxOperatorsPerPage);
+    EXPECT_EQ(report.dropped_operators, 100u);
+    EXPECT_EQ(report.warnings(), std::vector<std::string>{"100 operator(s) beyond the 6400 a page holds were dropped"});
 }
