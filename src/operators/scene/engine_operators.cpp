@@ -14,7 +14,7 @@ constexpr ParamDescriptor demo_rows[] = {
     row_end(),
 };
 
-const OperatorType types[] = {
+constexpr OperatorType types[] = {
     operator_type<engine_rows, EngineParams>(0x60601, "Engine - E", 4, rule_all(CAT_SCENE)),
     operator_type<demo_rows>(0x60602, "Demo - D", 4, rule_all(CAT_ENGINE)),
 };

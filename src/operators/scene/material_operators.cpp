@@ -155,7 +155,7 @@ constexpr ParamDescriptor matpass_rows[] = {
     row_end(),
 };
 
-const OperatorType types[] = {
+constexpr OperatorType types[] = {
     operator_type<vidtex_rows, VidTexParams>(0x40401, "VidTex - V", 4, rule_exactly(1, CAT_TEXTURE)),
     operator_type<material_rows>(0x50501, "Material - M", 4, rule_runs(CAT_MATERIAL, 1, 1, CAT_VIDTEX, 0, 8)),
     operator_type<matpass_rows, MatPassParams>(0x50502, "MatPass - P", 4,

@@ -92,7 +92,7 @@ constexpr ParamDescriptor spline_rows[] = {
     row_end(),
 };
 
-const OperatorType types[] = {
+constexpr OperatorType types[] = {
     operator_type<add_rows>(0x10001, "Add - A", 3, rule_all(CAT_SCENE)),
     operator_type<transform_rows, SceneTransformParams>(0x10002, "Transform - T", 3, rule_exactly(1, CAT_SCENE)),
     operator_type<test_model_rows>(0x10003, "TestModel", 3, rule_none()),

@@ -91,7 +91,7 @@ void time_window(ParameterBlock& block) {
     channels[p.chan_out] = saved;
 }
 
-const OperatorType types[] = {
+constexpr OperatorType types[] = {
     operator_type<load_rows>(0xFFFF, "Load - L", kMenuAll, rule_adopt(), evaluate_first_input, KIND_LOAD),
     operator_type<nop_rows>(0xFFFE, "Nop - N", kMenuAll, rule_adopt(), evaluate_first_input, KIND_NOP),
     operator_type<comment_rows>(0xFFFD, "Comment", kMenuAll, rule_none()),
