@@ -1,5 +1,7 @@
 #include "operators/scene/engine_operators.h"
 
+#include "operators/scene/engine_compute.h"
+
 
 namespace {
 
@@ -14,9 +16,9 @@ constexpr ParamDescriptor demo_rows[] = {
     row_end(),
 };
 
-constexpr OperatorType types[] = {
-    operator_type<engine_rows, EngineParams>(0x60601, "Engine - E", 4, rule_all(CAT_SCENE)),
-    operator_type<demo_rows>(0x60602, "Demo - D", 4, rule_all(CAT_ENGINE)),
+const OperatorType types[] = {
+    operator_type<engine_rows, EngineParams>(0x60601, "Engine - E", 4, rule_all(CAT_SCENE), engine_compute),
+    operator_type<demo_rows>(0x60602, "Demo - D", 4, rule_all(CAT_ENGINE), demo_compute),
 };
 
 }  // namespace
