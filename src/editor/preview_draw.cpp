@@ -99,7 +99,7 @@ const char* mesh_preview(Device& d, Operator& op, const PreviewCamera& camera, c
     const Mesh& mesh = current_mesh();
     if (!mesh.positions || !mesh.remap || mesh.vertex_count <= 0) return "No position data";
     if (!mesh.triangles || mesh.triangle_count <= 0) return "No index data";
-    const bool weighted = mesh.weights != nullptr;
+    const bool weighted = bool(mesh.weights);
     const size_t stride = weighted ? 4 : 3;
     std::vector<float> vertices(size_t(mesh.vertex_count) * stride);
     for (int32_t i = 0; i < mesh.vertex_count; ++i) {
