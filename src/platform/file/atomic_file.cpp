@@ -81,7 +81,8 @@ bool write(const std::string& path, const Writer& writer, std::string* error) {
 bool write_bytes(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
     return write(
         path,
-        [&](std::FILE* stream) { return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size(); },
+        // An empty span may hold a null pointer, which fwrite must not be given.
+        [&](std::FILE* stream) { return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size(); },
         error);
 }
 
