@@ -13,11 +13,13 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: corvane-cli script run [--engine] [--bytes] [--repeat N] TEXT [ARG...]";
+constexpr const char* kUsage =
+    "usage: corvane-cli script run [--engine] [--bytes] [--repeat N] [--machine interp|native] TEXT [ARG...]";
 
 struct RunOptions {
     bool engine = false, bytes = false;
     long repeat = 1;
+    ia32::Engine machine = ia32::Engine::Native;
     std::string text;
     std::vector<std::string> args;
 };
@@ -36,6 +38,10 @@ bool parse_options(const cli::Args& args, RunOptions& o, std::string& error) {
         else if (args[i] == "--repeat") {
             if (++i == args.size() || !cli::parse_long(args[i], o.repeat) || o.repeat < 1 || o.repeat > 1000000)
                 return error = "--repeat needs a count from 1 to 1000000", false;
+        } else if (args[i] == "--machine") {
+            const std::string which = ++i < args.size() ? args[i] : "";
+            if (which != "interp" && which != "native") return error = "--machine needs interp or native", false;
+            o.machine = which == "interp" ? ia32::Engine::Interpreter : ia32::Engine::Native;
         } else {
             return error = "unknown option '" + args[i] + "'", false;
         }
@@ -183,6 +189,7 @@ int script_run_verb(const cli::Args& args) {
     RunOptions o;
     std::string error;
     if (!parse_options(args, o, error)) return cli::fail(error + "; " + kUsage);
+    ia32::machine().engine = o.machine;
     script_compiler().reset();
     if (o.engine) {
         std::fill(std::begin(channels), std::end(channels), 0.0f);

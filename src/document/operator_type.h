@@ -30,7 +30,7 @@ enum LayoutCode : uint8_t {
     LC_BYTE = 1,
     LC_U16 = 2,
     LC_U32 = 3,
-    LC_BYTE_PLAIN = 4,
+    LC_BYTE_PLAIN = 4,  // hidden flag or mode byte
     LC_SKIP1 = 5,  // byte not copied
     LC_SKIP8 = 6,  // eight bytes not copied
     LC_END = 0xFF,
@@ -97,11 +97,13 @@ constexpr int value_size(uint32_t type) {
     }
 }
 
-// Hidden bytes are plain bytes at run time (copied and animatable).
+// A row's storage type is its layout code: hidden flag and mode bytes are code 4 (copied,
+// exported as mode bytes, not animatable).
 constexpr uint8_t code_of(uint32_t type) {
     switch (type) {
     case PT_FLOAT: return LC_FLOAT;
-    case PT_BYTE: case PT_HIDDEN: return LC_BYTE;
+    case PT_BYTE: return LC_BYTE;
+    case PT_HIDDEN: return LC_BYTE_PLAIN;
     case PT_U16: return LC_U16;
     case PT_U32: return LC_U32;
     case PT_PAD: return LC_SKIP1;
@@ -222,4 +224,14 @@ constexpr OperatorType operator_type(uint32_t type_code, const char* menu_label,
     return {type_code, static_cast<int16_t>(type_code & 0xFFFF), Rows[0].label, menu_label, mode, kind, inputs,
             compute, create_extra, Table::rows.rows.data(), runtime_size ? Table::layout.data() : nullptr,
             Table::rows.edit_size, runtime_size, params_size};
+}
+
+// A type whose layout string is given instead of following its rows: ChannelAnim and Time
+// keep their Mode byte as a plain byte (code 1). Layout must have the runtime size.
+template <const auto& Rows, const auto& Layout>
+constexpr OperatorType with_layout(OperatorType type) {
+    static_assert(std::size(Layout) == param_layout::LaidOut<Rows>::rows.runtime_size + 1,
+                  "one code per runtime byte and the end code");
+    type.layout = Layout;
+    return type;
 }

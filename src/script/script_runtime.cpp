@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -71,6 +72,19 @@ bool script_runtime_init() {
     rt.addr.gamma = m.add_trap(trap_gamma, nullptr, 1);
     rt.addr.pow = m.add_trap(trap_pow, nullptr, 2);
     rt.cpu_features = read_cpu_features();
+    // The normal-variate cache is host state that NRND changes.
+    m.set_host_state_hook({[] {
+                               const ScriptRuntime& r = script_runtime();
+                               std::string s(1 + sizeof r.gauss_value, '\0');
+                               s[0] = char(r.gauss_cached);
+                               std::memcpy(&s[1], &r.gauss_value, sizeof r.gauss_value);
+                               return s;
+                           },
+                           [](const std::string& s) {
+                               ScriptRuntime& r = script_runtime();
+                               r.gauss_cached = s[0] != 0;
+                               std::memcpy(&r.gauss_value, &s[1], sizeof r.gauss_value);
+                           }});
     rt.ready = rt.addr.gauss && rt.addr.gamma && rt.addr.pow;
     return rt.ready;
 }

@@ -701,7 +701,10 @@ uint8_t* script_emit(uint32_t& size) {
         return nullptr;
     }
     Emitter e(script_compiler());
-    return e.run(size);
+    uint8_t* block = e.run(size);
+    // The bytes are final: translate them now rather than in the first call.
+    if (block) ia32::machine().prepare(script_code_address(block));
+    return block;
 }
 
 bool script_emit_code() {
@@ -736,5 +739,6 @@ uint8_t* script_code_relocate(const uint8_t* block, uint32_t size) {
         pool += script_code_address(copy) - script_code_address(block);
         std::memcpy(copy + 1, &pool, 4);
     }
+    ia32::machine().prepare(script_code_address(copy));
     return copy;
 }

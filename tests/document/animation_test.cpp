@@ -212,9 +212,11 @@ TEST_F(Animation, LoadingDropsTargetsThatAreNotTheStartOfAValue) {
 TEST_F(Animation, AddingRefusesTargetsThatAreNotTheStartOfAValue) {
     std::unique_ptr<Operator> light(create_operator(0x10008));  // floats 0..15, bytes 16..20
     std::unique_ptr<Operator> engine(create_operator(1537));    // one code element
+    std::unique_ptr<Operator> camera(create_operator(0x10007));  // Id byte 28, hidden Mode byte 29
     const struct { Operator* op; int target; bool added; } cases[] = {
         {light.get(), 0, true}, {light.get(), 2, false}, {light.get(), 13, false}, {light.get(), 20, true},
         {light.get(), 21, false}, {light.get(), -1, false}, {engine.get(), 0, false}, {engine.get(), 2, false},
+        {camera.get(), 28, true}, {camera.get(), 29, false},
     };
     for (const auto& c : cases) EXPECT_EQ(add_animation(*c.op, c.target), c.added) << c.target;
     EXPECT_EQ(light->block.anim_count, 2);

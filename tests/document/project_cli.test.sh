@@ -28,7 +28,10 @@ if "$cli" project resave "$sample" "$tmp/no/such/dir.opg" 2>/dev/null; then fail
 "$cli" types | grep -qx '0x20209  Blur         Blur - B' || fail "types Blur"
 desc="$("$cli" describe tex.Add)"
 grep -q '^hidden  Mode .*default=0x1 count=1 strides=1/1 offsets=0/0' <<<"$desc" || fail "describe rows: $desc"
-grep -qx 'layout: 1 5 5 5 1 1 1 1 1 1 1 1 1 (13 bytes)' <<<"$desc" || fail "describe layout"
+# Hidden mode bytes are code 4; ChannelAnim and Time keep their Mode as a plain byte.
+grep -qx 'layout: 4 5 5 5 1 1 1 1 1 1 1 1 4 (13 bytes)' <<<"$desc" || fail "describe layout"
+"$cli" describe ChannelAnim | grep -q '^layout: 0 .* 0 1 1 (22 bytes)$' || fail "describe ChannelAnim layout"
+"$cli" describe Time | grep -qx 'layout: 0 0 0 0 0 0 0 0 1 1 1 (11 bytes)' || fail "describe Time layout"
 [ "$("$cli" describe 0x20209 | head -n1)" = "0x20209 Blur" ] || fail "describe by code"
 if "$cli" describe Add 2>/dev/null; then fail "ambiguous name accepted"; fi
 echo ok

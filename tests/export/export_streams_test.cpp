@@ -146,6 +146,26 @@ TEST_F(ExportStreamsTest, AnimationsFollowTheOperatorsOwnValues) {
     EXPECT_EQ(s[Stream::Flt16_1], (Bytes{0, 0, 0, 0x04, 0x08, 0x02}));
 }
 
+TEST_F(ExportStreamsTest, HiddenBytesAreModeBytesExceptChannelAnimsAndTimesMode) {
+    const struct {
+        int32_t id;
+        Bytes bytes, mode_bytes;
+    } cases[] = {
+        {521, {0x10, 0x10}, {0x03}},       // Blur: hidden Mode (set to 3 below), Width, Amp
+        {0x10007, {0x00}, {0x01}},         // Camera: Id, hidden Mode
+        {0xFFFC, {0x00, 0x00}, {}},        // ChannelAnim: Mode and Channel are plain bytes
+        {0xFFFB, {0x00, 0x00, 0x00}, {}},  // Time: Mode, Chan in, Chan out
+    };
+    for (const auto& c : cases) {
+        document().reset();
+        Operator* op = put(c.id, 0, 0);
+        if (c.id == 521) set_edit_byte(*op, 0, 3);
+        const ExportStreams s = walk({op});
+        EXPECT_EQ(s[Stream::Bytes], c.bytes) << c.id;
+        EXPECT_EQ(s[Stream::ModeBytes], c.mode_bytes) << c.id;
+    }
+}
+
 TEST_F(ExportStreamsTest, UnknownLayoutCodeWritesTheErrorMarkerAndStops) {
     Operator* blur = put(521, 0, 1);
     Operator* flat = put(513, 0, 0);

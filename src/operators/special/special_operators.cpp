@@ -91,12 +91,20 @@ void time_window(ParameterBlock& block) {
     channels[p.chan_out] = saved;
 }
 
+// The five floats, then the Mode and Channel bytes.
+constexpr uint8_t channel_anim_layout[] = {LC_FLOAT, 0, 0, 0, LC_FLOAT, 0, 0, 0, LC_FLOAT, 0, 0, 0,
+                                           LC_FLOAT, 0, 0, 0, LC_FLOAT, 0, 0, 0, LC_BYTE, LC_BYTE, LC_END};
+// Start and Length, then the Mode, Chan in and Chan out bytes.
+constexpr uint8_t time_layout[] = {LC_FLOAT, 0, 0, 0, LC_FLOAT, 0, 0, 0, LC_BYTE, LC_BYTE, LC_BYTE, LC_END};
+
 const OperatorType types[] = {
     operator_type<load_rows>(0xFFFF, "Load - L", kMenuAll, rule_adopt(), evaluate_first_input, KIND_LOAD),
     operator_type<nop_rows>(0xFFFE, "Nop - N", kMenuAll, rule_adopt(), evaluate_first_input, KIND_NOP),
     operator_type<comment_rows>(0xFFFD, "Comment", kMenuAll, rule_none()),
-    operator_type<channel_anim_rows, ChannelAnimParams>(0xFFFC, "ChannelAnim - W", 3, rule_adopt(), channel_anim),
-    operator_type<time_rows, TimeParams>(0xFFFB, "Time - E", 3, rule_adopt(CAT_SCENE, CAT_ENGINE), time_window),
+    with_layout<channel_anim_rows, channel_anim_layout>(operator_type<channel_anim_rows, ChannelAnimParams>(
+        0xFFFC, "ChannelAnim - W", 3, rule_adopt(), channel_anim)),
+    with_layout<time_rows, time_layout>(operator_type<time_rows, TimeParams>(
+        0xFFFB, "Time - E", 3, rule_adopt(CAT_SCENE, CAT_ENGINE), time_window)),
 };
 
 }  // namespace

@@ -34,6 +34,8 @@ public:
     }
     // True when every byte of [addr, addr + size) has all the rights in need.
     bool allows(uint32_t addr, uint32_t size, uint8_t need) const { return (rights(addr, size) & need) == need; }
+    // The rights of every page, indexed by guest address >> 12.
+    const uint8_t* page_rights() const { return perm_.data(); }
 
 private:
     uint8_t* base_ = nullptr;

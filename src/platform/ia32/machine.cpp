@@ -1,6 +1,7 @@
 #include "platform/ia32/machine.h"
 
 #include "platform/ia32/layout.h"
+#include "platform/ia32/native_run.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -95,6 +96,7 @@ Machine::Machine() {
 void Machine::reset() {
     arena_.reset();
     decoded_.clear();
+    native_.clear();
     last_entry_.reset();
     bound_.clear();
     bound_next_ = kBoundBase;
@@ -146,6 +148,41 @@ void Machine::forget_code(uint32_t start, uint32_t size) {
         if (it->first - start < size) it = decoded_.erase(it);
         else ++it;
     }
+    for (auto it = native_.begin(); it != native_.end();) {
+        if (it->first - start < size) it = native_.erase(it);
+        else ++it;
+    }
+}
+
+const Machine::Translation& Machine::native_at(uint32_t entry) {
+    auto it = native_.find(entry);
+    if (it != native_.end()) return it->second;
+    int index;
+    std::shared_ptr<Sequence> seq = sequence_at(entry, index);
+    std::shared_ptr<NativeBlock> block;
+    if (seq && index == 0) {
+        // Fixed addresses reach memory directly when committed with the rights needed
+        // outside the object areas, or inside a bound object (those stay until reset).
+        const FixedAccess fixed = [this](uint32_t addr, uint32_t size, uint8_t need) {
+            const uint8_t rights = mem_.rights(addr, size);
+            if ((rights & (need | kObjects)) == need) return true;
+            if ((rights & need) != need || !in_area(addr, kBoundBase, kBoundSize)) return false;
+            const Object* o = object_at(addr);
+            return o && addr - o->start + uint64_t(size) <= o->size;
+        };
+        block = translate(*seq, host(seq->start), fixed);
+    }
+    return native_.emplace(entry, Translation{std::move(block), seq}).first->second;
+}
+
+void Machine::prepare(uint32_t entry) {
+    uint32_t start, size;
+    if (ok() && arena_.find(entry, start, size)) native_at(entry);
+}
+
+bool Machine::translated(uint32_t entry) const {
+    auto it = native_.find(entry);
+    return it != native_.end() && it->second.block;
 }
 
 std::shared_ptr<Sequence> Machine::sequence_at(uint32_t addr, int& index) {
@@ -180,6 +217,66 @@ const Machine::Object* Machine::object_at(uint32_t addr) const {
     if (it == list->begin()) return nullptr;
     --it;
     return addr - it->start < std::max<uint32_t>(it->size, 1) ? &*it : nullptr;
+}
+
+uint8_t* Machine::plain_slow(uint32_t ea, uint32_t size, uint8_t need, uint8_t rights, const Object*& last,
+                             uint8_t* scratch, uint32_t& fault_at) const {
+    if ((rights & need) != need) {
+        fault_at = ea;
+        return nullptr;
+    }
+    const Object* o = last && ea - last->start < last->size ? last : object_at(ea);
+    if (!o || ea - o->start + uint64_t(size) > o->size) return static_cast<uint8_t*>(std::memset(scratch, 0, 16));
+    last = o;
+    return host(ea);
+}
+
+// An indexed element access stays inside the object its base address lies in: an
+// argument or bound array, otherwise the single double at the base.
+uint8_t* Machine::indexed(const MemOperand& mo, const uint32_t* r, uint32_t size, uint8_t need, const Object*& last,
+                          uint8_t* scratch, uint32_t& fault_at) const {
+    uint32_t base = uint32_t(mo.disp);
+    if (mo.base != kNoReg) base += r[mo.base];
+    uint32_t start = base, limit = 8;
+    if (const Object* o = object_at(base)) {
+        start = o->start;
+        limit = o->size;
+        last = o;
+    }
+    const int64_t offset = int64_t(base - start) + (int64_t(int32_t(r[mo.index])) << mo.scale);
+    if (offset < 0 || offset + size > limit) return static_cast<uint8_t*>(std::memset(scratch, 0, 16));
+    const uint32_t ea = start + uint32_t(offset);
+    if (!mem_.allows(ea, size, need)) {
+        fault_at = ea;
+        return nullptr;
+    }
+    return host(ea);
+}
+
+uint8_t* Machine::resolve(const MemOperand& mo, const uint32_t* r, uint32_t size, uint8_t need, const Object*& last,
+                          uint8_t* scratch, uint32_t& fault_at) const {
+    if (mo.index != kNoReg) return indexed(mo, r, size, need, last, scratch, fault_at);
+    uint32_t ea = uint32_t(mo.disp);
+    if (mo.base != kNoReg) ea += r[mo.base];
+    const uint8_t rights = mem_.rights(ea, size);
+    if ((rights & (need | kObjects)) == need) return host(ea);
+    return plain_slow(ea, size, need, rights, last, scratch, fault_at);
+}
+
+const Machine::Trap* Machine::trap_at(uint32_t target) const {
+    const uint32_t n = (target - kTrapBase) / kTrapStride;
+    if ((target - kTrapBase) % kTrapStride || n == 0 || n >= traps_.size()) return nullptr;
+    return &traps_[n];
+}
+
+// Bound objects go out before and come back after the host function, which runs under
+// the host's own control word.
+long double Machine::run_trap(const Trap& t, const double* args, uint16_t host_cw) {
+    sync_bound_out();
+    x87::set_control(host_cw);
+    const long double r = t.fn(t.user, args);
+    sync_bound_in();
+    return r;
 }
 
 void Machine::sync_bound_in() {
@@ -243,6 +340,7 @@ struct Machine::Run {
     Cpu& cpu;
     Fpu& fpu;
     uint16_t host_cw;
+    uint16_t host_now;  // the control word on the host FPU
     std::string error;
     alignas(16) uint8_t scratch[16];
     struct Frame { std::shared_ptr<Sequence> seq; int index; uint32_t ret; };
@@ -252,7 +350,8 @@ struct Machine::Run {
     const Object* last_object = nullptr;  // the argument or bound object accessed last
     int pc = 0;
 
-    Run(Machine& machine, Cpu& c, uint16_t hcw) : m(machine), cpu(c), fpu(c.fpu), host_cw(hcw) {}
+    Run(Machine& machine, Cpu& c, uint16_t hcw)
+        : m(machine), cpu(c), fpu(c.fpu), host_cw(hcw), host_now(uint16_t(c.fpu.cw | 0x3F)) {}
 
     bool fault(std::string msg) {
         error = std::move(msg);
@@ -278,11 +377,6 @@ struct Machine::Run {
         return a;
     }
 
-    uint8_t* skipped() {
-        std::memset(scratch, 0, sizeof scratch);
-        return scratch;
-    }
-
     // Host pointer for a guest access of size bytes, the scratch buffer when the access
     // is skipped (outside an argument or bound object), or null after a fault.
     __attribute__((always_inline)) uint8_t* at(const MemOperand& mo, uint32_t size, uint8_t need) {
@@ -297,34 +391,17 @@ struct Machine::Run {
     }
 
     uint8_t* plain_slow(uint32_t ea, uint32_t size, uint8_t need, uint8_t rights) {
-        if ((rights & need) != need) {
-            fault(message("memory access outside the script's memory", ea));
-            return nullptr;
-        }
-        const Object* o = last_object && ea - last_object->start < last_object->size ? last_object : m.object_at(ea);
-        if (!o || ea - o->start + uint64_t(size) > o->size) return skipped();
-        last_object = o;
-        return m.host(ea);
+        uint32_t fault_at = 0;
+        uint8_t* p = m.plain_slow(ea, size, need, rights, last_object, scratch, fault_at);
+        if (!p) fault(message("memory access outside the script's memory", fault_at));
+        return p;
     }
 
-    // An indexed element access stays inside the object its base address lies in: an
-    // argument or bound array, otherwise the single double at the base.
     uint8_t* indexed(const MemOperand& mo, uint32_t size, uint8_t need) {
-        uint32_t base = uint32_t(mo.disp);
-        if (mo.base != kNoReg) base += cpu.r[mo.base];
-        uint32_t start = base, limit = 8;
-        if (const Object* o = m.object_at(base)) {
-            start = o->start;
-            limit = o->size;
-        }
-        const int64_t offset = int64_t(base - start) + (int64_t(int32_t(cpu.r[mo.index])) << mo.scale);
-        if (offset < 0 || offset + size > limit) return skipped();
-        const uint32_t ea = start + uint32_t(offset);
-        if (!m.mem_.allows(ea, size, need)) {
-            fault(message("memory access outside the script's memory", ea));
-            return nullptr;
-        }
-        return m.host(ea);
+        uint32_t fault_at = 0;
+        uint8_t* p = m.indexed(mo, cpu.r, size, need, last_object, scratch, fault_at);
+        if (!p) fault(message("memory access outside the script's memory", fault_at));
+        return p;
     }
 
     template <typename T>
@@ -358,16 +435,22 @@ struct Machine::Run {
 
     // ----- x87 stack
     F80& st(unsigned i) { return fpu.st[(fpu.top + i) & 7]; }
+    // Values are copied field by field: an x87 result was just stored as 10 bytes, and a
+    // 16-byte reload of it would wait for the store to complete.
+    static void put(F80& to, const F80& v) {
+        to.mant = v.mant;
+        to.se = v.se;
+    }
     void set(unsigned i, const F80& v) {
         const unsigned p = (fpu.top + i) & 7;
-        fpu.st[p] = v;
+        put(fpu.st[p], v);
         fpu.valid |= uint8_t(1u << p);
     }
     // A push onto an occupied register is a masked stack overflow: the indefinite.
     void push(const F80& v) {
         fpu.top = (fpu.top - 1) & 7;
         const uint8_t bit = uint8_t(1u << fpu.top);
-        fpu.st[fpu.top] = (fpu.valid & bit) ? kIndefinite : v;
+        put(fpu.st[fpu.top], (fpu.valid & bit) ? kIndefinite : v);
         fpu.valid |= bit;
     }
     // Empty registers hold the indefinite, so reading one gives what a masked stack
@@ -383,10 +466,9 @@ struct Machine::Run {
     void set_ax(uint16_t v) { cpu.r[EAX] = (cpu.r[EAX] & 0xFFFF0000u) | v; }
 
     bool call_trap(uint32_t target) {
-        const uint32_t n = (target - kTrapBase) / kTrapStride;
-        if ((target - kTrapBase) % kTrapStride || n == 0 || n >= m.traps_.size())
-            return fault(message("call to an unknown host function", target));
-        const Trap& t = m.traps_[n];
+        const Trap* trap = m.trap_at(target);
+        if (!trap) return fault(message("call to an unknown host function", target));
+        const Trap& t = *trap;
         double args[16];
         std::vector<double> many;
         double* a = args;
@@ -399,11 +481,8 @@ struct Machine::Run {
             mo.disp = int32_t(cpu.r[ESP] + 8u * uint32_t(i));
             if (!read(mo, a[i])) return false;
         }
-        m.sync_bound_out();
-        x87::set_control(host_cw);
-        const long double r = t.fn(t.user, a);
-        x87::set_control(fpu.cw | 0x3F);
-        m.sync_bound_in();
+        const long double r = m.run_trap(t, a, host_cw);
+        x87::set_control(host_now);
         push(from_long_double(r));
         return true;
     }
@@ -448,7 +527,17 @@ struct Machine::Run {
     }
 
     __attribute__((always_inline)) bool step(const Op& op, bool& done);
-    bool execute(uint32_t entry, uint64_t budget, uint64_t& executed, uint64_t& x87_count);
+    bool execute(uint32_t entry, uint64_t budget, uint64_t& left, uint64_t& x87_count) {
+        return go(entry) && loop(budget, left, x87_count);
+    }
+    // Goes on at an instruction of a sequence (where translated code handed over).
+    bool resume(std::shared_ptr<Sequence> s, int index, uint64_t budget, uint64_t& left, uint64_t& x87_count) {
+        seq = std::move(s);
+        ops = seq->ops.data();
+        pc = index;
+        return loop(budget, left, x87_count);
+    }
+    bool loop(uint64_t budget, uint64_t& left, uint64_t& x87_count);
 };
 
 inline bool Machine::Run::step(const Op& op, bool& done) {
@@ -572,11 +661,12 @@ inline bool Machine::Run::step(const Op& op, bool& done) {
     case OpKind::FCos: { uint16_t sw; set(0, x87::cos(st(0), sw)); set_cond(sw); break; }
     case OpKind::FPtan: {
         uint16_t sw;
-        const F80 t = x87::ptan(st(0), sw);
+        F80 pushed;
+        const F80 t = x87::ptan(st(0), sw, pushed);
         set_cond(sw);
         if (!(sw & kC2)) {
             set(0, t);
-            push(x87::one());
+            push(pushed);
         }
         break;
     }
@@ -590,7 +680,11 @@ inline bool Machine::Run::step(const Op& op, bool& done) {
         uint16_t v;
         if (!read(op.m, v)) return false;
         fpu.cw = v;
-        x87::set_control(v | 0x3F);  // exceptions stay masked on the host
+        // Exceptions stay masked on the host; an unchanged word is not reloaded.
+        if (uint16_t(v | 0x3F) != host_now) {
+            host_now = uint16_t(v | 0x3F);
+            x87::set_control(host_now);
+        }
         break;
     }
     }
@@ -598,9 +692,9 @@ inline bool Machine::Run::step(const Op& op, bool& done) {
     return true;
 }
 
-bool Machine::Run::execute(uint32_t entry, uint64_t budget, uint64_t& executed, uint64_t& x87_count) {
-    if (!go(entry)) return false;
-    uint64_t left = budget, fp = 0;
+// Runs with `left` of the call's budget remaining.
+bool Machine::Run::loop(uint64_t budget, uint64_t& left, uint64_t& x87_count) {
+    uint64_t fp = x87_count;
     bool done = false, ok = true;
     while (!done) {
         if (left == 0) {
@@ -619,12 +713,16 @@ bool Machine::Run::execute(uint32_t entry, uint64_t budget, uint64_t& executed, 
             break;
         }
     }
-    executed = budget - left;
     x87_count = fp;
     return ok;
 }
 
 CallResult Machine::call(uint32_t entry, std::span<const CallArg> args) {
+    if (engine == Engine::Check) return call_checked(entry, args);
+    return call_with(entry, args, engine == Engine::Native);
+}
+
+CallResult Machine::call_with(uint32_t entry, std::span<const CallArg> args, bool native) {
     CallResult res;
     if (!ok()) {
         res.error = "ERROR: script machine unavailable";
@@ -638,7 +736,19 @@ CallResult Machine::call(uint32_t entry, std::span<const CallArg> args) {
     const uint16_t host_cw = x87::control();
     x87::set_control(control_word | 0x3F);
     Run run(*this, cpu, host_cw);
-    res.ok = run.execute(entry, budget, res.instructions, res.x87);
+    uint64_t left = budget;
+    const Translation* t = native ? &native_at(entry) : nullptr;
+    if (!t || !t->block) {
+        res.ok = run.execute(entry, budget, left, res.x87);
+    } else {
+        int resume = 0;
+        res.ok = NativeRunner::run(*this, *t->block, cpu, host_cw, left, res.x87, resume);
+        if (!res.ok) {
+            run.host_now = uint16_t(cpu.fpu.cw | 0x3F);
+            res.ok = run.resume(t->seq, resume, budget, left, res.x87);
+        }
+    }
+    res.instructions = budget - left;
     if (res.ok) {
         uint64_t bits = x87::to_f64(run.st(0));
         std::memcpy(&res.value, &bits, 8);

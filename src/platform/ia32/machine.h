@@ -9,6 +9,7 @@
 #include "platform/ia32/x87.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -61,6 +62,19 @@ struct Cpu {
     Fpu fpu;
 };
 
+class NativeBlock;
+
+// Which machine runs the calls: the interpreter (the reference), translated code (falling
+// back to the interpreter wherever translation cannot match it exactly), or both on the same
+// state, comparing everything a call leaves behind (for tests).
+enum class Engine : uint8_t { Interpreter, Native, Check };
+
+// Host state that helpers change and that Check mode must rewind between its two runs.
+struct HostStateHook {
+    std::function<std::string()> save;
+    std::function<void(const std::string&)> restore;
+};
+
 class Machine {
 public:
     static constexpr uint64_t kDefaultBudget = 50'000'000;
@@ -92,15 +106,47 @@ public:
     bool is_code(const void* block) const;
 
     CallResult call(uint32_t entry, std::span<const CallArg> args);
+    // Translates the code at entry now (a new block, once its bytes are final) instead of
+    // at its first call. Harmless for entries the translator does not accept.
+    void prepare(uint32_t entry);
+    // True when calls at entry run translated code (after prepare or a first call).
+    bool translated(uint32_t entry) const;
 
     uint64_t budget = kDefaultBudget;
     uint16_t control_word = kDefaultControlWord;
+    Engine engine = Engine::Native;  // kept by reset()
+
+    // Check mode: calls whose two runs differed, and what differed in the first few.
+    uint64_t check_mismatches = 0;
+    std::string check_report;
+    void set_host_state_hook(HostStateHook hook) { host_state_ = std::move(hook); }
 
 private:
     struct Trap { HostFunction fn; void* user; int arity; };
     struct Object { uint32_t start, size; double* data; };
 
     struct Run;  // one call's interpreter state
+    friend struct NativeRunner;
+
+    CallResult call_with(uint32_t entry, std::span<const CallArg> args, bool native);
+    CallResult call_checked(uint32_t entry, std::span<const CallArg> args);
+    struct Translation {
+        std::shared_ptr<NativeBlock> block;  // null: not translatable
+        std::shared_ptr<Sequence> seq;
+    };
+    const Translation& native_at(uint32_t entry);
+
+    // The interpreter's memory rules, shared with translated code: the host bytes of an
+    // access (a zeroed scratch when it is skipped), or null on a fault at fault_at. last is
+    // the argument or bound object reached last, updated when an object is reached.
+    uint8_t* plain_slow(uint32_t ea, uint32_t size, uint8_t need, uint8_t rights, const Object*& last,
+                        uint8_t* scratch, uint32_t& fault_at) const;
+    uint8_t* indexed(const MemOperand& mo, const uint32_t* r, uint32_t size, uint8_t need, const Object*& last,
+                     uint8_t* scratch, uint32_t& fault_at) const;
+    uint8_t* resolve(const MemOperand& mo, const uint32_t* r, uint32_t size, uint8_t need, const Object*& last,
+                     uint8_t* scratch, uint32_t& fault_at) const;
+    const Trap* trap_at(uint32_t target) const;
+    long double run_trap(const Trap& t, const double* args, uint16_t host_cw);
 
     bool lay_out(std::span<const CallArg> args, Cpu& cpu, std::string& error);
     void copy_back(std::span<const CallArg> args);
@@ -119,6 +165,8 @@ private:
     std::vector<Object> args_;     // in the argument area, sorted
     std::unordered_map<uint32_t, std::shared_ptr<Sequence>> decoded_;
     std::shared_ptr<Sequence> last_entry_;  // the sequence of the last call's entry
+    std::unordered_map<uint32_t, Translation> native_;
+    HostStateHook host_state_;
 };
 
 // The process-wide machine.

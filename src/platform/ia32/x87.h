@@ -97,13 +97,14 @@ CORVANE_X87_TRIG(sin, "fsin")
 CORVANE_X87_TRIG(cos, "fcos")
 #undef CORVANE_X87_TRIG
 
-// FPTAN: tan in ST(0) and 1.0 pushed above it, unless C2 reports an out-of-range operand.
-inline F80 ptan(const F80& a, uint16_t& sw) {
+// FPTAN: tan in ST(0) and a value pushed above it (1.0, or the NaN a NaN or infinite
+// operand gives), unless C2 reports an out-of-range operand and nothing is pushed.
+inline F80 ptan(const F80& a, uint16_t& sw, F80& pushed) {
     F80 r;
     asm volatile(
-        "fldt %2\n\tfptan\n\tfnstsw %1\n\t"
-        "testw $0x400, %1\n\tjnz 1f\n\tfstp %%st(0)\n1:\n\tfstpt %0"
-        : "=m"(r), "=m"(sw) : "m"(a) : "st", "st(1)", "cc");
+        "fldt %3\n\tfptan\n\tfnstsw %1\n\t"
+        "testw $0x400, %1\n\tjnz 1f\n\tfstpt %2\n1:\n\tfstpt %0"
+        : "=m"(r), "=m"(sw), "=m"(pushed) : "m"(a) : "st", "st(1)", "cc");
     return r;
 }
 

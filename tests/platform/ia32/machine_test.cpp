@@ -83,6 +83,18 @@ TEST_F(MachineTest, RegisterFormsKeepTheirDirection) {
     EXPECT_EQ(run(code, {CallArg::val(5), CallArg::val(2)}).value, 2 - 5);
 }
 
+// FPTAN of a NaN or an infinity pushes a NaN above the result, not 1.0, as the FPU does.
+TEST_F(MachineTest, TangentPushesWhatTheFpuPushes) {
+    m.engine = Engine::Interpreter;
+    const Bytes code = {0xDD, 0x44, 0x24, 0x04, 0xD9, 0xF2, 0xC3};  // FLD [ESP+4]; FPTAN; RET
+    for (double v : {NAN, INFINITY}) {
+        const CallResult r = run(code, {CallArg::val(v)});
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_TRUE(std::isnan(r.value)) << v;
+    }
+    EXPECT_EQ(run(code, {CallArg::val(0.5)}).value, 1);
+}
+
 TEST_F(MachineTest, RoundDownSequenceRestoresTheControlWord) {
     // FLD [ESP+4]; the round-down sequence; then FNSTCW into the result's low bits is
     // checked by a second call that rounds to nearest with FISTP.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -128,6 +129,40 @@ TEST(RandomScripts, NeverFaultAndBothZeroTestsAgree) {
     }
     EXPECT_GT(compiled, 1000);
     ia32::machine().budget = ia32::Machine::kDefaultBudget;
+    script_runtime().reset();
+}
+
+// The same random scripts in the interpreter and as translated code, with arguments that
+// reach edge cases (zero, negatives, huge values, NaN): everything they leave behind must be
+// identical, and nearly all of them must actually run translated.
+TEST(RandomScripts, InterpreterAndTranslatedCodeAgree) {
+    ia32::Machine& m = ia32::machine();
+    const ia32::Engine saved = m.engine;
+    const uint64_t mismatches = m.check_mismatches;
+    m.engine = ia32::Engine::Check;
+    m.budget = 200000;
+    ScriptGen gen(777);
+    const double values[] = {1.5, 0, -3, 1e300, std::numeric_limits<double>::quiet_NaN()};
+    int compiled = 0, translated = 0;
+    for (int k = 0; k < 1500; ++k) {
+        const std::string text = gen.script();
+        script_compiler().reset();
+        script_runtime().reset();
+        if (!script_compile(text)) continue;
+        ++compiled;
+        uint32_t size;
+        uint8_t* block = script_take_code(size);
+        translated += m.translated(script_code_address(block));
+        double b = values[k % 5], c[4] = {1, -2, values[(k + 1) % 5], 3};
+        script_call(block, {CallArg::val(values[(k + 2) % 5]), CallArg::ref(&b), CallArg::array(c, 4),
+                            CallArg::val(-0.75)});
+        script_code_free(block);
+    }
+    EXPECT_EQ(m.check_mismatches, mismatches) << m.check_report;
+    EXPECT_GT(compiled, 1000);
+    EXPECT_GT(translated, compiled * 95 / 100);
+    m.engine = saved;
+    m.budget = ia32::Machine::kDefaultBudget;
     script_runtime().reset();
 }
 

@@ -1,0 +1,608 @@
+#include "platform/ia32/native_translate.h"
+
+#include "platform/ia32/guest_memory.h"
+#include "platform/ia32/layout.h"
+#include "platform/ia32/x87.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+namespace ia32 {
+
+NativeBlock::~NativeBlock() {
+    if (code_) munmap(code_, mapped_);
+}
+
+namespace {
+
+enum HostReg : uint8_t { RAX, RCX, RDX, RBX, RSP, RBP, RSI, RDI, R8, R9, R10, R11, R12, R13, R14, R15 };
+constexpr uint8_t kNone = 0xFF;
+enum Cc : uint8_t { B = 2, AE = 3, E = 4, NE = 5, BE = 6, A = 7, S = 8 };
+
+struct Mem {
+    uint8_t base = kNone, index = kNone, scale = 0;
+    int32_t disp = 0;
+};
+constexpr Mem kGuest{R15, R11, 0, 0};  // the checked guest operand: base + R11
+constexpr Mem ctx(int offset) { return Mem{R9, kNone, 0, offset}; }
+
+uint8_t host(uint8_t guest_reg) { return kHostReg[guest_reg & 7]; }
+
+// x86-64 encoding of the few forms translated code uses. Room is made once per guest
+// instruction (reserve), not per byte.
+struct Code {
+    std::vector<uint8_t> b;
+    size_t n = 0;
+
+    void reserve(size_t k) {
+        if (n + k > b.size()) b.resize(std::max(2 * b.size(), n + k));
+    }
+    void u8(uint32_t v) { b[n++] = uint8_t(v); }
+    void bytes(std::initializer_list<uint8_t> list) {
+        std::memcpy(&b[n], list.begin(), list.size());
+        n += list.size();
+    }
+    void u16(uint32_t v) { u8(v); u8(v >> 8); }
+    void u32(uint32_t v) { u16(v); u16(v >> 16); }
+    void u64(uint64_t v) { u32(uint32_t(v)); u32(uint32_t(v >> 32)); }
+
+    void rex(bool w, uint8_t reg, uint8_t index, uint8_t base) {
+        const uint8_t r = uint8_t(0x40 | (w ? 8 : 0) | (reg & 8 ? 4 : 0) | (index != kNone && (index & 8) ? 2 : 0) |
+                                  (base != kNone && (base & 8) ? 1 : 0));
+        if (r != 0x40) u8(r);
+    }
+    // op reg, r/m (register form).
+    void rr(std::initializer_list<uint8_t> op, uint8_t reg, uint8_t rm, bool w = false, bool p66 = false) {
+        if (p66) u8(0x66);
+        rex(w, reg, kNone, rm);
+        bytes(op);
+        u8(0xC0 | (reg & 7) << 3 | (rm & 7));
+    }
+    // op reg, [memory].
+    void rm(std::initializer_list<uint8_t> op, uint8_t reg, Mem m, bool w = false, bool p66 = false) {
+        if (p66) u8(0x66);
+        rex(w, reg, m.index, m.base);
+        bytes(op);
+        const uint8_t r = uint8_t((reg & 7) << 3);
+        const uint8_t index = m.index == kNone ? 4 : (m.index & 7);
+        if (m.base == kNone) {  // SIB form: [index·s + disp32] or [disp32], never RIP-relative
+            u8(0x04 | r);
+            u8(m.scale << 6 | index << 3 | 5);
+            u32(uint32_t(m.disp));
+            return;
+        }
+        const uint8_t mod = m.disp == 0 && (m.base & 7) != 5 ? 0 : m.disp >= -128 && m.disp <= 127 ? 1 : 2;
+        if (m.index != kNone || (m.base & 7) == 4) {
+            u8(mod << 6 | r | 4);
+            u8(m.scale << 6 | index << 3 | (m.base & 7));
+        } else {
+            u8(mod << 6 | r | (m.base & 7));
+        }
+        if (mod == 1) u8(uint8_t(int8_t(m.disp)));
+        if (mod == 2) u32(uint32_t(m.disp));
+    }
+    void setz_zf() { bytes({0x41, 0x0F, 0x94, 0xC6}); }          // SETZ R14B
+    void test_zf() { bytes({0x45, 0x84, 0xF6}); }                // TEST R14B, R14B
+    void mov_r32(uint8_t dst, uint8_t src) { rr({0x89}, src, dst); }
+    void lea32(uint8_t dst, Mem m) { rm({0x8D}, dst, m); }
+    void mov_imm32(uint8_t dst, uint32_t v) {
+        rex(false, 0, kNone, dst);
+        u8(0xB8 | (dst & 7));
+        u32(v);
+    }
+    void cmp_imm32(uint8_t reg, uint32_t v) { rr({0x81}, 7, reg); u32(v); }
+    void fnstsw_cond() { rm({0xDD}, 7, ctx(native_offset::cond)); }
+};
+
+// Per-op rights and size of the memory operand.
+struct Access { uint8_t size, need; };
+Access access_of(OpKind k) {
+    switch (k) {
+    case OpKind::MovRM: case OpKind::AluRM: case OpKind::FLdM32: case OpKind::FIldM32:
+    case OpKind::FArithM32: case OpKind::FArithI32: case OpKind::FComM32: return {4, kRead};
+    case OpKind::MovMR: case OpKind::FIstM32: case OpKind::FIstpM32: return {4, kWrite};
+    case OpKind::AluMI: return {4, kRead | kWrite};
+    case OpKind::Mov16RM: case OpKind::FLdcw: return {2, kRead};
+    case OpKind::Mov16MR: case OpKind::FNStcw: return {2, kWrite};
+    case OpKind::Xchg16MR: return {2, kRead | kWrite};
+    case OpKind::FLdM64: case OpKind::FIldM64: case OpKind::FArithM64: case OpKind::FComM64: return {8, kRead};
+    case OpKind::FStM64: case OpKind::FStpM64: case OpKind::FIstpM64: return {8, kWrite};
+    case OpKind::FLdM80: return {10, kRead};
+    default: return {0, 0};
+    }
+}
+
+// x87 stack depth after op, given the depth before; false when a register it reads may be
+// empty or a push may overflow.
+bool depth_after(const Op& op, int d, int& out) {
+    const int i = op.r;
+    const bool pop = op.r2 & 1;
+    out = d;
+    switch (op.kind) {
+    case OpKind::FLdConst: case OpKind::FLdM32: case OpKind::FLdM64: case OpKind::FLdM80:
+    case OpKind::FIldM32: case OpKind::FIldM64: case OpKind::CallR:
+        out = d + 1;
+        return d < 8;
+    case OpKind::FLdSt: out = d + 1; return i < d && d < 8;
+    case OpKind::FStSt: case OpKind::FArithSt0: return i < d;
+    case OpKind::FStpSt: out = d - 1; return i < d;
+    case OpKind::FArithSti: out = (op.r2 & 0x80) ? d - 1 : d; return i < d;
+    case OpKind::FCom: case OpKind::FComi: out = pop ? d - 1 : d; return i < d;
+    case OpKind::FComM32: case OpKind::FComM64: out = pop ? d - 1 : d; return d >= 1;
+    case OpKind::FStpM64: case OpKind::FIstpM32: case OpKind::FIstpM64: out = d - 1; return d >= 1;
+    case OpKind::FStM64: case OpKind::FIstM32: case OpKind::FArithM32: case OpKind::FArithM64:
+    case OpKind::FArithI32: case OpKind::FTst: case OpKind::FChs: case OpKind::FAbs: case OpKind::FSqrt:
+    case OpKind::FSin: case OpKind::FCos: case OpKind::F2xm1:
+        return d >= 1;
+    case OpKind::FPtan: out = d + 1; return d >= 1 && d < 8;
+    case OpKind::FPatan: case OpKind::FYl2x: out = d - 1; return d >= 2;
+    case OpKind::FPrem: return d >= 2;
+    case OpKind::FFree:
+        if (i == d - 1) out = d - 1;
+        return i >= d - 1;
+    default: return true;
+    }
+}
+
+// The guest register op writes, other than ESP by pushes and returns (kNoReg for none).
+uint8_t written(const Op& op) {
+    switch (op.kind) {
+    case OpKind::MovRI: case OpKind::MovRM: case OpKind::MovRR: case OpKind::AluRI: case OpKind::AluRM:
+    case OpKind::ShrRI: case OpKind::ImulRRI: case OpKind::Lea: case OpKind::PopR:
+        return op.r;
+    case OpKind::Mov16RM: case OpKind::Alu16RI: case OpKind::Xchg16MR: case OpKind::AndAhI: case OpKind::FNStswAx:
+        return EAX;
+    default: return kNoReg;
+    }
+}
+
+bool ends_block(OpKind k) {
+    return k == OpKind::Jmp || k == OpKind::Jz || k == OpKind::Jnz || k == OpKind::CallR || k == OpKind::Ret ||
+           k == OpKind::Invalid;
+}
+
+bool sets_cond(OpKind k) {
+    return k == OpKind::FCom || k == OpKind::FComM32 || k == OpKind::FComM64 || k == OpKind::FTst ||
+           k == OpKind::FSin || k == OpKind::FCos || k == OpKind::FPrem;
+}
+
+}  // namespace
+
+class Translator {
+public:
+    Translator(const Sequence& seq, const uint8_t* bytes, const FixedAccess& fixed)
+        : seq_(seq), ops_(seq.ops), bytes_(bytes), fixed_(fixed) {}
+
+    std::unique_ptr<NativeBlock> run();
+
+private:
+    struct Fixup { int buf; size_t at; int label; };
+    struct Label { int buf = -1; size_t at = 0; };
+
+    bool analyse();
+    int new_label() { labels_.push_back({}); return int(labels_.size() - 1); }
+    void bind(int buf, int label) { labels_[size_t(label)] = {buf, code(buf).n}; }
+    Code& code(int buf) { return buf ? cold_ : main_; }
+    void jump(int buf, int label) { code(buf).u8(0xE9); rel(buf, label); }
+    void jcc(int buf, Cc cc, int label) { code(buf).bytes({0x0F, uint8_t(0x80 | cc)}); rel(buf, label); }
+    void rel(int buf, int label) {
+        fixups_.push_back({buf, code(buf).n, label});
+        code(buf).u32(0);
+    }
+
+    const NativeSite* site(size_t from, size_t at, const MemOperand& m = {}, Access a = {0, 0});
+    int bail(const NativeSite* s);
+    void head(size_t i);
+    void access(size_t i, const MemOperand& m, Access a);
+    void plain(const NativeSite* s, const MemOperand& m, Access a);
+    void indexed(const NativeSite* s, const MemOperand& m, Access a);
+    void op(size_t i);
+    void x87_memory(size_t i);
+    void integer(size_t i);
+
+    const Sequence& seq_;
+    const std::vector<Op>& ops_;
+    const uint8_t* bytes_;
+    const FixedAccess& fixed_;
+    std::unique_ptr<NativeBlock> block_;
+    std::vector<int> depth_;
+    std::vector<size_t> block_end_;  // first op of the next basic block
+    std::vector<uint32_t> x87_before_;  // x87 instructions before each op
+    // A register set by the first instruction and never written again (the constant
+    // pool's base): accesses through it are at fixed addresses.
+    uint8_t fixed_reg_ = kNoReg;
+    uint32_t fixed_value_ = 0;
+    std::vector<int> op_label_;
+    std::vector<Label> labels_;
+    std::vector<Fixup> fixups_;
+    Code main_, cold_;
+};
+
+bool Translator::analyse() {
+    const size_t n = ops_.size();
+    std::vector<bool> leader(n, false);
+    leader[0] = true;
+    for (size_t i = 0; i < n; ++i) {
+        if (ops_[i].target >= 0) leader[size_t(ops_[i].target)] = true;
+        if (ends_block(ops_[i].kind) && i + 1 < n) leader[i + 1] = true;
+    }
+    x87_before_.assign(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) x87_before_[i + 1] = x87_before_[i] + ops_[i].x87;
+    block_end_.assign(n, n);
+    for (size_t i = n; i-- > 0;) block_end_[i] = i + 1 < n && !leader[i + 1] ? block_end_[i + 1] : i + 1;
+    op_label_.assign(n, -1);
+    for (size_t i = 0; i < n; ++i)
+        if (leader[i]) op_label_[i] = new_label();
+
+    depth_.assign(n, -1);
+    depth_[0] = 0;
+    std::vector<size_t> work{0};
+    while (!work.empty()) {
+        const size_t i = work.back();
+        work.pop_back();
+        const Op& op = ops_[i];
+        int out;
+        if (!depth_after(op, depth_[i], out)) return false;
+        size_t next[2];
+        int count = 0;
+        if (op.kind == OpKind::Jmp || op.kind == OpKind::Jz || op.kind == OpKind::Jnz) {
+            if (op.target >= 0) next[count++] = size_t(op.target);
+            if (op.kind != OpKind::Jmp) next[count++] = i + 1;
+        } else if (op.kind != OpKind::Ret && op.kind != OpKind::Invalid) {
+            next[count++] = i + 1;
+        }
+        for (int k = 0; k < count; ++k) {
+            const size_t s = next[k];
+            if (s >= n) continue;
+            if (depth_[s] < 0) {
+                depth_[s] = out;
+                work.push_back(s);
+            } else if (depth_[s] != out) {
+                return false;
+            }
+        }
+    }
+    if (ops_[0].kind == OpKind::MovRI && ops_[0].r != ESP) {
+        fixed_reg_ = ops_[0].r;
+        fixed_value_ = ops_[0].imm;
+        for (size_t i = 1; i < n; ++i) {
+            if (depth_[i] >= 0 && written(ops_[i]) == fixed_reg_) fixed_reg_ = kNoReg;
+        }
+    }
+    return true;
+}
+
+// A hand-over point for the instruction at index `at`, charged from `from` (the start of
+// the range already paid for that is given back).
+const NativeSite* Translator::site(size_t from, size_t at, const MemOperand& m, Access a) {
+    NativeSite s;
+    s.addr = ops_[at].addr;
+    s.index = uint32_t(at);
+    const size_t end = block_end_[from];
+    s.refund = uint32_t(end - at);
+    s.refund_x87 = x87_before_[end] - x87_before_[at];
+    s.m = m;
+    s.size = a.size;
+    s.need = a.need;
+    block_->sites_.push_back(s);
+    return &block_->sites_.back();
+}
+
+int Translator::bail(const NativeSite* s) {
+    const int label = new_label();
+    bind(1, label);
+    cold_.bytes({0x49, 0xBA});  // MOV R10, site
+    cold_.u64(reinterpret_cast<uint64_t>(s));
+    cold_.rm({0xFF}, 4, ctx(native_offset::exit_stub));
+    return label;
+}
+
+void Translator::head(size_t i) {
+    const size_t end = block_end_[i];
+    const uint32_t x87 = x87_before_[end] - x87_before_[i];
+    NativeSite* s = const_cast<NativeSite*>(site(i, i));
+    s->refund_x87 = 0;  // the x87 count is added after the budget check
+    main_.rr({0x81}, 5, R13, true);  // SUB R13, n
+    main_.u32(uint32_t(end - i));
+    jcc(0, B, bail(s));
+    if (x87) {
+        main_.rr({0x81}, 0, R8, true);  // ADD R8, x87
+        main_.u32(x87);
+    }
+}
+
+// Leaves in R11 the offset from R15 of the operand's host bytes.
+void Translator::access(size_t i, const MemOperand& m, Access a) {
+    const NativeSite* s = site(i, i, m, a);
+    if (m.index != kNoReg) return indexed(s, m, a);
+    if (m.base == kNoReg || m.base == fixed_reg_) {
+        const uint32_t addr = uint32_t(m.disp) + (m.base == kNoReg ? 0 : fixed_value_);
+        main_.mov_imm32(R11, addr);
+        if (fixed_(addr, a.size, a.need)) return;
+        main_.bytes({0x49, 0xBA});
+        main_.u64(reinterpret_cast<uint64_t>(s));
+        main_.rm({0xFF}, 2, ctx(native_offset::access_stub));
+        return;
+    }
+    plain(s, m, a);
+}
+
+void Translator::plain(const NativeSite* s, const MemOperand& m, Access a) {
+    const int back = new_label(), cold = new_label();
+    // Inline: inside the stack.
+    main_.lea32(R11, Mem{host(m.base), kNone, 0, m.disp});
+    main_.lea32(R10, Mem{R11, kNone, 0, -int32_t(kStackBase)});
+    main_.cmp_imm32(R10, kStackSize - a.size);
+    jcc(0, A, cold);
+    bind(0, back);
+    // Out of line: the shared check (one page with the rights needed and no objects, the
+    // argument objects, then the interpreter's own rules).
+    bind(1, cold);
+    cold_.mov_r32(R10, R11);
+    cold_.rm({0x2B}, R10, ctx(native_offset::obj_start));  // SUB R10D, start
+    cold_.rr({0x81}, 0, R10, true);                          // ADD R10, size
+    cold_.u32(a.size);
+    cold_.rm({0x3B}, R10, ctx(native_offset::obj_size), true);
+    jcc(1, BE, back);  // inside the object reached last
+    cold_.bytes({0x49, 0xBA});
+    cold_.u64(reinterpret_cast<uint64_t>(s));
+    cold_.rm({0xFF}, 2, ctx(native_offset::check_stub));
+    jump(1, back);
+}
+
+// base[index << scale] stays inside the object the base lies in.
+void Translator::indexed(const NativeSite* s, const MemOperand& m, Access a) {
+    const int back = new_label(), helper = new_label();
+    if (m.base != kNoReg) main_.lea32(R11, Mem{host(m.base), kNone, 0, m.disp});
+    else main_.mov_imm32(R11, uint32_t(m.disp));
+    main_.mov_r32(R10, R11);
+    main_.rm({0x2B}, R10, ctx(native_offset::obj_start));
+    main_.rm({0x3B}, R10, ctx(native_offset::obj_size));
+    jcc(0, AE, helper);
+    main_.rr({0x63}, R11, host(m.index), true);  // MOVSXD R11, index
+    if (m.scale) {
+        main_.rr({0xC1}, 4, R11, true);
+        main_.u8(m.scale);
+    }
+    main_.rr({0x01}, R11, R10, true);  // ADD R10, R11: the offset in the object
+    jcc(0, S, helper);
+    main_.rm({0x8D}, R11, Mem{R10, kNone, 0, a.size}, true);
+    main_.rm({0x3B}, R11, ctx(native_offset::obj_size), true);
+    jcc(0, A, helper);
+    main_.rm({0x8B}, R11, ctx(native_offset::obj_start));
+    main_.rr({0x01}, R10, R11, true);  // ADD R11, R10
+    bind(0, back);
+    bind(1, helper);
+    cold_.bytes({0x49, 0xBA});
+    cold_.u64(reinterpret_cast<uint64_t>(s));
+    cold_.rm({0xFF}, 2, ctx(native_offset::access_stub));
+    jump(1, back);
+}
+
+void Translator::x87_memory(size_t i) {
+    const Op& o = ops_[i];
+    const uint8_t* b = bytes_ + (o.addr - seq_.start);
+    const Access a = access_of(o.kind);
+    access(i, o.m, a);
+    switch (o.kind) {
+    case OpKind::FLdcw: {
+        // The guest sees its own word; the host keeps exceptions masked and is only
+        // reloaded when the word changes.
+        const int same = new_label();
+        main_.rm({0x0F, 0xB7}, R10, kGuest);
+        main_.rm({0x89}, R10, ctx(native_offset::guest_cw), false, true);
+        main_.rr({0x83}, 1, R10);
+        main_.u8(0x3F);
+        main_.rm({0x3B}, R10, ctx(native_offset::host_cw_now), false, true);
+        jcc(0, E, same);
+        main_.rm({0x89}, R10, ctx(native_offset::host_cw_now), false, true);
+        main_.rm({0xD9}, 5, ctx(native_offset::host_cw_now));
+        bind(0, same);
+        return;
+    }
+    case OpKind::FNStcw:
+        main_.rm({0x0F, 0xB7}, R10, ctx(native_offset::guest_cw));
+        main_.rm({0x89}, R10, kGuest, false, true);
+        return;
+    default:
+        main_.rm({b[0]}, uint8_t((b[1] >> 3) & 7), kGuest);
+        if (sets_cond(o.kind)) main_.fnstsw_cond();
+    }
+}
+
+void Translator::integer(size_t i) {
+    const Op& o = ops_[i];
+    static constexpr uint8_t kAluExt[4] = {0, 1, 4, 5}, kAluRm[4] = {0x03, 0x0B, 0x23, 0x2B};
+    const uint8_t r = host(o.r), r2 = host(o.r2);
+    MemOperand stack;
+    stack.base = ESP;
+    switch (o.kind) {
+    case OpKind::Nop: return;
+    case OpKind::MovRI: main_.mov_imm32(r, o.imm); return;
+    case OpKind::MovRR: main_.mov_r32(r, r2); return;
+    case OpKind::MovRM: access(i, o.m, {4, kRead}); main_.rm({0x8B}, r, kGuest); return;
+    case OpKind::MovMR: access(i, o.m, {4, kWrite}); main_.rm({0x89}, r, kGuest); return;
+    case OpKind::AluRI: main_.rr({0x81}, kAluExt[o.r2], r); main_.u32(o.imm); main_.setz_zf(); return;
+    case OpKind::AluRM: access(i, o.m, {4, kRead}); main_.rm({kAluRm[o.r2]}, r, kGuest); main_.setz_zf(); return;
+    case OpKind::AluMI:
+        access(i, o.m, {4, kRead | kWrite});
+        main_.rm({0x81}, kAluExt[o.r2], kGuest);
+        main_.u32(o.imm);
+        main_.setz_zf();
+        return;
+    case OpKind::ShrRI:
+        if (!o.imm) return;
+        main_.rr({0xC1}, 5, r);
+        main_.u8(o.imm);
+        main_.setz_zf();
+        return;
+    case OpKind::ImulRRI: main_.rr({0x69}, r, r2); main_.u32(o.imm); return;
+    case OpKind::PushR:
+    case OpKind::PushI:
+        stack.disp = -4;
+        access(i, stack, {4, kWrite});
+        if (o.kind == OpKind::PushR) {
+            main_.rm({0x89}, r, kGuest);
+        } else {
+            main_.rm({0xC7}, 0, kGuest);
+            main_.u32(o.imm);
+        }
+        main_.lea32(R12, Mem{R12, kNone, 0, -4});
+        return;
+    case OpKind::PopR:
+        access(i, stack, {4, kRead});
+        main_.rm({0x8B}, R10, kGuest);
+        main_.lea32(R12, Mem{R12, kNone, 0, 4});
+        main_.mov_r32(r, R10);
+        return;
+    case OpKind::Lea:
+        if (o.m.base == kNoReg && o.m.index == kNoReg) {
+            main_.mov_imm32(r, uint32_t(o.m.disp));
+            return;
+        }
+        main_.lea32(r, Mem{o.m.base == kNoReg ? kNone : host(o.m.base), o.m.index == kNoReg ? kNone : host(o.m.index),
+                           o.m.scale, o.m.disp});
+        return;
+    // The 16-bit forms always work on AX, whatever register the bytes name.
+    case OpKind::Mov16RM: access(i, o.m, {2, kRead}); main_.rm({0x8B}, RAX, kGuest, false, true); return;
+    case OpKind::Mov16MR: access(i, o.m, {2, kWrite}); main_.rm({0x89}, RAX, kGuest, false, true); return;
+    case OpKind::Alu16RI:
+        main_.bytes({0x66, uint8_t(Alu(o.r2) == Alu::And ? 0x25 : 0x0D)});
+        main_.u16(o.imm);
+        main_.setz_zf();
+        return;
+    case OpKind::Test16RI:
+        main_.bytes({0x66, 0xA9});
+        main_.u16(o.imm);
+        main_.setz_zf();
+        return;
+    case OpKind::Xchg16MR:
+        access(i, o.m, {2, kRead | kWrite});
+        main_.rm({0x8B}, R10, kGuest, false, true);
+        main_.rm({0x89}, RAX, kGuest, false, true);
+        main_.rr({0x89}, R10, RAX, false, true);
+        return;
+    case OpKind::AndAhI:
+        main_.bytes({0x80, 0xE4, uint8_t(o.imm)});
+        main_.setz_zf();
+        return;
+    default: return;
+    }
+}
+
+void Translator::op(size_t i) {
+    const Op& o = ops_[i];
+    const uint8_t* b = bytes_ + (o.addr - seq_.start);
+    if (o.x87 && access_of(o.kind).size) return x87_memory(i);
+    switch (o.kind) {
+    case OpKind::Invalid: jump(0, bail(site(i, i))); return;
+    case OpKind::Jmp:
+        jump(0, o.target >= 0 ? op_label_[size_t(o.target)] : bail(site(i, i)));
+        return;
+    case OpKind::Jz:
+    case OpKind::Jnz:
+        main_.test_zf();
+        jcc(0, o.kind == OpKind::Jz ? NE : E, o.target >= 0 ? op_label_[size_t(o.target)] : bail(site(i, i)));
+        return;
+    case OpKind::CallR: {
+        // Host functions only; a call into guest code goes to the interpreter.
+        const NativeSite* s = site(i, i);
+        main_.mov_r32(R11, host(o.r));
+        main_.lea32(R10, Mem{R11, kNone, 0, -int32_t(kTrapBase)});
+        main_.cmp_imm32(R10, kTrapEnd - kTrapBase);
+        jcc(0, AE, bail(s));
+        main_.bytes({0x49, 0xBA});
+        main_.u64(reinterpret_cast<uint64_t>(s));
+        main_.rm({0xFF}, 2, ctx(native_offset::trap_stub));
+        return;
+    }
+    case OpKind::Ret: {
+        MemOperand stack;
+        stack.base = ESP;
+        access(i, stack, {4, kRead});
+        main_.rm({0x8B}, R10, kGuest);
+        main_.cmp_imm32(R10, kHostReturn);
+        jcc(0, NE, bail(site(i, i)));
+        main_.lea32(R12, Mem{R12, kNone, 0, 4});
+        // ST(0) for the host (the indefinite when empty), and the x87 stack emptied.
+        main_.rm({0xDB}, 7, ctx(native_offset::trap_result));
+        for (int k = 1; k < depth_[i]; ++k) main_.bytes({0xDD, 0xD8});
+        main_.rm({0xFF}, 4, ctx(native_offset::return_stub));
+        return;
+    }
+    case OpKind::FNStswAx:
+        // TOP from the host, C0..C3 as the last condition-setting instruction left them.
+        main_.bytes({0xDF, 0xE0, 0x66, 0x25, 0x00, 0x38});
+        main_.rm({0x0F, 0xB7}, R10, ctx(native_offset::cond));
+        main_.rr({0x81}, 4, R10);
+        main_.u32(kCondMask);
+        main_.rr({0x09}, R10, RAX);
+        return;
+    case OpKind::FPtan:
+        // Out of range operands leave nothing pushed: the interpreter takes over after it.
+        main_.bytes({b[0], b[1]});
+        main_.fnstsw_cond();
+        main_.rm({0xF7}, 0, ctx(native_offset::cond), false, true);
+        main_.u16(kC2);
+        jcc(0, NE, bail(site(i, i + 1)));
+        return;
+    default:
+        if (o.x87) {
+            main_.bytes({b[0], b[1]});
+            if (sets_cond(o.kind)) main_.fnstsw_cond();
+            if (o.kind == OpKind::FComi) main_.setz_zf();
+            return;
+        }
+        integer(i);
+    }
+}
+
+std::unique_ptr<NativeBlock> Translator::run() {
+    block_ = std::make_unique<NativeBlock>();
+    if (ops_.empty() || !analyse()) return nullptr;
+    main_.reserve(64 * ops_.size());
+    cold_.reserve(32 * ops_.size());
+    for (size_t i = 0; i < ops_.size(); ++i) {
+        if (depth_[i] < 0) continue;  // never reached
+        main_.reserve(256);  // the longest translation of one instruction, with its head
+        cold_.reserve(256);
+        if (op_label_[i] >= 0) {
+            bind(0, op_label_[i]);
+            head(i);
+        }
+        op(i);
+    }
+    const size_t total = main_.n + cold_.n;
+    main_.reserve(cold_.n);
+    std::vector<uint8_t>& out = main_.b;
+    std::memcpy(out.data() + main_.n, cold_.b.data(), cold_.n);
+    auto final_of = [&](int buf, size_t at) { return buf ? main_.n + at : at; };
+    for (const Fixup& f : fixups_) {
+        const Label& l = labels_[size_t(f.label)];
+        const size_t at = final_of(f.buf, f.at);
+        const int32_t rel = int32_t(int64_t(final_of(l.buf, l.at)) - int64_t(at + 4));
+        std::memcpy(out.data() + at, &rel, 4);
+    }
+    const size_t mapped = (total + kPageSize - 1) / kPageSize * kPageSize;
+    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    std::memcpy(p, out.data(), total);
+    if (mprotect(p, mapped, PROT_READ | PROT_EXEC) != 0) {
+        munmap(p, mapped);
+        return nullptr;
+    }
+    block_->code_ = static_cast<uint8_t*>(p);
+    block_->mapped_ = mapped;
+    block_->size_ = total;
+    return std::move(block_);
+}
+
+std::unique_ptr<NativeBlock> translate(const Sequence& seq, const uint8_t* bytes, const FixedAccess& fixed) {
+    return Translator(seq, bytes, fixed).run();
+}
+
+}  // namespace ia32
