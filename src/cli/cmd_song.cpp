@@ -2,11 +2,9 @@
 // Renders the embedded song (or a song file) through the sequencer and synthesizer as
 // start-up does and writes it as a WAV file.
 #include "cli/command.h"
+#include "cli/progress_bar.h"
 #include "music/embedded_song.h"
 #include "music/music.h"
-
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -42,16 +40,6 @@ std::string parse_args(const cli::Args& args, SongArgs& a) {
     return {};
 }
 
-// A bar on stderr, redrawn in place; only when stderr is a terminal.
-void show_bar(double fraction) {
-    constexpr int kWidth = 40;
-    const int filled = static_cast<int>(fraction * kWidth);
-    char bar[kWidth + 1];
-    for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '.';
-    bar[kWidth] = '\0';
-    std::fprintf(stderr, "\rrendering [%s] %3d%%", bar, static_cast<int>(fraction * 100.0));
-}
-
 int run_song(const cli::Args& args) {
     SongArgs a;
     if (const std::string error = parse_args(args, a); !error.empty()) return cli::fail(error);
@@ -65,14 +53,11 @@ int run_song(const cli::Args& args) {
     const std::optional<SongData> song = SongData::parse(data, error);
     if (!song) return cli::fail("song: the embedded song is malformed: " + error);
 
-    const bool terminal = isatty(fileno(stderr));
+    cli::ProgressBar bar("rendering");
     ProgressFn progress;
-    if (terminal) progress = show_bar;
+    if (bar.shown()) progress = [&bar](double fraction) { bar.update(fraction); };
     music_render_song(*song, progress, a.blocks);
-    if (terminal) {
-        show_bar(1.0);
-        std::fputc('\n', stderr);
-    }
+    bar.finish();
     if (!music_save_wav(a.out, a.blocks * kBlockFrames, &error)) return cli::fail("song: " + error);
     return 0;
 }

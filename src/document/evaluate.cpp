@@ -36,7 +36,8 @@ void evaluate(ParameterBlock& block) {
         return;
     }
     apply_animations(block);
-    if (auto category_evaluate = category_hooks(category_of(block.type_code)).evaluate) category_evaluate(block);
+    const CategoryHooks& hooks = category_hooks(category_of(block.type_code));
+    if (hooks.evaluate) hooks.evaluate(block);
     else block.compute();
     block.flags &= ~BLOCK_CHANGED;
 }

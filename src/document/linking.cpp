@@ -4,88 +4,160 @@
 #include <utility>
 #include <vector>
 
+#include "document/name_index.h"
 #include "document/page.h"
 
 namespace {
+
+// Where an operator sits, copied out of the operator so that sorting and searching the
+// grid touch one small array instead of every operator.
+struct Cell {
+    int64_t y, x, width;
+    uint32_t index;  // in the page's list
+};
 
 // The operators of one grid row, sorted by x, and the widest of them: an operator of the
 // row overlaps [x, x + width) only if its own x lies in (x - widest, x + width).
 struct GridRow {
     int64_t y;
-    size_t begin, end;  // range in the sorted order
+    size_t begin, end;  // range in cells
     int64_t widest;
 };
 
+// A page's cells sorted by (y, x, list index), its rows, and buffers for the next page.
 struct RowIndex {
-    std::vector<uint32_t> order;  // operator indices sorted by (y, x, list index)
+    std::vector<Cell> cells, unsorted;
     std::vector<GridRow> rows;
+    std::vector<uint32_t> row_start;
 };
 
-RowIndex index_rows(const OperatorPage& page) {
-    const auto& ops = page.operators;
-    RowIndex index;
-    index.order.resize(ops.size());
-    for (uint32_t i = 0; i < ops.size(); ++i) index.order[i] = i;
-    std::sort(index.order.begin(), index.order.end(), [&ops](uint32_t a, uint32_t b) {
-        const Operator& p = *ops[a];
-        const Operator& q = *ops[b];
-        return p.y != q.y ? p.y < q.y : p.x != q.x ? p.x < q.x : a < b;
-    });
-    for (size_t i = 0; i < index.order.size(); ++i) {
-        const Operator& op = *ops[index.order[i]];
-        if (index.rows.empty() || index.rows.back().y != op.y) index.rows.push_back({op.y, i, i, op.width});
-        GridRow& row = index.rows.back();
-        row.end = i + 1;
-        row.widest = std::max<int64_t>(row.widest, op.width);
+// Pages keep their rows within a small range, so cells are distributed by y in one pass
+// (stable: list order stays) and each row sorted by x; a page spread wider sorts outright.
+void sort_cells(RowIndex& index) {
+    std::vector<Cell>& in = index.unsorted;
+    std::vector<Cell>& out = index.cells;
+    out.resize(in.size());
+    if (in.empty()) return;
+    const auto [low, high] = std::minmax_element(in.begin(), in.end(), [](const Cell& a, const Cell& b) { return a.y < b.y; });
+    const int64_t y0 = low->y, span = high->y - low->y + 1;
+    if (span > 2 * static_cast<int64_t>(in.size()) + 64) {
+        out = in;
+        std::sort(out.begin(), out.end(), [](const Cell& p, const Cell& q) {
+            return p.y != q.y ? p.y < q.y : p.x != q.x ? p.x < q.x : p.index < q.index;
+        });
+        return;
     }
-    return index;
+    std::vector<uint32_t>& start = index.row_start;
+    start.assign(static_cast<size_t>(span) + 1, 0);
+    for (const Cell& c : in) ++start[static_cast<size_t>(c.y - y0) + 1];
+    for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+    for (const Cell& c : in) out[start[static_cast<size_t>(c.y - y0)]++] = c;
+    // start[r] is now the end of row r; insertion sort by x keeps list order for equal x.
+    size_t begin = 0;
+    for (size_t r = 0; r + 1 < start.size(); ++r) {
+        const size_t end = start[r];
+        for (size_t i = begin + 1; i < end; ++i) {
+            const Cell c = out[i];
+            size_t j = i;
+            for (; j > begin && out[j - 1].x > c.x; --j) out[j] = out[j - 1];
+            out[j] = c;
+        }
+        begin = end;
+    }
 }
 
-// Indices of the operators in the row above r that overlap it, in list order.
-void gather_inputs(const OperatorPage& page, const RowIndex& index, const Operator& r, std::vector<uint32_t>& out) {
+void index_rows(RowIndex& index) {
+    sort_cells(index);
+    index.rows.clear();
+    for (size_t i = 0; i < index.cells.size(); ++i) {
+        const Cell& c = index.cells[i];
+        if (index.rows.empty() || index.rows.back().y != c.y) index.rows.push_back({c.y, i, i, c.width});
+        GridRow& row = index.rows.back();
+        row.end = i + 1;
+        row.widest = std::max(row.widest, c.width);
+    }
+}
+
+// Indices of the operators in the row above cell r that overlap it, in list order.
+void gather_inputs(const RowIndex& index, const Cell& r, std::vector<uint32_t>& out) {
     out.clear();
-    const auto& ops = page.operators;
-    const int64_t above = static_cast<int64_t>(r.y) - 1;
+    const int64_t above = r.y - 1;
     const auto row = std::lower_bound(index.rows.begin(), index.rows.end(), above,
                                       [](const GridRow& g, int64_t y) { return g.y < y; });
     if (row == index.rows.end() || row->y != above) return;
-    const int64_t low = static_cast<int64_t>(r.x) - row->widest + 1;
-    const int64_t high = static_cast<int64_t>(r.x) + r.width;
-    auto it = std::lower_bound(index.order.begin() + row->begin, index.order.begin() + row->end, low,
-                               [&ops](uint32_t i, int64_t x) { return ops[i]->x < x; });
-    for (; it != index.order.begin() + row->end && ops[*it]->x < high; ++it) {
-        const Operator& s = *ops[*it];
-        if (static_cast<int64_t>(r.x) < static_cast<int64_t>(s.x) + s.width) out.push_back(*it);
-    }
+    const int64_t low = r.x - row->widest + 1;
+    const int64_t high = r.x + r.width;
+    const auto end = index.cells.begin() + row->end;
+    auto it = std::lower_bound(index.cells.begin() + row->begin, end, low,
+                               [](const Cell& c, int64_t x) { return c.x < x; });
+    for (; it != end && it->x < high; ++it)
+        if (r.x < it->x + it->width) out.push_back(it->index);
     std::sort(out.begin(), out.end());
 }
 
-}  // namespace
+// Operators are scattered over the heap; fetching the next ones while linking this one
+// keeps large documents from waiting on memory.
+constexpr size_t kPrefetchAhead = 12;
+void prefetch_operator(const std::vector<std::unique_ptr<Operator>>& ops, size_t i) {
+    if (i >= ops.size()) return;
+    const char* p = reinterpret_cast<const char*>(ops[i].get());
+    for (size_t line = 0; line < sizeof(Operator); line += 64) __builtin_prefetch(p + line);
+}
 
-void link_page(OperatorPage& page) {
-    const RowIndex index = index_rows(page);
+struct PendingLoad {
+    Operator* op;
+    uint32_t page;
+};
+
+// Buffers that linking every page reuses, and the Loads left until every name is known.
+struct LinkScratch {
+    RowIndex rows;
     std::vector<uint32_t> candidates;
-    for (const auto& rp : page.operators) {
-        Operator& r = *rp;
+    std::vector<PendingLoad> loads;
+};
+
+// Gathers the inputs of every operator of the page but the Loads, which it lists, and
+// adds the page's names to the index.
+void link_page(OperatorPage& page, uint32_t page_number, NameIndex& names, LinkScratch& scratch) {
+    const auto& ops = page.operators;
+    RowIndex& index = scratch.rows;
+    index.unsorted.resize(ops.size());
+    for (uint32_t i = 0; i < ops.size(); ++i) {
+        prefetch_operator(ops, i + kPrefetchAhead);
+        Operator& r = *ops[i];
+        index.unsorted[i] = {r.y, r.x, r.width, i};
         r.input_count = 0;
         r.state = STATE_UNVALIDATED;
-        if (r.kind & KIND_LOAD) {
-            if (Operator* t = find_operator(r.name, &page)) {
-                r.inputs[0] = t;
-                r.input_count = 1;
-            } else {
-                r.state = STATE_INVALID;
-            }
-            continue;
-        }
-        gather_inputs(page, index, r, candidates);
-        for (uint32_t i : candidates) {
+        if (r.kind & KIND_LOAD) scratch.loads.push_back({&r, page_number});
+        else names.add(r, page_number);
+    }
+    index_rows(index);
+    std::vector<uint32_t>& candidates = scratch.candidates;
+    for (uint32_t i = 0; i < ops.size(); ++i) {
+        Operator& r = *ops[i];
+        if (r.kind & KIND_LOAD) continue;
+        gather_inputs(index, index.unsorted[i], candidates);
+        for (uint32_t c : candidates) {
             if (r.input_count == kMaxInputs) break;
-            r.inputs[r.input_count++] = page.operators[i].get();
+            r.inputs[r.input_count++] = ops[c].get();
         }
         if (candidates.size() > static_cast<size_t>(kMaxInputs)) r.state = STATE_INVALID;
     }
 }
+
+void link_loads(const NameIndex& names, const std::vector<PendingLoad>& loads) {
+    for (const PendingLoad& load : loads) {
+        Operator& r = *load.op;
+        if (Operator* t = names.find(r.name, load.page)) {
+            r.inputs[0] = t;
+            r.input_count = 1;
+        } else {
+            r.state = STATE_INVALID;
+        }
+    }
+}
+
+}  // namespace
 
 namespace {
 
@@ -127,9 +199,16 @@ bool validate(Operator& op) { return validate_at(op, 0); }
 
 void relink_document() {
     auto& pages = document().pages;
-    for (const auto& page : pages) link_page(*page);
+    NameIndex names;
+    LinkScratch scratch;
+    for (uint32_t p = 0; p < pages.size(); ++p) link_page(*pages[p], p, names, scratch);
+    names.sort();
+    link_loads(names, scratch.loads);
     for (const auto& page : pages)
-        for (const auto& op : page->operators) validate(*op);
+        for (size_t i = 0; i < page->operators.size(); ++i) {
+            prefetch_operator(page->operators, i + kPrefetchAhead);
+            validate(*page->operators[i]);
+        }
 }
 
 bool link_inputs(Operator& op, uint32_t category) {

@@ -16,7 +16,6 @@ constexpr int kMaxLinkDepth = 128 * 80;
 
 // Gathers inputs on every page, then validates every operator.
 void relink_document();
-void link_page(OperatorPage& page);
 bool validate(Operator& op);
 // Copies the inputs' blocks into the block; false without inputs or when an input's
 // category differs from category (CAT_ANY accepts all).

@@ -40,13 +40,17 @@ int16_t music_sample(float x);
 
 using ProgressFn = std::function<void(double)>;
 
+// Two threads when the processor has two cores or more, and while the second one pays.
+constexpr int kRenderThreadsAuto = 0;
+
 // Renders the program's embedded song into the PCM buffer, as start-up does. False (the
 // song stays silent) only if the embedded bytes do not form a song.
 bool music_render_song(const ProgressFn& progress);
 // Renders the first `blocks` blocks of `song` through the sequencer and synthesizer into
-// the PCM buffer (the rest stays silent), reporting the share done every 100 blocks.
+// the PCM buffer (the rest stays silent), reporting the share done every 100 blocks. One
+// thread, two (more count as two) or the automatic choice give the same samples.
 void music_render_song(const SongData& song, const ProgressFn& progress,
-                       int32_t blocks = kSongBlocks);
+                       int32_t blocks = kSongBlocks, int threads = kRenderThreadsAuto);
 
 // The 44-byte RIFF/WAVE header for `data_bytes` of 16-bit stereo at 44100 Hz.
 std::array<uint8_t, 44> wav_header(uint32_t data_bytes);

@@ -3,8 +3,13 @@
 #include "music/embedded_song.h"
 #include "music/sequencer.h"
 #include "music/synth.h"
+#include "music/worker_pair.h"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 int16_t music_sample(float x) {
     if (x != x) return 0;  // not a number: silence rather than an undefined conversion
@@ -12,17 +17,66 @@ int16_t music_sample(float x) {
     return static_cast<int16_t>(static_cast<int32_t>(clamped * 16000.0f));
 }
 
-void music_render_song(const SongData& song, const ProgressFn& progress, int32_t blocks) {
+namespace {
+
+// Two threads help only while both get a core: on a busy machine, waiting for the helper
+// can cost more than it saves. So the automatic choice times one chunk of blocks each way
+// every kPeriod chunks and renders the rest of the period the faster way; every way gives
+// the same samples.
+class ThreadChoice {
+public:
+    ThreadChoice(WorkerPair* helper, bool automatic) : helper_(helper), automatic_(automatic) {}
+
+    // The helper for the chunk starting now, or null for one thread.
+    WorkerPair* next_chunk() {
+        const auto now = std::chrono::steady_clock::now();
+        const int phase = chunk_++ % kPeriod;
+        if (phase == 1) alone_ = now - start_;
+        if (phase == 2) use_helper_ = now - start_ < alone_;
+        start_ = now;
+        if (!helper_ || !automatic_) return helper_;
+        if (phase == 0) return nullptr;
+        if (phase == 1) return helper_;
+        return use_helper_ ? helper_ : nullptr;
+    }
+
+private:
+    static constexpr int kPeriod = 32;
+    WorkerPair* helper_;
+    bool automatic_;
+    int chunk_ = 0;
+    bool use_helper_ = true;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::duration alone_{};
+};
+
+}  // namespace
+
+void music_render_song(const SongData& song, const ProgressFn& progress, int32_t blocks, int threads) {
     std::vector<int16_t>& pcm = music_pcm();
-    std::fill(pcm.begin(), pcm.end(), int16_t{0});
     blocks = std::clamp(blocks, 0, kSongBlocks);
+    std::fill(pcm.begin() + static_cast<ptrdiff_t>(blocks) * 2 * kBlockFrames, pcm.end(), int16_t{0});
     sequencer_reset(song);
     synth_init();
+    const bool automatic = threads == kRenderThreadsAuto;
+    if (automatic) threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    std::optional<WorkerPair> helper;
+    if (threads >= 2 && blocks > 0) {
+        try {
+            helper.emplace();
+        } catch (const std::system_error&) {  // no thread to be had: one thread renders the same
+        }
+    }
+    ThreadChoice choice(helper ? &*helper : nullptr, automatic);
+    WorkerPair* chunk_helper = nullptr;
     float out[2 * kBlockFrames];
     for (int32_t i = 0; i < blocks; ++i) {
         if (i % kBlocksPerTick == 0) sequencer_tick();
-        if (i % kProgressBlocks == 0 && progress) progress(static_cast<double>(i) / blocks);
-        synth_render_block(out);
+        if (i % kProgressBlocks == 0) {
+            if (progress) progress(static_cast<double>(i) / blocks);
+            chunk_helper = choice.next_chunk();
+        }
+        synth_render_block(out, chunk_helper);
         int16_t* to = pcm.data() + static_cast<size_t>(i) * 2 * kBlockFrames;
         for (int n = 0; n < 2 * kBlockFrames; ++n) to[n] = music_sample(out[n]);
     }

@@ -3,9 +3,12 @@
 #include "music/conversions.h"
 #include "music/synth_voice.h"
 #include "music/wave_tables.h"
+#include "music/worker_pair.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <span>
 
 namespace {
 
@@ -16,6 +19,11 @@ struct BlockScratch {
     std::array<VoiceBlock, kVoices> voices;
     std::array<int, kVoices> sounding;
     int count;
+    // With two threads: the sounding voices each renders, and the levels the second
+    // half of the mix reaches.
+    std::array<std::array<int, kVoices>, 2> part;
+    std::array<int, 2> part_count;
+    std::array<float, kVoices> next_level;
 };
 BlockScratch g_scratch;
 
@@ -63,14 +71,13 @@ void unlist_voice(int voice) {
     }
 }
 
-// Runs unit slot k of every sounding voice. The recursive kinds run up to kLanes voices
+// Runs unit slot k of the listed voices. The recursive kinds run up to kLanes voices
 // side by side; the result is the same as one voice at a time.
-void run_slot(int k) {
+void run_slot(int k, std::span<const int> voices) {
     constexpr int kKinds = static_cast<int>(UnitKind::kClipper) + 1;
     std::array<std::array<UnitLane, kLanes>, kKinds> pending;
     std::array<int, kKinds> pending_count{};
-    for (int i = 0; i < g_scratch.count; ++i) {
-        const int index = g_scratch.sounding[i];
+    for (const int index : voices) {
         VoiceBlock& b = g_scratch.voices[index];
         const UnitPlan& plan = b.plans[k];
         UnitState& state = g_synth.voices[index].units[k];
@@ -89,6 +96,87 @@ void run_slot(int k) {
         if (pending_count[kind] == 0) continue;
         run_unit_lanes(static_cast<UnitKind>(kind), pending[kind].data(), pending_count[kind]);
     }
+}
+
+// Plans and runs every unit of the listed voices.
+void render_voices(std::span<const int> voices) {
+    for (const int index : voices) {
+        SynthVoice& v = g_synth.voices[index];
+        voice_plan(v, g_synth.tracks[v.track], g_scratch.voices[index]);
+    }
+    for (int k = 0; k < kUnitsPerInstrument; ++k) run_slot(k, voices);
+}
+
+// The dry signal sums in two plain arrays, interleaved at the end.
+struct BlockMix {
+    alignas(64) float left[kBlockFrames];
+    alignas(64) float right[kBlockFrames];
+    std::array<float*, kEchoLines> region;
+};
+
+// Frames [begin, end) of every sounding voice. Each frame sums the voices in sounding
+// order whichever thread adds it, so two threads give one thread's result. The range that
+// ends the block leaves the voices' next levels in next_level.
+void mix_voices(BlockMix& mix, int begin, int end) {
+    for (int i = 0; i < g_scratch.count; ++i) {
+        const int index = g_scratch.sounding[i];
+        const float level =
+            voice_mix(g_synth.voices[index], g_scratch.voices[index], begin, end, mix.left, mix.right, mix.region);
+        if (end == kBlockFrames) g_scratch.next_level[index] = level;
+    }
+}
+
+// Starts the block: the echo regions, and which voices sound (in voice order: the noise).
+void begin_block(BlockMix& mix) {
+    std::fill(std::begin(mix.left), std::end(mix.left), 0.0f);
+    std::fill(std::begin(mix.right), std::end(mix.right), 0.0f);
+    for (int e = 0; e < kEchoLines; ++e) mix.region[e] = echo_begin_block(g_synth.echoes[e]);
+    g_scratch.count = 0;
+    for (int i = 0; i < kVoices; ++i) {
+        SynthVoice& v = g_synth.voices[i];
+        if (v.instrument && voice_sounds(v, g_scratch.voices[i], g_synth.noise_seed))
+            g_scratch.sounding[g_scratch.count++] = i;
+    }
+}
+
+void end_block(const BlockMix& mix, float* out) {
+    for (int i = 0; i < g_scratch.count; ++i) {
+        const int index = g_scratch.sounding[i];
+        g_synth.voices[index].level = g_scratch.next_level[index];
+    }
+    for (EchoLine& line : g_synth.echoes) echo_end_block(line);
+    for (int n = 0; n < kBlockFrames; ++n) {
+        out[2 * n] = mix.left[n] + (mix.region[kLongLeft][n] + mix.region[kShortLeft][n]);
+        out[2 * n + 1] = mix.right[n] + (mix.region[kLongRight][n] + mix.region[kShortRight][n]);
+    }
+}
+
+// Splits the sounding voices between two threads. Voices of one instrument run the same
+// unit kinds, which run kLanes at a time: grouped by instrument and cut in the middle,
+// each thread fills its lanes as one thread would.
+void split_voices() {
+    std::array<int, kVoices> order;
+    std::copy_n(g_scratch.sounding.begin(), g_scratch.count, order.begin());
+    std::stable_sort(order.begin(), order.begin() + g_scratch.count, [](int a, int b) {
+        return g_synth.voices[a].instrument < g_synth.voices[b].instrument;
+    });
+    const int half = (g_scratch.count + 1) / 2;
+    g_scratch.part_count = {half, g_scratch.count - half};
+    std::copy_n(order.begin(), half, g_scratch.part[0].begin());
+    std::copy_n(order.begin() + half, g_scratch.count - half, g_scratch.part[1].begin());
+}
+
+// Frames [0, kMixSplit) are mixed by the calling thread, the rest by the helper.
+constexpr int kMixSplit = 64;
+
+void render_part(void*, int part) {
+    render_voices({g_scratch.part[part].data(), static_cast<size_t>(g_scratch.part_count[part])});
+}
+
+void mix_part(void* context, int part) {
+    BlockMix& mix = *static_cast<BlockMix*>(context);
+    if (part == 0) mix_voices(mix, 0, kMixSplit);
+    else mix_voices(mix, kMixSplit, kBlockFrames);
 }
 
 }  // namespace
@@ -191,25 +279,16 @@ void synth_note_off(int pitch, int track) {
     }
 }
 
-void synth_render_block(float* out) {
-    // The dry signal sums in two plain arrays, interleaved at the end.
-    float left[kBlockFrames] = {}, right[kBlockFrames] = {};
-    std::array<float*, kEchoLines> region;
-    for (int e = 0; e < kEchoLines; ++e) region[e] = echo_begin_block(g_synth.echoes[e]);
-    g_scratch.count = 0;
-    for (int i = 0; i < kVoices; ++i) {
-        SynthVoice& v = g_synth.voices[i];
-        if (v.instrument && voice_begin(v, g_synth.tracks[v.track], g_scratch.voices[i], g_synth.noise_seed))
-            g_scratch.sounding[g_scratch.count++] = i;
+void synth_render_block(float* out, WorkerPair* helper) {
+    BlockMix mix;
+    begin_block(mix);
+    if (!helper) {
+        render_voices({g_scratch.sounding.data(), static_cast<size_t>(g_scratch.count)});
+        mix_voices(mix, 0, kBlockFrames);
+    } else {
+        split_voices();
+        helper->run(render_part, nullptr);
+        helper->run(mix_part, &mix);
     }
-    for (int k = 0; k < kUnitsPerInstrument; ++k) run_slot(k);
-    for (int i = 0; i < g_scratch.count; ++i) {
-        const int index = g_scratch.sounding[i];
-        voice_mix(g_synth.voices[index], g_scratch.voices[index], left, right, region);
-    }
-    for (EchoLine& line : g_synth.echoes) echo_end_block(line);
-    for (int n = 0; n < kBlockFrames; ++n) {
-        out[2 * n] = left[n] + (region[kLongLeft][n] + region[kShortLeft][n]);
-        out[2 * n + 1] = right[n] + (region[kLongRight][n] + region[kShortRight][n]);
-    }
+    end_block(mix, out);
 }

@@ -68,8 +68,12 @@ void synth_set_bank(std::span<const uint8_t> instruments);
 void synth_init();
 void synth_note_on(int pitch, int velocity, int track);
 void synth_note_off(int pitch, int track);
+class WorkerPair;
+
 // Overwrites `out` (240 floats, 120 interleaved left/right frames) with the next block.
-void synth_render_block(float* out);
+// With a helper thread the voices are shared between the two threads; every sample is
+// the same as without.
+void synth_render_block(float* out, WorkerPair* helper = nullptr);
 
 // One echo line's share of a block: begin zeroes the region this block writes and
 // returns it; end adds the feedback from `delay` samples back and moves to the next region.

@@ -229,20 +229,40 @@ void lanes_plain(UnitKind kind, const UnitLane* lanes, int count) {
 
 }  // namespace
 
+constexpr uint32_t kNoiseMultiplier = 214013u;
+constexpr uint32_t kNoiseIncrement = 2531011u;
+
 uint32_t noise_next(uint32_t& seed) {
-    seed = seed * 214013u + 2531011u;
+    seed = seed * kNoiseMultiplier + kNoiseIncrement;
     return (seed >> 16) & 0x7FFFu;
+}
+
+uint32_t noise_skip_block(uint32_t seed) {
+    // kBlockFrames steps of s -> m s + i compose to s -> M s + I (all modulo 2^32).
+    static constexpr auto kBlockStep = [] {
+        uint32_t m = 1, i = 0;
+        for (int n = 0; n < kBlockFrames; ++n) {
+            m *= kNoiseMultiplier;
+            i = i * kNoiseMultiplier + kNoiseIncrement;
+        }
+        return std::array<uint32_t, 2>{m, i};
+    }();
+    return seed * kBlockStep[0] + kBlockStep[1];
 }
 
 void draw_noise(uint32_t& seed, float* u) {
     for (int n = 0; n < kBlockFrames; ++n) u[n] = static_cast<float>(noise_next(seed)) / 32767.0f;
 }
 
+constexpr int kNoiseType = 5;
+
+bool unit_draws_noise(int type) { return type == kNoiseType; }
+
 UnitPlan plan_unit(int type, int mode, const float* p, float pitch) {
     switch (type) {
     case 1: return plan_oscillator(UnitKind::kTable, mode, p, pitch);
     case 3: return plan_oscillator(UnitKind::kPhaseMod, mode, p, pitch);
-    case 5: {
+    case kNoiseType: {
         const auto r = resonator(centre(unit_note(p, pitch)), p[2] / 256.0);
         return {UnitKind::kNoise, nullptr, 0, {r[0], r[1], r[2], conv_gain(p[3])}};
     }

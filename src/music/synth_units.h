@@ -18,10 +18,15 @@ struct UnitPlan {
 // Plans a unit slot of the given type and mode with parameters `p` (p0..p3 of the
 // working copy) for a voice playing `pitch`. Types other than 1, 3, 5, 6 and 7 do nothing.
 UnitPlan plan_unit(int type, int mode, const float* p, float pitch);
+// Whether a unit slot of the type draws the noise generator's values every block.
+bool unit_draws_noise(int type);
 
 // The noise resonator's input for one block: 120 values of the 15-bit generator / 32767.
 void draw_noise(uint32_t& seed, float* u);
 uint32_t noise_next(uint32_t& seed);
+// The generator's state after one block's draws from seed, in one step: voices reserve
+// their draws in voice order and draw them later, each on its own.
+uint32_t noise_skip_block(uint32_t seed);
 
 // Runs a planned unit on one voice's work buffer (kBlockFrames samples); `noise` holds
 // a noise unit's draws.

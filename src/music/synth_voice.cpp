@@ -59,13 +59,23 @@ float lfo_step(const float* f, float& phase) {
     return static_cast<float>(value);
 }
 
-bool voice_begin(SynthVoice& v, const SynthTrack& track, VoiceBlock& b, uint32_t& noise_seed) {
+bool voice_sounds(SynthVoice& v, VoiceBlock& b, uint32_t& noise_seed) {
     const float threshold = v.released ? 1e-8f : 0.0f;
     if (v.age > 0.0f && v.level <= threshold) {
         v.instrument = nullptr;
         v.level = 0.0f;
         return false;
     }
+    const InstrumentDef& def = *v.instrument;
+    for (int k = 0; k < kUnitsPerInstrument; ++k)
+        if (unit_draws_noise(def[k * L::kUnitBytes + L::kUnitType])) {
+            b.noise_seed[k] = noise_seed;
+            noise_seed = noise_skip_block(noise_seed);
+        }
+    return true;
+}
+
+void voice_plan(SynthVoice& v, const SynthTrack& track, VoiceBlock& b) {
     const InstrumentDef& def = *v.instrument;
     InstrumentParams P = *v.params;
     set_sources(v, track);
@@ -83,21 +93,22 @@ bool voice_begin(SynthVoice& v, const SynthTrack& track, VoiceBlock& b, uint32_t
     for (int k = 0; k < kUnitsPerInstrument; ++k) {
         const int at = k * L::kUnitBytes;
         b.plans[k] = plan_unit(def[at + L::kUnitType], def[at + L::kUnitMode], &P[at + L::kUnitP0], v.pitch);
-        if (b.plans[k].kind == UnitKind::kNoise) draw_noise(noise_seed, b.noise[k]);
+        if (unit_draws_noise(def[at + L::kUnitType])) draw_noise(b.noise_seed[k], b.noise[k]);
     }
     std::fill(b.work, b.work + kBlockFrames, 0.0f);
-    return true;
 }
 
-void voice_mix(SynthVoice& v, const VoiceBlock& b, float* left, float* right,
-               const std::array<float*, kEchoLines>& echo) {
+float voice_mix(const SynthVoice& v, const VoiceBlock& b, int begin, int end, float* left, float* right,
+                const std::array<float*, kEchoLines>& echo) {
     const float left_share = 1.0f - b.pan;
     const float dry = 1.0f - b.long_send - b.short_send;
     const float step = (b.target - v.level) / 120.0f;
+    // The ramp runs from the block's start whatever the range, so every range sees the
+    // same gains.
     float gain[kBlockFrames];
     float g = v.level;
-    for (int n = 0; n < kBlockFrames; ++n) gain[n] = g += step;
-    for (int n = 0; n < kBlockFrames; ++n) {
+    for (int n = 0; n < end; ++n) gain[n] = g += step;
+    for (int n = begin; n < end; ++n) {
         const float s = gain[n] * b.work[n];
         const float l = s * left_share;
         const float r = s * b.pan;
@@ -108,5 +119,5 @@ void voice_mix(SynthVoice& v, const VoiceBlock& b, float* left, float* right,
         echo[kShortLeft][n] += l * b.short_send;
         echo[kShortRight][n] += r * b.short_send;
     }
-    v.level = g;
+    return g;
 }

@@ -1,6 +1,7 @@
 #include "doc_fixture.h"
 #include "document/evaluate.h"
 #include "document/linking.h"
+#include "document/name_index.h"
 
 using Linking = DocFixture;
 
@@ -221,4 +222,32 @@ TEST_F(Linking, CrowdedRowsLinkInListOrderAndOverflow) {
     put(p, 513, 150, 0, 2);
     relink_document();
     EXPECT_EQ(d->state, STATE_INVALID);
+}
+
+// Rows spread far apart (a crafted file) link like rows next to each other.
+TEST_F(Linking, RowsFarApartLinkAsNeighbours) {
+    OperatorPage& p = page();
+    Operator* top = put(p, 521, 0, 2000000001);
+    Operator* far_low = put(p, 513, 0, -2000000000);
+    Operator* source = put(p, 513, 0, 2000000000);
+    Operator* above_far = put(p, 521, 0, -1999999999);
+    relink_document();
+    EXPECT_EQ(top->state, STATE_VALID);
+    EXPECT_EQ(top->block.inputs[0], &source->block);
+    EXPECT_EQ(above_far->block.inputs[0], &far_low->block);
+}
+
+// The index relinking resolves Loads with answers exactly as find_operator's scan.
+TEST_F(Linking, NameIndexAnswersAsTheScan) {
+    const char* names[] = {":a", ".:a", "b", ".b", "c", "", ".", "c", ":z"};
+    for (int pg = 0; pg < 3; ++pg)
+        for (int i = 0; i < 9; ++i)
+            if ((i + pg) % 4 != 0) put(page(pg), 513, 5 * i, 10 * pg, 4, names[i]);
+    put(page(1), -1, 0, 50, 4, "b");  // a Load never counts as a match
+    NameIndex index;
+    index.rebuild(document());
+    const char* queries[] = {":a", ".:a", "b", ".b", "c", ".c", "", ".", "..", "..b", "..:a", ":z", ":missing", "z"};
+    for (const char* q : queries)
+        for (uint32_t pg = 0; pg < 3; ++pg)
+            EXPECT_EQ(index.find(q, pg), find_operator(q, document().pages[pg].get())) << q << " page " << pg;
 }

@@ -1,3 +1,4 @@
+#include "../support/dense_song.h"
 #include "music_fixture.h"
 
 #include <cmath>
@@ -141,3 +142,20 @@ TEST_F(WavFiles, UnwritablePathFails) {
 }
 
 }  // namespace
+
+// Two threads share each block's voices yet every sample equals one thread's: the dense
+// song keeps up to 32 voices of every unit kind sounding, noise and echoes included.
+TEST_F(Render, TwoThreadsRenderTheSameSamplesAsOne) {
+    constexpr int32_t kBlocks = 16 * 60;
+    const std::vector<uint8_t> bytes = dense::dense_song(kBlocks / 16);
+    std::string error;
+    const SongData song = *SongData::parse(bytes, error);
+    music_render_song(song, nullptr, kBlocks, 1);
+    const std::vector<int16_t> one(music_pcm().begin(), music_pcm().begin() + kBlocks * 240);
+    int loud = 0;
+    for (int16_t s : one) loud += std::abs(s) > 1000;
+    EXPECT_GT(loud, 10000);
+    music_render_song(song, nullptr, kBlocks, 2);
+    const std::vector<int16_t> two(music_pcm().begin(), music_pcm().begin() + kBlocks * 240);
+    EXPECT_TRUE(one == two);
+}

@@ -38,5 +38,13 @@ check "short file" 1 "too short" "$cli" song --song "$dir/short.song" -o "$dir/b
 check "unwritable output" 1 "cannot write" "$cli" song --song "$dir/empty.song" --blocks 1 -o "$dir/no/b.wav"
 [ -e "$dir/b.wav" ] && { echo "FAIL: output written after an error"; failures=$((failures + 1)); }
 
+# A bar on stderr only when it is a terminal.
+check "quiet when not a terminal" 0 "" "$cli" song --song "$dir/empty.song" --blocks 300 -o "$dir/q.wav"
+[ -s "$dir/err" ] && { echo "FAIL: stderr not empty: $(cat "$dir/err")"; failures=$((failures + 1)); }
+if command -v script >/dev/null; then
+    script -qec "'$cli' song --song '$dir/empty.song' --blocks 300 -o '$dir/t.wav'" /dev/null >"$dir/tty" 2>&1
+    grep -q "rendering \[#*\] 100%" "$dir/tty" || { echo "FAIL: no bar on a terminal: $(cat "$dir/tty")"; failures=$((failures + 1)); }
+fi
+
 [ "$failures" -eq 0 ] && echo "song cli: all checks passed"
 exit "$failures"

@@ -188,3 +188,12 @@ TEST(SynthConversions, ByteScales) {
 }
 
 }  // namespace
+
+TEST(SynthUnits, SkippingABlockOfNoiseLandsWhereDrawingItDoes) {
+    for (uint32_t seed : {0u, 1u, 12345u, 0xFFFFFFFFu}) {
+        uint32_t drawn = seed;
+        float u[kBlockFrames];
+        draw_noise(drawn, u);
+        EXPECT_EQ(noise_skip_block(seed), drawn) << seed;
+    }
+}

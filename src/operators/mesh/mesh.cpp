@@ -7,11 +7,6 @@
 
 namespace {
 
-template <typename T>
-std::unique_ptr<T[]> allocate(int64_t n) {
-    return std::unique_ptr<T[]>(new (std::nothrow) T[static_cast<size_t>(n)]);
-}
-
 bool complete(const Mesh& m) { return m.positions && m.remap && m.uvs && m.triangles; }
 
 void append(Mesh& out, const Mesh& r, int32_t vbase, int32_t tbase) {
@@ -57,7 +52,11 @@ void concat(size_t n, Get get, Mesh& out) {
 
 }  // namespace
 
-void MeshState::reset() { mesh_empty(current); }
+void MeshState::reset() {
+    current = Mesh{};
+    scratch = MeshArray<float>{};
+    copies.clear();
+}
 
 MeshState& mesh_state() {
     static MeshState state;
@@ -86,11 +85,9 @@ bool mesh_allocate(Mesh& mesh, int64_t vertex_count, int64_t triangle_count) {
     if (vertex_count < 0 || triangle_count < 0 || vertex_count > kMeshMaxVertices ||
         triangle_count > kMeshMaxTriangles)
         return false;
-    mesh.positions = allocate<float>(3 * vertex_count);
-    mesh.remap = allocate<int32_t>(vertex_count);
-    mesh.uvs = allocate<float>(2 * vertex_count);
-    mesh.triangles = allocate<int32_t>(3 * triangle_count);
-    if (!complete(mesh)) {
+    const size_t v = static_cast<size_t>(vertex_count), t = static_cast<size_t>(triangle_count);
+    if (!mesh.positions.allocate(3 * v) || !mesh.remap.allocate(v) || !mesh.uvs.allocate(2 * v) ||
+        !mesh.triangles.allocate(3 * t)) {
         mesh_clear(mesh);
         return false;
     }
@@ -123,8 +120,7 @@ void mesh_concat(std::span<const Mesh* const> records, Mesh& out) {
 void mesh_normals(Mesh& mesh) {
     mesh.normals.reset();
     if (!mesh.positions || !mesh.remap || !mesh.triangles) return;
-    mesh.normals = allocate<float>(3 * int64_t(mesh.vertex_count));
-    if (!mesh.normals) return;
+    if (!mesh.normals.allocate(3 * size_t(mesh.vertex_count))) return;
     float* n = mesh.normals.get();
     std::memset(n, 0, sizeof(float) * 3 * size_t(mesh.vertex_count));
     const float* p = mesh.positions.get();

@@ -98,8 +98,7 @@ void mesh_bend(Mesh& mesh, float range, float turns) {
 void mesh_weight_sphere(Mesh& mesh, const float center[3], const float radius[3], float alpha,
                         float gamma) {
     if (!mesh.positions) return;
-    mesh.weights.reset(new (std::nothrow) float[size_t(mesh.vertex_count)]);
-    if (!mesh.weights) return;
+    if (!mesh.weights.allocate(size_t(mesh.vertex_count))) return;
     const float* p = mesh.positions.get();
     for (int32_t i = 0; i < mesh.vertex_count; ++i) {
         float d[3];
@@ -118,9 +117,11 @@ void mesh_weight_sphere(Mesh& mesh, const float center[3], const float radius[3]
 void mesh_smooth(Mesh& mesh, float factor) {
     if (!mesh.positions || !mesh.remap || !mesh.triangles) return;
     const size_t n = size_t(mesh.vertex_count);
-    std::unique_ptr<float[]> sums(new (std::nothrow) float[3 * n]());
-    std::unique_ptr<float[]> counts(new (std::nothrow) float[n]());
-    if (!sums || !counts) return;
+    MeshArray<float>& scratch = mesh_state().scratch;
+    if (!scratch.allocate(4 * n)) return;
+    float* sums = scratch.get();
+    float* counts = sums + 3 * n;
+    std::memset(sums, 0, sizeof(float) * 4 * n);
     float* p = mesh.positions.get();
     const int32_t* tri = mesh.triangles.get();
     for (int32_t t = 0; t < mesh.triangle_count; ++t, tri += 3) {
@@ -154,12 +155,13 @@ void mesh_multiply(Mesh& mesh, const Matrix& m, int count) {
         mesh_empty(mesh);
         return;
     }
-    std::vector<Mesh> copies(static_cast<size_t>(count));
+    std::vector<Mesh>& copies = mesh_state().copies;
+    if (copies.size() < static_cast<size_t>(count)) copies.resize(static_cast<size_t>(count));
     mesh_take(copies[0], mesh);
     for (int k = 1; k < count; ++k) {
         mesh_concat(std::span<const Mesh>(&copies[size_t(k) - 1], 1), mesh);
         mesh_transform(mesh, m);
         mesh_take(copies[size_t(k)], mesh);
     }
-    mesh_concat(std::span<const Mesh>(copies), mesh);
+    mesh_concat(std::span<const Mesh>(copies.data(), static_cast<size_t>(count)), mesh);
 }

@@ -213,7 +213,7 @@ void storage(ParameterBlock& block) {
     mesh_concat(std::span<const Mesh>(&stored, 1));
 }
 
-const OperatorType types[] = {
+constexpr OperatorType types[] = {
     operator_type<plane_rows, PlaneParams>(0x30301, "Plane - P", 2, rule_none(), plane),
     operator_type<displace_rows, DisplaceParams>(0x30302, "Displace - D", 2, rule_pair(CAT_MESH, CAT_TEXTURE),
                                                  displace),

@@ -53,23 +53,21 @@ void copy(const uint32_t* s, uint32_t* d, size_t n) {
     for (size_t i = 0; i < n; i += 8) Avx2::store(d + i, Avx2::load(s + i));
 }
 
-// 256-entry byte table through sixteen 16-entry shuffles: for block k the index is
-// v - 16k saturated upwards by 0x70, which keeps bit 7 clear only for bytes of block k
-// (the shuffle yields 0 for indices with bit 7 set).
+// The byte table widened to 32-bit entries, one copy per byte position already shifted
+// into place; each of a pixel's four bytes is one gathered load. Gathers beat sixteen
+// 16-entry shuffles per register here (each shuffle needs its own index and merge).
 void lut(uint32_t* image, size_t n, const uint8_t* table) {
-    __m256i blocks[16];
-    for (int k = 0; k < 16; ++k)
-        blocks[k] = _mm256_broadcastsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k)));
-    const __m256i sixteen = _mm256_set1_epi8(16), lift = _mm256_set1_epi8(0x70);
+    alignas(32) int32_t wide[4][256];
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < 256; ++i) wide[c][i] = static_cast<int32_t>(uint32_t{table[i]} << (8 * c));
+    const __m256i low_byte = _mm256_set1_epi32(0xFF);
     for (size_t i = 0; i < n; i += 8) {
-        __m256i v = Avx2::load(image + i);
-        __m256i r = _mm256_setzero_si256();
-        for (int k = 0; k < 16; ++k) {
-            r = _mm256_or_si256(r, _mm256_shuffle_epi8(blocks[k], _mm256_adds_epu8(v, lift)));
-            v = _mm256_sub_epi8(v, sixteen);
-        }
-        Avx2::store(image + i, r);
+        const __m256i v = Avx2::load(image + i);
+        const __m256i b0 = _mm256_i32gather_epi32(wide[0], _mm256_and_si256(v, low_byte), 4);
+        const __m256i b1 = _mm256_i32gather_epi32(wide[1], _mm256_and_si256(_mm256_srli_epi32(v, 8), low_byte), 4);
+        const __m256i b2 = _mm256_i32gather_epi32(wide[2], _mm256_and_si256(_mm256_srli_epi32(v, 16), low_byte), 4);
+        const __m256i b3 = _mm256_i32gather_epi32(wide[3], _mm256_srli_epi32(v, 24), 4);
+        Avx2::store(image + i, _mm256_or_si256(_mm256_or_si256(b0, b1), _mm256_or_si256(b2, b3)));
     }
 }
 

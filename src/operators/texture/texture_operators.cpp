@@ -267,7 +267,7 @@ void run_kernel(ParameterBlock& block, void (*kernel)(const uint32_t*, uint32_t*
 template <auto kernel>
 void texture_compute(ParameterBlock& block) { run_kernel(block, kernel); }
 
-const OperatorType types[] = {
+constexpr OperatorType types[] = {
     operator_type<flat_rows, FlatParams>(0x20201, "Flat - F", 1, rule_none(), texture_compute<flat_compute>),
     operator_type<add_rows, TexAddParams>(0x20202, "Add - A", 1, rule_all(CAT_TEXTURE), texture_compute<add_compute>),
     operator_type<glow_rows, GlowParams>(0x20203, "Glow - G", 1, rule_none(), texture_compute<glow_compute>),
