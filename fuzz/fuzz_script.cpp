@@ -42,14 +42,29 @@ std::vector<IrArg> arguments(const ScriptCompiler& c, uint64_t seed) {
 
 // Rewrites of the optimiser that are exact for finite values only: 0*x and x-x become 0,
 // x*-1 becomes a negation (which flips a NaN's sign), AND/OR with a constant drop the
-// other operand's NaN. Code holding one may change a non-finite result.
+// other operand's NaN. Code holding one may change a non-finite result. Before
+// optimisation a constant reaches its use through a temporary written once from it.
 bool has_finite_only_rewrite(const ScriptCompiler& c) {
+    std::vector<int> writes;
+    std::vector<char> from_constant;
+    for (const IrInstruction& ins : c.code) {
+        if (ins.opcode == IrOpcode::NUL || !ins.dest.is(OperandKind::Temp)) continue;
+        const uint32_t slot = temp_slot(ins.dest);
+        if (slot >= writes.size()) writes.resize(slot + 1, 0), from_constant.resize(slot + 1, 0);
+        ++writes[slot];
+        from_constant[slot] = ins.opcode == IrOpcode::MOV && ins.src1.is(OperandKind::Const);
+    }
+    auto constant = [&](IrOperand op) {
+        if (op.is(OperandKind::Const)) return true;
+        if (!op.is(OperandKind::Temp) || temp_slot(op) >= writes.size()) return false;
+        return writes[temp_slot(op)] == 1 && from_constant[temp_slot(op)] != 0;
+    };
     for (const IrInstruction& ins : c.code) {
         const IrOpcode op = ins.opcode;
         if (op == IrOpcode::SUB && ins.src1 == ins.src2) return true;
-        const bool constant = ins.src1.is(OperandKind::Const) || ins.src2.is(OperandKind::Const);
-        if (constant && (op == IrOpcode::MUL || op == IrOpcode::DIV || op == IrOpcode::AND || op == IrOpcode::OR ||
-                         op == IrOpcode::POW || op == IrOpcode::SUB))
+        if ((constant(ins.src1) || constant(ins.src2)) &&
+            (op == IrOpcode::MUL || op == IrOpcode::DIV || op == IrOpcode::AND || op == IrOpcode::OR ||
+             op == IrOpcode::POW || op == IrOpcode::SUB))
             return true;
     }
     return false;

@@ -22,6 +22,26 @@ bool ir_writes(const IrInstruction& ins, IrOperand x) {
 
 Liveness::Liveness(const ScriptCompiler& c) : c_(c) { refresh(); }
 
+void Liveness::skip(const std::vector<char>* removed) {
+    removed_ = removed;
+    skip_to_.resize(c_.code.size());
+    for (size_t j = 0; j < skip_to_.size(); ++j) skip_to_[j] = static_cast<uint32_t>(j + 1);
+}
+
+// The first position at or after j that is not deleted (the code's size if none).
+size_t Liveness::next_kept(size_t j) {
+    const size_t n = c_.code.size();
+    if (!removed_) return j;
+    size_t k = j;
+    while (k < n && (*removed_)[k]) k = skip_to_[k];
+    while (j < n && (*removed_)[j]) {  // path compression
+        const size_t next = skip_to_[j];
+        skip_to_[j] = static_cast<uint32_t>(k);
+        j = next;
+    }
+    return k;
+}
+
 void Liveness::refresh() {
     positions_ = c_.label_positions();
     stamps_.assign(positions_.size(), 0);
@@ -88,16 +108,17 @@ void Liveness::retargeted(size_t at, IrOperand from, IrOperand to) {
     }
 }
 
-size_t Liveness::first_after(const std::vector<uint32_t>& list, size_t i) const {
+size_t Liveness::first_after(const std::vector<uint32_t>& list, size_t i) {
     auto it = std::upper_bound(list.begin(), list.end(), static_cast<uint32_t>(i));
-    while (it != list.end() && removed_ && (*removed_)[*it]) ++it;
+    while (it != list.end() && removed_ && (*removed_)[*it])
+        it = std::lower_bound(it, list.end(), static_cast<uint32_t>(next_kept(*it)));
     return it == list.end() ? SIZE_MAX : *it;
 }
 
 // Every reader of the temporary lies before i, and each is reached only through the
 // label above it, after which the temporary is written before it is read: so no path
 // from i reads the value i leaves.
-bool Liveness::dead_after(size_t i, uint32_t slot) const {
+bool Liveness::dead_after(size_t i, uint32_t slot) {
     if (slot >= readers_.size()) return true;
     const std::vector<uint32_t>& readers = readers_[slot];
     if (readers.size() > 8) return false;
@@ -124,7 +145,7 @@ bool Liveness::read_only_at(size_t i, uint32_t slot) const {
 
 // A reader of the temporary after i, reached from i + 1 by falling through without a
 // GOTO, RETURN or write of the temporary on the way.
-bool Liveness::read_further_down(size_t i, uint32_t slot) const {
+bool Liveness::read_further_down(size_t i, uint32_t slot) {
     if (slot >= readers_.size()) return false;
     const size_t reader = first_after(readers_[slot], i);
     if (reader == SIZE_MAX || reader >= c_.code.size()) return false;
@@ -152,11 +173,12 @@ bool Liveness::live_after(size_t i, IrOperand x) {
         pending_.pop_back();
         for (;; ++j) {
             if (j == i) break;
+            if (j < n && removed_ && (*removed_)[j]) j = next_kept(j);  // never past i: i is kept
             if (j >= n) {
                 if (memory) return true;
                 break;
             }
-            if (removed_ && (*removed_)[j]) continue;
+            if (j == i) break;
             const IrInstruction& ins = c_.code[j];
             if (ir_reads(c_, ins, x)) return true;
             if (ir_is_jump(ins.opcode)) follow(ins.src1.value());

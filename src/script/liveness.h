@@ -17,8 +17,9 @@ public:
     explicit Liveness(const ScriptCompiler& c);
     void refresh();
     bool live_after(size_t i, IrOperand x);
-    // Instructions marked here (non-zero) are treated as already deleted.
-    void skip(const std::vector<char>* removed) { removed_ = removed; }
+    // Instructions marked here (non-zero) are treated as already deleted. Marks may be
+    // added between queries, never taken back.
+    void skip(const std::vector<char>* removed);
     // Reads of each temporary (by slot) anywhere in the code, kept current by the caller
     // (too high is harmless): a temporary nothing reads is dead without a walk.
     void use_read_counts(const std::vector<uint32_t>* reads) { reads_ = reads; }
@@ -34,10 +35,11 @@ public:
 
 private:
     void follow(uint32_t label);
-    bool read_further_down(size_t i, uint32_t slot) const;
+    bool read_further_down(size_t i, uint32_t slot);
     bool read_only_at(size_t i, uint32_t slot) const;
-    bool dead_after(size_t i, uint32_t slot) const;
-    size_t first_after(const std::vector<uint32_t>& list, size_t i) const;
+    bool dead_after(size_t i, uint32_t slot);
+    size_t first_after(const std::vector<uint32_t>& list, size_t i);
+    size_t next_kept(size_t j);
 
     const ScriptCompiler& c_;
     std::vector<int32_t> positions_;
@@ -45,6 +47,10 @@ private:
     uint32_t stamp_ = 0;
     std::vector<size_t> pending_;
     const std::vector<char>* removed_ = nullptr;
+    // For a deleted instruction, a later position with only deleted ones between (path
+    // compressed as queries pass), so that a walk or search crosses a deleted run at once
+    // instead of instruction by instruction.
+    std::vector<uint32_t> skip_to_;
     const std::vector<uint32_t>* reads_ = nullptr;
     bool indexed_ = false;
     std::vector<std::vector<uint32_t>> readers_, writers_;  // positions by temporary slot

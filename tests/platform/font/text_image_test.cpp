@@ -135,5 +135,45 @@ TEST(TextImage, UnknownFaceFallsBack) {
     EXPECT_GT(render("abc", st).covered(), 10);
 }
 
+// Glyphs and lines that cannot touch the image are skipped: the image must equal the
+// top-left corner of the same text drawn on a canvas large enough to hold all of it.
+TEST(TextImage, SkippingUnseenGlyphsKeepsEveryPixel) {
+    std::string many_lines;
+    for (int i = 0; i < 40; ++i) many_lines += "Line " + std::to_string(i) + " gjpqy\xC5\xC9 ___\n";
+    const std::string long_line = std::string(300, 'W') + "gj_";
+    struct Case {
+        const char* what;
+        std::string text;
+        int x, y, line_feed;
+        bool bold, italic, underline, strike, mono;
+    };
+    const Case cases[] = {
+        {"lines below the image", many_lines, 3, 5, 17, false, false, false, false, false},
+        {"decorated lines", many_lines, 0, 0, 9, false, false, true, true, false},
+        {"synthetic styles", many_lines, 100, 50, 23, true, true, true, false, true},
+        {"a line past the right edge", long_line, 110, 30, 0, true, true, true, true, false},
+        {"zero line feed", long_line + "\n" + long_line, 5, 40, 0, false, true, false, true, true},
+    };
+    constexpr int kBig = 1024;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextImageStyle st;
+        st.height = 20;
+        st.bold = c.bold, st.italic = c.italic, st.underline = c.underline, st.strike_out = c.strike;
+        st.quality = c.mono ? 3 : 0;
+        std::vector<uint8_t> big(size_t(kBig) * kBig * 4), small(size_t(W) * H * 4);
+        render_text_image(big.data(), kBig, kBig, st, c.x, c.y, c.line_feed, c.text.data(), c.text.size());
+        render_text_image(small.data(), W, H, st, c.x, c.y, c.line_feed, c.text.data(), c.text.size());
+        int covered = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const size_t at = (size_t(y) * W + x) * 4;
+                ASSERT_EQ(small[at], big[(size_t(y) * kBig + x) * 4]) << x << "," << y;
+                covered += small[at] != 0;
+            }
+        EXPECT_GT(covered, 0);
+    }
+}
+
 }  // namespace
 }  // namespace font
