@@ -5,8 +5,7 @@
 #include "platform/font/ui_font.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/window/keys.h"
-
-#include <SDL.h>
+#include "platform/window/window.h"
 
 #include <cstring>
 #include <memory>
@@ -143,7 +142,7 @@ void draw_dialog(gfx::Device& d, Painter& p, const OptionsUi& ui) {
 bool run_options_dialog() {
     window::Window w;
     std::unique_ptr<gfx::GlDevice> device;
-    if (w.create("TALMERA: Demo options", SDL_WINDOWPOS_CENTERED_MASK, SDL_WINDOWPOS_CENTERED_MASK,
+    if (w.create("TALMERA: Demo options", window::kCentered, window::kCentered,
                  kDialogWidth, kDialogHeight, false, true)) {
         gfx::PresentParameters pp;
         pp.back_buffer_width = kDialogWidth;

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+SynthState& synth_state() {
+    static SynthState s;
+    return s;
+}
 
-SynthState g_synth;
+namespace {
 
 // Per-block scratch of the sounding voices.
 struct BlockScratch {
@@ -17,7 +20,10 @@ struct BlockScratch {
     std::array<int, kVoices> sounding;
     int count;
 };
-BlockScratch g_scratch;
+BlockScratch& block_scratch() {
+    static BlockScratch s;
+    return s;
+}
 
 struct EchoSetting {
     int32_t delay;
@@ -39,10 +45,11 @@ float voice_priority(const SynthVoice& v) {
 
 template <class Indices>
 int lowest_priority(const Indices& indices, int count) {
+    SynthState& synth = synth_state();
     int best = indices[0];
-    float best_priority = voice_priority(g_synth.voices[best]);
+    float best_priority = voice_priority(synth.voices[best]);
     for (int i = 1; i < count; ++i) {
-        const float p = voice_priority(g_synth.voices[indices[i]]);
+        const float p = voice_priority(synth.voices[indices[i]]);
         if (p < best_priority) {
             best_priority = p;
             best = indices[i];
@@ -53,7 +60,8 @@ int lowest_priority(const Indices& indices, int count) {
 
 // Removes a voice from whichever track list holds it; the last entry takes its place.
 void unlist_voice(int voice) {
-    for (SynthTrack& t : g_synth.tracks) {
+    SynthState& synth = synth_state();
+    for (SynthTrack& t : synth.tracks) {
         for (int i = 0; i < t.voice_count; ++i) {
             if (t.voices[i] != voice) continue;
             t.voices[i] = t.voices[t.voice_count - 1];
@@ -69,11 +77,13 @@ void run_slot(int k) {
     constexpr int kKinds = static_cast<int>(UnitKind::kClipper) + 1;
     std::array<std::array<UnitLane, kLanes>, kKinds> pending;
     std::array<int, kKinds> pending_count{};
-    for (int i = 0; i < g_scratch.count; ++i) {
-        const int index = g_scratch.sounding[i];
-        VoiceBlock& b = g_scratch.voices[index];
+    BlockScratch& scratch = block_scratch();
+    SynthState& synth = synth_state();
+    for (int i = 0; i < scratch.count; ++i) {
+        const int index = scratch.sounding[i];
+        VoiceBlock& b = scratch.voices[index];
         const UnitPlan& plan = b.plans[k];
-        UnitState& state = g_synth.voices[index].units[k];
+        UnitState& state = synth.voices[index].units[k];
         if (!unit_runs_in_lanes(plan.kind)) {
             run_unit(plan, state, b.work, b.noise[k]);
             continue;
@@ -113,8 +123,6 @@ void SynthState::reset() {
     std::memset(static_cast<void*>(this), 0, sizeof(*this));
 }
 
-SynthState& synth_state() { return g_synth; }
-
 InstrumentParams instrument_params(const InstrumentDef& def) {
     InstrumentParams p;
     for (int i = 0; i < kInstrumentBytes; ++i) p[i] = def[i];
@@ -129,8 +137,9 @@ InstrumentParams instrument_params(const InstrumentDef& def) {
 }
 
 void synth_set_bank(std::span<const uint8_t> instruments) {
+    SynthState& synth = synth_state();
     for (int slot = 0; slot < kBankSlots; ++slot) {
-        InstrumentDef& def = g_synth.bank[slot];
+        InstrumentDef& def = synth.bank[slot];
         const size_t at = static_cast<size_t>(slot) * kInstrumentBytes;
         if (at + kInstrumentBytes <= instruments.size())
             std::memcpy(def.data(), instruments.data() + at, kInstrumentBytes);
@@ -140,28 +149,30 @@ void synth_set_bank(std::span<const uint8_t> instruments) {
 }
 
 void synth_init() {
+    SynthState& synth = synth_state();
     for (int slot = 0; slot < kBankSlots; ++slot)
-        g_synth.params[slot] = instrument_params(g_synth.bank[slot]);
+        synth.params[slot] = instrument_params(synth.bank[slot]);
     wave_tables();
     for (int t = 0; t < kTracks; ++t) {
-        g_synth.tracks[t] = SynthTrack{};
-        g_synth.tracks[t].instrument = static_cast<uint8_t>(t);
+        synth.tracks[t] = SynthTrack{};
+        synth.tracks[t].instrument = static_cast<uint8_t>(t);
     }
-    for (SynthVoice& v : g_synth.voices) v = SynthVoice{};
+    for (SynthVoice& v : synth.voices) v = SynthVoice{};
     for (int e = 0; e < kEchoLines; ++e) {
-        EchoLine& line = g_synth.echoes[e];
+        EchoLine& line = synth.echoes[e];
         line.delay = kEchoSettings[e].delay;
         line.feedback = kEchoSettings[e].feedback;
         line.block = 0;
         line.buffer.fill(0.0f);
     }
-    g_synth.noise_seed = 1;
+    synth.noise_seed = 1;
 }
 
 void synth_note_on(int pitch, int velocity, int track) {
+    SynthState& synth = synth_state();
     if (track < 0 || track >= kTracks) return;
-    SynthTrack& t = g_synth.tracks[track];
-    const InstrumentDef& def = g_synth.bank[t.instrument];
+    SynthTrack& t = synth.tracks[track];
+    const InstrumentDef& def = synth.bank[t.instrument];
     const int limit = std::clamp<int>(def[synth_layout::kPolyphony], 1, kMaxVoicesPerTrack);
     int chosen;
     if (t.voice_count < limit) {
@@ -176,17 +187,18 @@ void synth_note_on(int pitch, int velocity, int track) {
     } else {
         chosen = lowest_priority(t.voices, t.voice_count);
     }
-    SynthVoice& v = g_synth.voices[chosen];
+    SynthVoice& v = synth.voices[chosen];
     v = SynthVoice{};
     v.instrument = &def;
-    v.params = &g_synth.params[t.instrument];
+    v.params = &synth.params[t.instrument];
     v.track = track;
     v.pitch = static_cast<float>(pitch);
     v.velocity = static_cast<float>(velocity);
 }
 
 void synth_note_off(int pitch, int track) {
-    for (SynthVoice& v : g_synth.voices) {
+    SynthState& synth = synth_state();
+    for (SynthVoice& v : synth.voices) {
         if (v.track == track && v.pitch == static_cast<float>(pitch)) v.released = true;
     }
 }
@@ -195,19 +207,21 @@ void synth_render_block(float* out) {
     // The dry signal sums in two plain arrays, interleaved at the end.
     float left[kBlockFrames] = {}, right[kBlockFrames] = {};
     std::array<float*, kEchoLines> region;
-    for (int e = 0; e < kEchoLines; ++e) region[e] = echo_begin_block(g_synth.echoes[e]);
-    g_scratch.count = 0;
+    BlockScratch& scratch = block_scratch();
+    SynthState& synth = synth_state();
+    for (int e = 0; e < kEchoLines; ++e) region[e] = echo_begin_block(synth.echoes[e]);
+    scratch.count = 0;
     for (int i = 0; i < kVoices; ++i) {
-        SynthVoice& v = g_synth.voices[i];
-        if (v.instrument && voice_begin(v, g_synth.tracks[v.track], g_scratch.voices[i], g_synth.noise_seed))
-            g_scratch.sounding[g_scratch.count++] = i;
+        SynthVoice& v = synth.voices[i];
+        if (v.instrument && voice_begin(v, synth.tracks[v.track], scratch.voices[i], synth.noise_seed))
+            scratch.sounding[scratch.count++] = i;
     }
     for (int k = 0; k < kUnitsPerInstrument; ++k) run_slot(k);
-    for (int i = 0; i < g_scratch.count; ++i) {
-        const int index = g_scratch.sounding[i];
-        voice_mix(g_synth.voices[index], g_scratch.voices[index], left, right, region);
+    for (int i = 0; i < scratch.count; ++i) {
+        const int index = scratch.sounding[i];
+        voice_mix(synth.voices[index], scratch.voices[index], left, right, region);
     }
-    for (EchoLine& line : g_synth.echoes) echo_end_block(line);
+    for (EchoLine& line : synth.echoes) echo_end_block(line);
     for (int n = 0; n < kBlockFrames; ++n) {
         out[2 * n] = left[n] + (region[kLongLeft][n] + region[kShortLeft][n]);
         out[2 * n + 1] = right[n] + (region[kLongRight][n] + region[kShortRight][n]);
