@@ -7,7 +7,7 @@
 
 #include "document/evaluate.h"
 #include "document/linking.h"
-#include "document/operator_types.h"
+#include "operators/registry.h"
 #include "document/page.h"
 
 namespace {
@@ -25,6 +25,7 @@ Operator* put(OperatorPage& page, int32_t id, int x, int y, const char* name = "
 // Every page: 10 texture chains of 8 (a generator, then filters), the first chain starting
 // with a Load of the previous page's global result.
 void build_document(int pages) {
+    install_operators();
     document().reset();
     char name[32];
     for (int p = 0; p < pages; ++p) {

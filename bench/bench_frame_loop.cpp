@@ -1,7 +1,7 @@
 // Frames per second of the empty frame loop (clear, scene, present, music refill) in a
 // real window with vertical sync off. Needs a display: run under Xvfb.
 #include "app/shell.h"
-#include "app/shell_state.h"
+#include "platform/shell/shell_state.h"
 #include "music/music.h"
 
 #include <benchmark/benchmark.h>

@@ -6,6 +6,12 @@
 #include "document/evaluate.h"
 #include "document/page.h"
 #include "document/project_file.h"
+#include "operators/registry.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    install_operators();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     document().reset();

@@ -1,5 +1,5 @@
 #include "app/shell.h"
-#include "app/shell_state.h"
+#include "platform/shell/shell_state.h"
 #include "app/vertex_shader.h"
 #include "platform/gfx/gl_device.h"
 

@@ -1,6 +1,6 @@
 #include "app/frame_timing.h"
 #include "app/shell.h"
-#include "app/shell_state.h"
+#include "platform/shell/shell_state.h"
 #include "music/music.h"
 #include "platform/gfx/resource_list.h"
 #include "platform/window/keys.h"

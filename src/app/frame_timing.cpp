@@ -1,6 +1,6 @@
 #include "app/frame_timing.h"
 
-#include "app/shell_state.h"
+#include "platform/shell/shell_state.h"
 
 void account_frame_rate(float frame_time) {
     shell.fps_accumulator += frame_time;

@@ -1,6 +1,6 @@
 #include "app/input.h"
 
-#include "app/shell_state.h"
+#include "platform/shell/shell_state.h"
 
 void mouse_press(uint32_t bit, CursorControl& cursor) {
     if (shell.mouse_buttons == 0) {

@@ -1,5 +1,5 @@
 #include "app/options_dialog.h"
-#include "app/shell_state.h"
+#include "platform/shell/shell_state.h"
 
 const OptionRow* option_rows() {
     StartupSettings& s = shell.settings;  // a global: its address never changes

@@ -1,11 +1,11 @@
 // The options dialog's window: drawn with the graphics device and the interface face in
 // the look of a classic system dialog.
 #include "app/options_ui.h"
-#include "app/shell_state.h"
-#include "platform/font/ui_font.h"
+#include "platform/shell/shell_state.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/window/keys.h"
 #include "platform/window/window.h"
+#include "ui/painter.h"
 
 #include <cstring>
 #include <memory>
@@ -17,46 +17,8 @@ constexpr uint32_t kFace = 0xFFF0F0F0, kText = 0xFF000000, kWhite = 0xFFFFFFFF;
 constexpr uint32_t kBorder = 0xFF7A7A7A, kButton = 0xFFE1E1E1, kButtonDown = 0xFFCCE4F7;
 constexpr uint32_t kAccent = 0xFF0078D7, kHot = 0xFF0078D7;
 
-struct Painter {
-    gfx::Device& d;
-    font::Font& normal;
-    font::Font& title;
-    gfx::Rect clip{0, 0, kDialogWidth, kDialogHeight};
-
-    void fill(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t argb) {
-        struct V { float x, y, z, rhw; uint32_t c; };
-        const float l = float(x), t = float(y), r = float(x + w), b = float(y + h);
-        const V v[6] = {{l, t, 0, 1, argb}, {r, t, 0, 1, argb}, {l, b, 0, 1, argb},
-                        {r, t, 0, 1, argb}, {r, b, 0, 1, argb}, {l, b, 0, 1, argb}};
-        d.draw_primitive_up(gfx::D3DPT_TRIANGLELIST, 2, v, sizeof(V));
-    }
-    void frame(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t argb) {
-        fill(x, y, w, 1, argb);
-        fill(x, y + h - 1, w, 1, argb);
-        fill(x, y, 1, h, argb);
-        fill(x + w - 1, y, 1, h, argb);
-    }
-    void text(font::Font& f, int32_t x, int32_t y, const std::string& s, uint32_t argb) {
-        f.draw(d, x, y, argb, s.data(), s.size(), clip);
-    }
-    void text_centred(int32_t x, int32_t y, int32_t w, int32_t h, const std::string& s,
-                      uint32_t argb) {
-        const int tw = normal.text_width(s.data(), s.size());
-        text(normal, x + (w - tw) / 2, y + (h - normal.line_height()) / 2, s, argb);
-    }
-};
-
-void set_flat_states(gfx::Device& d) {
-    d.set_render_state(gfx::D3DRS_ZENABLE, gfx::D3DZB_FALSE);
-    d.set_render_state(gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);
-    d.set_render_state(gfx::D3DRS_ALPHABLENDENABLE, 0);
-    d.set_texture(0, nullptr);
-    d.set_texture_stage_state(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_SELECTARG1);
-    d.set_texture_stage_state(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_DIFFUSE);
-    d.set_texture_stage_state(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_SELECTARG1);
-    d.set_texture_stage_state(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_DIFFUSE);
-    d.set_fvf(gfx::D3DFVF_XYZRHW | gfx::D3DFVF_DIFFUSE);
-}
+using ui::Painter;
+using ui::set_flat_states;
 
 void draw_check_box(Painter& p, const OptionsUi& ui, const DialogControl& c, bool focused) {
     const int32_t y = c.y + (c.h - 13) / 2;
@@ -159,7 +121,7 @@ bool run_options_dialog() {
     }
     font::Font normal(font::FaceRequest{"Verdana", false, false, false}, 14, 0);
     font::Font title(font::FaceRequest{"Verdana", true, false, false}, 38, 0);
-    Painter painter{*device, normal, title};
+    Painter painter{*device, normal, title, gfx::Rect{0, 0, kDialogWidth, kDialogHeight}};
     OptionsUi ui;
     w.show_and_focus();
     draw_dialog(*device, painter, ui);

@@ -1,10 +1,15 @@
 #include "app/input.h"
 #include "app/options_dialog.h"
 #include "app/shell.h"
-#include "app/shell_state.h"
+#include "platform/shell/shell_state.h"
+#include "editor/editor_state.h"
 #include "music/music.h"
+#include "operators/registry.h"
 #include "operators/texture/texture_noise.h"
 #include "script/convert.h"
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -21,7 +26,10 @@ void prepare_music() {
         music_load_wav();
     else
         music_render_song([](double fraction) { show_progress(static_cast<float>(fraction)); });
-    if (shell.settings.save_wav) music_save_wav();
+    // No status line exists before the editor opens: the reason goes to the console.
+    std::string error;
+    if (shell.settings.save_wav && !music_save_wav(kSongWavPath, kSongFrames, &error))
+        std::fprintf(stderr, "%s\n", error.c_str());
     music_open_output();
 }
 
@@ -45,6 +53,8 @@ void main_loop(window::Window& main_window) {
 }  // namespace
 
 int run_corvane() {
+    install_operators();
+    editor::install_editor();
     install_script_compilers();  // "Code" rows compile on load and on "Compile"
     if (!run_options_dialog()) return 0;
 

@@ -4,7 +4,7 @@
 
 #include "cli/command.h"
 #include "document/operator.h"
-#include "document/operator_types.h"
+#include "operators/registry.h"
 
 namespace {
 
@@ -53,12 +53,12 @@ int run_describe(const cli::Args& args) {
     if (args.size() != 1) return cli::fail("usage: corvane-cli describe TYPE (name, tex.Add, id or 0xCODE)");
     const OperatorType* t = find_operator_type(args[0].c_str());
     if (!t) return cli::fail("unknown or ambiguous operator type '" + args[0] + "'");
-    std::unique_ptr<Operator> op(t->create());
+    auto op = std::make_unique<Operator>(*t);
     std::printf("0x%05X %s\n", t->type_code, t->name);
     for (const ParamDescriptor* r = op->descriptors; r && r->type != PT_END; ++r) print_row(*r);
     std::printf("layout:");
     for (const uint8_t* l = op->block.layout; l && *l != LC_END; ++l) std::printf(" %u", *l);
-    std::printf(" (%d bytes)\n", op->cls.runtime_size);
+    std::printf(" (%d bytes)\n", op->type.runtime_size);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "document/project_file.h"
 #include "operators/mesh/mesh.h"
 #include "operators/mesh/mesh_export.h"
+#include "platform/file/atomic_file.h"
 
 #include <cstdio>
 #include <fstream>
@@ -36,11 +37,8 @@ Operator* find_named(const std::string& name, std::string& error) {
     return total == 1 ? found : nullptr;
 }
 
-bool write_obj(const BuiltMesh& built, const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (!file) return false;
-    const bool ok = built_mesh_write_obj(built, file);
-    return std::fclose(file) == 0 && ok;
+bool write_obj(const BuiltMesh& built, const std::string& path, std::string& error) {
+    return atomic_file::write(path, [&](std::FILE* stream) { return built_mesh_write_obj(built, stream); }, &error);
 }
 
 void print_report(const BuiltMesh& built) {
@@ -80,8 +78,7 @@ int run_mesh(const cli::Args& args) {
     BuiltMesh built;
     mesh_build_vertex_array(current_mesh(), built);
     print_report(built);
-    if (!obj_path.empty() && !write_obj(built, obj_path))
-        return cli::fail("cannot write '" + obj_path + "'");
+    if (!obj_path.empty() && !write_obj(built, obj_path, error)) return cli::fail(error);
     return 0;
 }
 

@@ -64,7 +64,7 @@ int run_info(const std::string& path) {
 
 int run_resave(const std::string& in, const std::string& out) {
     if (std::string error = load_project(in); !error.empty()) return cli::fail(error);
-    if (!project_save(out)) return cli::fail("cannot write '" + out + "'");
+    if (std::string error; !project_save(out, &error)) return cli::fail(error);
     return 0;
 }
 

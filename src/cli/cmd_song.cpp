@@ -73,8 +73,7 @@ int run_song(const cli::Args& args) {
         show_bar(1.0);
         std::fputc('\n', stderr);
     }
-    if (!music_save_wav(a.out, a.blocks * kBlockFrames))
-        return cli::fail("song: cannot write '" + a.out + "'");
+    if (!music_save_wav(a.out, a.blocks * kBlockFrames, &error)) return cli::fail("song: " + error);
     return 0;
 }
 

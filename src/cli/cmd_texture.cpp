@@ -82,9 +82,9 @@ int run_texture(const cli::Args& args) {
     evaluate(op->block);
     const uint32_t* image = texture_state().current;
     if (!image) return cli::fail("'" + name + "': Broken operator (no image)");
-    const bool written = png ? write_texture_png(out, image, width, height)
-                             : write_texture_tga(out, image, width, height);
-    if (!written) return cli::fail("cannot write '" + out + "'");
+    const bool written = png ? write_texture_png(out, image, width, height, &error)
+                             : write_texture_tga(out, image, width, height, &error);
+    if (!written) return cli::fail(error);
     return 0;
 }
 

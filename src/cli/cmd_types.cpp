@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "cli/command.h"
-#include "document/operator_types.h"
+#include "operators/registry.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "operators/registry.h"
+
 namespace cli {
 
 static std::vector<const CliCommand*>& registry() {
@@ -49,6 +51,7 @@ static void print_help(std::FILE* to) {
 }  // namespace cli
 
 int main(int argc, char** argv) {
+    install_operators();
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         cli::print_help(argc < 2 ? stderr : stdout);
         return argc < 2 ? 1 : 0;

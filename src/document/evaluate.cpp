@@ -1,8 +1,8 @@
 #include "document/evaluate.h"
 
 #include "document/animation.h"
+#include "document/operator_seams.h"
 #include "document/page.h"
-#include "operators/texture/texture_operators.h"
 
 void invalidate_document() {
     auto& pages = document().pages;
@@ -36,7 +36,7 @@ void evaluate(ParameterBlock& block) {
         return;
     }
     apply_animations(block);
-    if (category_of(block.type_code) == CAT_TEXTURE) texture_evaluate(block);
+    if (auto category_evaluate = category_hooks(category_of(block.type_code)).evaluate) category_evaluate(block);
     else block.compute();
     block.flags &= ~BLOCK_CHANGED;
 }

@@ -3,9 +3,9 @@
 // up to date: it applies the block's animations and runs its compute, which evaluates
 // the inputs it needs.
 //
-// The texture branch: blocks of the texture category are handed to texture_evaluate
-// (src/operators/texture/texture_operators.h), where the image cache decides whether the
-// compute must run. Load and Nop blocks only forward to their input.
+// A category may evaluate its blocks itself (operator_seams: the texture category lets its
+// image cache decide whether the compute must run). Load and Nop blocks only forward to
+// their input.
 #pragma once
 
 #include "document/operator.h"

@@ -116,7 +116,7 @@ bool validate_at(Operator& op, int depth) {
         while (is_forwarding(*op.inputs[i]) && op.inputs[i]->input_count > 0)
             op.inputs[i] = op.inputs[i]->inputs[0];
     }
-    if (!op.check_inputs()) return invalidate(op);
+    if (!check_inputs(op)) return invalidate(op);
     op.state = STATE_VALID;
     return true;
 }
@@ -200,4 +200,17 @@ bool adopt_single_input(Operator& op, uint32_t accept0, uint32_t accept1) {
     if (accept0 != CAT_ANY && cat != accept0 && cat != accept1) return false;
     op.block.type_code = (cat << 16) | type_id_of(op.block.type_code);
     return true;
+}
+
+bool check_inputs(Operator& op) {
+    const InputRule& r = op.type.inputs;
+    switch (r.kind) {
+    case InputRule::None: return no_inputs(op);
+    case InputRule::All: return inputs_all(op, r.a);
+    case InputRule::Exactly: return inputs_exactly(op, r.min_a, r.a);
+    case InputRule::Pair: return inputs_pair(op, r.a, r.b);
+    case InputRule::Runs: return inputs_runs(op, r.a, r.min_a, r.max_a, r.b, r.min_b, r.max_b);
+    case InputRule::Adopt: return adopt_single_input(op, r.a, r.b);
+    }
+    return false;
 }

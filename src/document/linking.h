@@ -22,7 +22,11 @@ bool validate(Operator& op);
 // category differs from category (CAT_ANY accepts all).
 bool link_inputs(Operator& op, uint32_t category);
 
-// Input rules, from which each type builds check_inputs.
+// Applies the type's input rule (InputRule) to the gathered inputs and links the block's
+// inputs; false when the inputs break the rule.
+bool check_inputs(Operator& op);
+
+// The input rules.
 bool no_inputs(Operator& op);
 bool inputs_all(Operator& op, uint32_t category);
 bool inputs_exactly(Operator& op, int n, uint32_t category);

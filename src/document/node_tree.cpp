@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/file/atomic_file.h"
+
 void TreeNode::set_name(const char* text) {
     const size_t n = std::strlen(text);
     const size_t kept = n > 31 ? 31 : n;
@@ -160,12 +162,15 @@ bool tree_load(NodeTree& tree, const std::string& path) {
     return tree_load_bytes(tree, bytes.data(), bytes.size());
 }
 
-bool tree_save(const NodeTree& tree, const std::string& path) {
+bool tree_save(const NodeTree& tree, const std::string& path, std::string* error) {
     if (!tree.root) return false;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = node_write(*tree.root, f);
-    return std::fclose(f) == 0 && ok;
+    bool complete = true;
+    const bool written = atomic_file::write(path, [&](std::FILE* f) {
+        complete = node_write(*tree.root, f);
+        return !std::ferror(f);
+    }, error);
+    if (written && !complete && error) *error = "'" + path + "' was written only up to a node in error";
+    return written && complete;
 }
 
 void tree_destroy(NodeTree& tree) { tree.root.reset(); }

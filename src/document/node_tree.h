@@ -55,5 +55,7 @@ void tree_create(NodeTree& tree, const char* name, int32_t value);
 // and false is returned. Bytes after the root node are ignored.
 bool tree_load(NodeTree& tree, const std::string& path);
 bool tree_load_bytes(NodeTree& tree, const uint8_t* bytes, size_t size);
-bool tree_save(const NodeTree& tree, const std::string& path);
+// Writes the file whole or not at all (an old file survives a failed write); `error`
+// says why it failed.
+bool tree_save(const NodeTree& tree, const std::string& path, std::string* error = nullptr);
 void tree_destroy(NodeTree& tree);

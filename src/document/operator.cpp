@@ -9,86 +9,6 @@
 
 namespace {
 
-int value_size(uint32_t type) {
-    switch (type) {
-    case PT_FLOAT: case PT_U32: return 4;
-    case PT_U16: return 2;
-    case PT_RESERVED8: return 8;
-    default: return 1;
-    }
-}
-
-// Hidden bytes are plain bytes at run time (copied and animatable).
-uint8_t layout_code(uint32_t type) {
-    switch (type) {
-    case PT_FLOAT: return LC_FLOAT;
-    case PT_BYTE: case PT_HIDDEN: return LC_BYTE;
-    case PT_U16: return LC_U16;
-    case PT_U32: return LC_U32;
-    case PT_PAD: return LC_SKIP1;
-    default: return LC_SKIP8;
-    }
-}
-
-void push_element(std::vector<uint8_t>& layout, uint8_t code, int size) {
-    layout.push_back(code);
-    for (int i = 1; i < size; ++i) layout.push_back(0);
-}
-
-void reset_row(ParamDescriptor& r) {
-    r.count = 0;
-    r.edit_stride = r.block_stride = 0;
-    r.edit_offset = r.block_offset = -1;
-}
-
-void lay_out_class(OperatorClass& cls) {
-    if (cls.laid_out) return;
-    int e = 0, b = 0;
-    cls.layout.clear();
-    for (ParamDescriptor* r = cls.descriptors; r && r->type != PT_END; ++r) {
-        reset_row(*r);
-        switch (r->type) {
-        case PT_HEADER: case PT_TABS: case PT_GROUP:
-            break;
-        case PT_CHOICE: case PT_STAGE:
-            r->edit_offset = e;
-            r->block_offset = b;
-            break;
-        case PT_TEXT:
-            r->edit_offset = e;
-            r->block_offset = b;
-            r->edit_stride = r->block_stride = 8;
-            push_element(cls.layout, LC_SKIP8, 8);
-            e += 8;
-            b += 8;
-            break;
-        case PT_SPLINE:
-            r->edit_offset = e;
-            r->block_offset = b;
-            r->block_stride = 8;
-            push_element(cls.layout, LC_SKIP8, 8);
-            b += 8;
-            break;
-        default: {
-            if (r->type > PT_RESERVED8) break;
-            if (!r->components) r->components = "0";
-            const int size = value_size(r->type);
-            r->count = static_cast<int>(std::strlen(r->components));
-            r->edit_offset = e;
-            r->block_offset = b;
-            r->edit_stride = r->block_stride = size;
-            for (int i = 0; i < r->count; ++i) push_element(cls.layout, layout_code(r->type), size);
-            e += size * r->count;
-            b += size * r->count;
-        }
-        }
-    }
-    cls.layout.push_back(LC_END);
-    cls.edit_size = e;
-    cls.runtime_size = b;
-    cls.laid_out = true;
-}
-
 void write_default(uint8_t* slot, uint32_t type, uint32_t def) {
     switch (type) {
     case PT_FLOAT: case PT_U32: std::memcpy(slot, &def, 4); break;
@@ -100,8 +20,9 @@ void write_default(uint8_t* slot, uint32_t type, uint32_t def) {
 
 }  // namespace
 
-Operator::Operator(OperatorClass& c) : cls(c), kind(c.kind), descriptors(c.descriptors), block(*this) {
-    block.type_code = c.type_code;
+Operator::Operator(const OperatorType& t) : type(t), kind(t.kind), descriptors(t.descriptors), block(*this) {
+    block.type_code = t.type_code;
+    if (t.create_extra) extra.reset(t.create_extra());
     layout_parameters(*this);
 }
 
@@ -116,7 +37,9 @@ void Operator::set_name(const char* text) {
     std::snprintf(name, sizeof name, "%s", text);
 }
 
-void ParameterBlock::compute() { op.compute(); }
+void ParameterBlock::compute() {
+    if (op.type.compute) op.type.compute(*this);
+}
 
 TextDoc* row_text(const Operator& op, const ParamDescriptor& row) {
     if (row.type != PT_TEXT || !op.values || row.edit_offset < 0) return nullptr;
@@ -135,14 +58,13 @@ SplineWords* row_spline(const Operator& op, const ParamDescriptor& row) {
 
 void layout_parameters(Operator& op) {
     if (!op.descriptors) return;
-    lay_out_class(op.cls);
-    const OperatorClass& cls = op.cls;
-    op.edit_area.assign(cls.edit_size, 0);
-    op.runtime_area.assign(cls.runtime_size, 0);
-    op.values = cls.edit_size ? op.edit_area.data() : nullptr;
-    op.block.data = cls.runtime_size ? op.runtime_area.data() : nullptr;
-    op.block.layout = cls.runtime_size ? cls.layout.data() : nullptr;
-    for (ParamDescriptor* r = op.descriptors; r->type != PT_END; ++r) {
+    const OperatorType& type = op.type;
+    op.edit_area.assign(type.edit_size, 0);
+    op.runtime_area.assign(type.runtime_size, 0);
+    op.values = type.edit_size ? op.edit_area.data() : nullptr;
+    op.block.data = type.runtime_size ? op.runtime_area.data() : nullptr;
+    op.block.layout = type.runtime_size ? type.layout : nullptr;
+    for (const ParamDescriptor* r = op.descriptors; r->type != PT_END; ++r) {
         if (r->type == PT_TEXT) {
             op.texts.push_back(std::make_unique<TextDoc>());
             set_slot_pointer(op.values + r->edit_offset, op.texts.back().get());
@@ -160,7 +82,7 @@ void layout_parameters(Operator& op) {
 void sync_parameters(Operator& op, ParameterBlock& block) {
     if (!op.values || !block.data || !block.layout) return;
     const size_t edit_size = op.edit_area.size();
-    const size_t runtime_size = op.cls.runtime_size;
+    const size_t runtime_size = op.type.runtime_size;
     bool changed = false;
     for (size_t i = 0; block.layout[i] < 7;) {
         const uint8_t code = block.layout[i];

@@ -1,10 +1,10 @@
-// The operator graph model: Operator, its embedded ParameterBlock, the per-class static
-// data (descriptor table, layout string), parameter layout and copying, and display.
+// The operator graph model: Operator, built from its type's row (document/operator_type.h),
+// its embedded ParameterBlock, parameter areas and copying, and display.
 //
 // An operator keeps two copies of its parameters: the edit area (what the parameter panel
 // edits and project files store; float values as 16-bit codes) and the runtime area (what
 // its compute reads; the block's `data`). sync_parameters copies the one into the other
-// as the class's layout string says. Text rows keep a TextDoc* in their edit slot and the
+// as the type's layout string says. Text rows keep a TextDoc* in their edit slot and the
 // compiled value in their runtime slot; spline rows keep a SplineWords* in their runtime
 // slot; read and write these pointer slots with slot_pointer / set_slot_pointer.
 #pragma once
@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/operator_type.h"
 #include "document/param_descriptor.h"
 #include "document/spline_words.h"
 
@@ -24,18 +25,6 @@ constexpr int kMaxInputs = 16;
 constexpr int kMaxAnimations = 8;
 constexpr int kNameSize = 32;  // 31 characters and the terminator
 
-enum Category : uint32_t {
-    CAT_SCENE = 1,
-    CAT_TEXTURE = 2,
-    CAT_MESH = 3,
-    CAT_VIDTEX = 4,
-    CAT_MATERIAL = 5,
-    CAT_ENGINE = 6,
-    CAT_ANY = 0xFF0000,  // any category, in the input rules
-};
-
-enum OperatorKind : uint32_t { KIND_LOAD = 1, KIND_NOP = 2 };
-
 enum ValidationState : uint8_t {
     STATE_UNVALIDATED = 0,
     STATE_VALID = 1,
@@ -44,18 +33,6 @@ enum ValidationState : uint8_t {
 };
 
 enum BlockFlags : uint32_t { BLOCK_CHANGED = 1, BLOCK_MARK = 2 };
-
-// Layout string codes: the first byte of every runtime element; other bytes are 0.
-enum LayoutCode : uint8_t {
-    LC_FLOAT = 0,  // float from a 16-bit code
-    LC_BYTE = 1,
-    LC_U16 = 2,
-    LC_U32 = 3,
-    LC_BYTE_PLAIN = 4,
-    LC_SKIP1 = 5,  // byte not copied
-    LC_SKIP8 = 6,  // eight bytes not copied
-    LC_END = 0xFF,
-};
 
 inline uint32_t category_of(uint32_t type_code) { return (type_code >> 16) & 0xFF; }
 inline uint16_t type_id_of(uint32_t type_code) { return static_cast<uint16_t>(type_code & 0xFFFF); }
@@ -90,23 +67,6 @@ public:
     uint32_t flags = BLOCK_CHANGED;
 };
 
-// Static data of one operator class, declared once beside the class.
-struct OperatorClass {
-    OperatorClass(uint32_t code, uint32_t k, ParamDescriptor* rows, size_t record_size = 0)
-        : type_code(code), kind(k), descriptors(rows), params_size(record_size) {}
-
-    uint32_t type_code;           // initial type code (special operators: category 0)
-    uint32_t kind;                // KIND_LOAD, KIND_NOP or 0
-    ParamDescriptor* descriptors; // table ended by row_end(), or null
-    size_t params_size = 0;       // size of the class's runtime record, 0 when it has none
-
-    // Computed from the table by the first layout_parameters of the class.
-    bool laid_out = false;
-    int edit_size = 0;
-    int runtime_size = 0;
-    std::vector<uint8_t> layout;  // runtime_size codes and LC_END
-};
-
 struct OperatorDisplay {
     const char* text = nullptr;
     uint32_t colour = 0;
@@ -116,19 +76,17 @@ struct OperatorDisplay {
 
 class Operator {
 public:
-    virtual ~Operator();
+    // A new operator of the type, its parameters at their defaults.
+    explicit Operator(const OperatorType& t);
+    ~Operator();
     Operator(const Operator&) = delete;
     Operator& operator=(const Operator&) = delete;
 
     void describe(OperatorDisplay& out) const;
     ParameterBlock* get_block() { return &block; }
-    // The type's rule on the number and categories of inputs; links the block's inputs.
-    virtual bool check_inputs() = 0;
     void serialize_params(TreeCursor cursor);
-    // The class's computation, run through the block. Does nothing unless overridden.
-    virtual void compute() {}
 
-    OperatorClass& cls;
+    const OperatorType& type;
     char name[kNameSize] = {};
     int32_t x = 0, y = 0, width = 4;
     bool selected = false;
@@ -140,8 +98,9 @@ public:
     int32_t link_depth = 0;
     uint8_t* values = nullptr;  // edit area, or null
     uint32_t kind = 0;
-    ParamDescriptor* descriptors = nullptr;
+    const ParamDescriptor* descriptors = nullptr;
     ParameterBlock block;
+    std::unique_ptr<OperatorExtra> extra;  // made by the type's create_extra
 
     std::vector<uint8_t> edit_area;
     std::vector<uint8_t> runtime_area;
@@ -155,9 +114,6 @@ public:
     std::vector<CompiledText> compiled;
 
     void set_name(const char* text);  // keeps at most 31 characters
-
-protected:
-    explicit Operator(OperatorClass& c);
 };
 
 // Pointer slots (8 bytes) of text and spline rows.
@@ -173,14 +129,14 @@ TextDoc* row_text(const Operator& op, const ParamDescriptor& row);
 void* row_compiled(const Operator& op, const ParamDescriptor& row);
 SplineWords* row_spline(const Operator& op, const ParamDescriptor& row);
 
-// The runtime record of a class, e.g. params<FlatParams>(block).
+// The runtime record of a type, e.g. params<FlatParams>(block).
 template <typename T>
 T& params(ParameterBlock& block) { return *reinterpret_cast<T*>(block.data); }
 template <typename T>
 const T& params(const ParameterBlock& block) { return *reinterpret_cast<const T*>(block.data); }
 
-// Computes the rows' runtime fields, sizes the areas, writes every default into the edit
-// area and copies it into the runtime area.
+// Sizes the areas as the type's layout says, writes every default into the edit area and
+// copies it into the runtime area.
 void layout_parameters(Operator& op);
 // Copies the edit area into the runtime area as the layout says (float codes decoded);
 // sets the changed flag when any copied value differs.

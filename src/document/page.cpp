@@ -18,8 +18,8 @@ DocumentState& document() {
 }
 
 void DocumentState::reset() {
-    preview_operator = nullptr;
-    params_operator = nullptr;
+    if (document_hooks().forget_page)
+        for (const auto& page : pages) document_hooks().forget_page(page.get());
     pages.clear();
     tree_destroy(clipboard);
 }
@@ -40,9 +40,6 @@ void OperatorPage::remove_operator(Operator* op) {
     if (it == operators.end()) return;
     std::unique_ptr<Operator> doomed = std::move(*it);
     operators.erase(it);
-    DocumentState& doc = document();
-    if (doc.preview_operator == op) doc.preview_operator = nullptr;
-    if (doc.params_operator == op) doc.params_operator = nullptr;
     if (document_hooks().forget_operator) document_hooks().forget_operator(op);
 }
 
@@ -50,27 +47,7 @@ void OperatorPage::copy_selection() { clipboard_copy(*this); }
 
 void OperatorPage::paste() { clipboard_paste(*this); }
 
-void OperatorPage::open_add_menu(int mode) {
-    if (mode >= 0) add_menu_mode = mode;
-    if (document_hooks().open_add_menu) document_hooks().open_add_menu(this);
-}
-
 void OperatorPage::relink() { relink_document(); }
-
-void OperatorPage::select_operator(Operator* op, int kind) {
-    DocumentState& doc = document();
-    if (kind == 1) {
-        Operator* previous = doc.params_operator;
-        if (previous && document_hooks().detach_panels) {
-            const uint32_t cat = category_of(previous->block.type_code);
-            if (cat != CAT_SCENE && cat != CAT_ENGINE) document_hooks().detach_panels(previous);
-        }
-        doc.params_operator = op;
-        if (document_hooks().open_params_panel) document_hooks().open_params_panel(op);
-    } else if (kind == 2) {
-        doc.preview_operator = op;
-    }
-}
 
 OperatorPage* add_page() {
     auto& pages = document().pages;
@@ -84,6 +61,7 @@ void remove_page(OperatorPage* page) {
     auto it = std::find_if(pages.begin(), pages.end(), [page](const auto& p) { return p.get() == page; });
     if (it == pages.end()) return;
     while (!page->operators.empty()) page->remove_operator(page->operators.back().get());
+    if (document_hooks().forget_page) document_hooks().forget_page(page);
     pages.erase(it);
 }
 

@@ -17,9 +17,7 @@ public:
     virtual void remove_operator(Operator* op) = 0;
     virtual void copy_selection() = 0;
     virtual void paste() = 0;
-    virtual void open_add_menu(int mode) { (void)mode; }
     virtual void relink() {}
-    virtual void select_operator(Operator* op, int kind) { (void)op; (void)kind; }
 };
 
 class OperatorPage : public OperatorContainer {
@@ -27,45 +25,34 @@ public:
     OperatorPage();
     ~OperatorPage() override;
 
-    // Removes op from the list, clears the global references to it and destroys it.
+    // Removes op from the list, has the editor forget it (document_hooks) and destroys it.
     void remove_operator(Operator* op) override;
     void copy_selection() override;
+    // Pastes the clipboard at the cursor.
     void paste() override;
-    // A mode >= 0 replaces add_menu_mode; -1 keeps it.
-    void open_add_menu(int mode) override;
     void relink() override;
-    // kind 1: show op in the parameter panel; kind 2: play op in the preview.
-    void select_operator(Operator* op, int kind) override;
 
     // Appends an operator the page then owns.
     Operator* add(std::unique_ptr<Operator> op);
     void set_name(const char* text);  // keeps at most 31 characters
 
     std::vector<std::unique_ptr<Operator>> operators;
-    int32_t drag_mode = 0;
-    int32_t selection[4] = {};
-    int32_t drag[3] = {};
-    int32_t cursor_x = 0, cursor_y = 0;
+    int32_t cursor_x = 0, cursor_y = 0;  // where paste puts the clipboard's top left
     char name[kNameSize] = "unnamed";
-    int32_t add_menu_mode = 1;
 };
 
-// Links from the document to the panels, installed by the user interface. A removed
-// operator is forgotten by every panel; a panel is detached from an operator whose
-// parameter panel is replaced.
+// What the document tells the editor, which sits above it (install_editor, editor/
+// editor_state.h): a removed operator or page must be forgotten before it is destroyed.
 struct DocumentHooks {
     void (*forget_operator)(Operator* op) = nullptr;
-    void (*detach_panels)(Operator* op) = nullptr;
-    void (*open_params_panel)(Operator* op) = nullptr;
-    void (*open_add_menu)(OperatorPage* page) = nullptr;
+    void (*forget_page)(OperatorPage* page) = nullptr;
 };
 DocumentHooks& document_hooks();
 
 struct DocumentState {
     std::vector<std::unique_ptr<OperatorPage>> pages;
-    Operator* preview_operator = nullptr;  // played by the preview
-    Operator* params_operator = nullptr;   // shown in the parameter panel
-    NodeTree clipboard;                    // the page editor's copy buffer
+    NodeTree clipboard;  // the page editor's copy buffer
+    // Drops every page (the editor forgets them) and the clipboard.
     void reset();
 };
 DocumentState& document();

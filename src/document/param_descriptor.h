@@ -1,7 +1,6 @@
 // One row of an operator type's static parameter table. Rows run until a row of type
-// PT_END. The first group of fields is the table's data; the second group is computed by
-// layout_parameters when an operator of the type is constructed (the same values every
-// time, so the tables are shared by all operators of a type).
+// PT_END. The first group of fields is the table's data; the second group is computed
+// from the whole table at compile time (lay_out_rows, document/operator_type.h).
 #pragma once
 #include <cstdint>
 
@@ -37,10 +36,9 @@ struct ParamDescriptor {
     const char* components;           // one letter per component; null = one component '0'
     uint32_t def;                     // default of every component; choice: mask; group: tab
     const ChoiceItem* choices = nullptr;  // PT_CHOICE
-    uint8_t* tab = nullptr;           // PT_TABS: the process-wide selected tab of the type
     TextKind text = TextKind::None;   // PT_TEXT: which compiler handles the row
 
-    // Computed by layout_parameters.
+    // Computed by lay_out_rows.
     int count = 0;
     int edit_stride = 0;
     int block_stride = 0;
@@ -70,12 +68,13 @@ constexpr ParamDescriptor row_choice(const char* label, const ChoiceItem* choice
     return {PT_CHOICE, label, nullptr, mask, choices};
 }
 constexpr ParamDescriptor row_stage(const char* label) { return {PT_STAGE, label, nullptr, 0}; }
-constexpr ParamDescriptor row_tabs(const char* names, uint8_t* selected, uint32_t first) {
-    return {PT_TABS, names, nullptr, first, nullptr, selected};
+// The tab shown first; which tab is selected is the editor's business.
+constexpr ParamDescriptor row_tabs(const char* names, uint32_t first) {
+    return {PT_TABS, names, nullptr, first};
 }
 constexpr ParamDescriptor row_group(uint32_t tab) { return {PT_GROUP, "", nullptr, tab}; }
 constexpr ParamDescriptor row_text(const char* label, TextKind kind) {
-    return {PT_TEXT, label, nullptr, 0, nullptr, nullptr, kind};
+    return {PT_TEXT, label, nullptr, 0, nullptr, kind};
 }
 constexpr ParamDescriptor row_spline(const char* label) { return {PT_SPLINE, label, nullptr, 0}; }
 

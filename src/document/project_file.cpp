@@ -4,10 +4,9 @@
 
 #include "document/animation.h"
 #include "document/linking.h"
-#include "document/operator_types.h"
+#include "document/operator_seams.h"
 #include "document/page.h"
 #include "document/text_doc.h"
-#include "operators/texture/texture_operators.h"
 
 namespace {
 
@@ -109,7 +108,7 @@ void read_page(OperatorPage& page, TreeCursor cursor, bool selection_only) {
         if (!node.node) break;
         int32_t id = 0;
         transfer_s32(node, "_id", &id, 0);
-        std::unique_ptr<Operator> made(create_operator(id));
+        std::unique_ptr<Operator> made(operator_seams().create ? operator_seams().create(id) : nullptr);
         if (!made) continue;
         Operator* op = page.add(std::move(made));
         operator_serialize(*op, node);
@@ -152,7 +151,8 @@ void serialize_pages(TreeCursor cursor, bool merge) {
         read_page(page, node, false);
     }
     relink_document();
-    texture_cache_clear();
+    for (const CategoryHooks& hooks : operator_seams().categories)
+        if (hooks.project_loaded) hooks.project_loaded();
 }
 
 namespace {
@@ -164,10 +164,10 @@ void build_project_tree(NodeTree& tree) {
 
 }  // namespace
 
-bool project_save(const std::string& path) {
+bool project_save(const std::string& path, std::string* error) {
     NodeTree tree;
     build_project_tree(tree);
-    return tree_save(tree, path);
+    return tree_save(tree, path, error);
 }
 
 bool project_save_bytes(std::vector<uint8_t>& out) {

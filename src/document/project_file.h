@@ -24,8 +24,9 @@ void page_serialize(OperatorPage& page, TreeCursor cursor, bool selection_only);
 // Reading without merge replaces every page; at most 128 pages are held.
 void serialize_pages(TreeCursor cursor, bool merge);
 
-// False when the file could not be written (the editor does not report it).
-bool project_save(const std::string& path);
+// False, with the reason in `error`, when the file could not be written; an existing file
+// is then left as it was.
+bool project_save(const std::string& path, std::string* error = nullptr);
 // The same into memory: the bytes of the file.
 bool project_save_bytes(std::vector<uint8_t>& out);
 // Loads (or merges) a project. A file that cannot be read, or is not a node tree, loads

@@ -54,9 +54,10 @@ std::array<uint8_t, 44> wav_header(uint32_t data_bytes);
 // size, leaves the rest silent. A file that cannot be opened leaves the song silent and
 // returns false.
 bool music_load_wav(const std::string& path = kSongWavPath);
-// Writes the header and the first `frames` frames of the PCM buffer. False when the file
-// cannot be written.
-bool music_save_wav(const std::string& path = kSongWavPath, int32_t frames = kSongFrames);
+// Writes the header and the first `frames` frames of the PCM buffer. False, with the reason
+// in `error`, when the file cannot be written; an existing file is then left as it was.
+bool music_save_wav(const std::string& path = kSongWavPath, int32_t frames = kSongFrames,
+                    std::string* error = nullptr);
 
 // Opens the audio device (or the clock-driven stand-in) and starts the endless ring.
 void music_open_output();

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/file/atomic_file.h"
+
 static_assert(std::endian::native == std::endian::little, "PCM is read and written as stored");
 
 namespace {
@@ -46,14 +48,13 @@ bool music_load_wav(const std::string& path) {
     return true;
 }
 
-bool music_save_wav(const std::string& path, int32_t frames) {
+bool music_save_wav(const std::string& path, int32_t frames, std::string* error) {
     frames = std::clamp(frames, 0, kSongFrames);
     const std::vector<int16_t>& pcm = music_pcm();
     const uint32_t data_bytes = static_cast<uint32_t>(frames) * 4;
-    File f(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!f) return false;
     const auto header = wav_header(data_bytes);
-    bool ok = std::fwrite(header.data(), 1, header.size(), f.get()) == header.size();
-    ok = ok && std::fwrite(pcm.data(), 1, data_bytes, f.get()) == data_bytes;
-    return std::fclose(f.release()) == 0 && ok;
+    return atomic_file::write(path, [&](std::FILE* f) {
+        return std::fwrite(header.data(), 1, header.size(), f) == header.size() &&
+               std::fwrite(pcm.data(), 1, data_bytes, f) == data_bytes;
+    }, error);
 }

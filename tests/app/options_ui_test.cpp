@@ -1,5 +1,5 @@
 #include "app/options_ui.h"
-#include "app/shell_state.h"
+#include "platform/shell/shell_state.h"
 #include "platform/window/keys.h"
 
 #include <gtest/gtest.h>

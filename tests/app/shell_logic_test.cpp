@@ -1,6 +1,6 @@
 #include "app/frame_timing.h"
 #include "app/input.h"
-#include "app/shell_state.h"
+#include "platform/shell/shell_state.h"
 #include "app/vertex_shader.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "document/evaluate.h"
 #include "document/flt16.h"
 #include "document/linking.h"
-#include "document/special_operators.h"
+#include "operators/special/special_operators.h"
 
 using Animation = DocFixture;
 
@@ -123,22 +123,20 @@ TEST_F(Animation, TimeWindows) {
 // The overrides of ChannelAnim and Time hold exactly while their input is evaluated.
 class ChannelOperators : public DocFixture {
 protected:
-    class Probe : public Operator {
-    public:
-        Probe() : Operator(probe_class) {}
-        bool check_inputs() override { return no_inputs(*this); }
-        void compute() override { record_channels(block); ++runs; }
-        int runs = 0;
-    };
-    static inline ParamDescriptor probe_rows[] = {row_header("Probe"), row_end()};
-    static inline OperatorClass probe_class{0x10003, 0, probe_rows};
-
-    Probe* probe = nullptr;
+    // A scene-category type whose compute records the channels and counts its runs.
+    static inline int probe_runs = 0;
+    static void probe_compute(ParameterBlock& block) {
+        record_channels(block);
+        ++probe_runs;
+    }
+    static constexpr ParamDescriptor probe_rows[] = {row_header("Probe"), row_end()};
+    static constexpr OperatorType probe_type = operator_type<probe_rows>(0x10003, nullptr, kMenuNone, rule_none(), probe_compute);
     Operator* top = nullptr;
 
     void build(int32_t id) {
         OperatorPage& p = page();
-        probe = static_cast<Probe*>(p.add(std::make_unique<Probe>()));
+        probe_runs = 0;
+        p.add(std::make_unique<Operator>(probe_type));
         top = put(p, id, 0, 1);
         relink_document();
         ASSERT_EQ(top->state, STATE_VALID);
@@ -180,10 +178,10 @@ TEST_F(ChannelOperators, TimePassesWithALocalTime) {
     channels[1] = 9.0f;
     channels[0] = 3.0f;
     evaluate(top->block);
-    EXPECT_EQ(probe->runs, 0);
+    EXPECT_EQ(probe_runs, 0);
     channels[0] = 2.0f;
     evaluate(top->block);
-    EXPECT_EQ(probe->runs, 1);
+    EXPECT_EQ(probe_runs, 1);
     EXPECT_FLOAT_EQ(seen[1], 0.5f);
     EXPECT_EQ(channels[1], 9.0f);
 
@@ -191,6 +189,6 @@ TEST_F(ChannelOperators, TimePassesWithALocalTime) {
     set_edit_byte(*top, "Mode", 0, 5);
     sync_parameters(*top);
     evaluate(top->block);
-    EXPECT_EQ(probe->runs, 2);
+    EXPECT_EQ(probe_runs, 2);
     EXPECT_EQ(seen[1], 0.0f);
 }

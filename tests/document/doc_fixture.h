@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "document/animation.h"
-#include "document/operator_types.h"
+#include "operators/registry.h"
 #include "document/page.h"
 #include "document/text_compile.h"
 

@@ -4,7 +4,7 @@
 
 #include "doc_fixture.h"
 #include "document/flt16.h"
-#include "document/special_operators.h"
+#include "operators/special/special_operators.h"
 #include "document/text_doc.h"
 #include "operators/scene/material_operators.h"
 #include "operators/texture/texture_operators.h"
@@ -33,7 +33,7 @@ TEST_F(OperatorModel, EveryTypeConstructsConsistently) {
     for (const OperatorType& t : operator_types()) {
         SCOPED_TRACE(t.name);
         EXPECT_TRUE(codes.insert(t.type_code).second);
-        std::unique_ptr<Operator> op(t.create());
+        auto op = std::make_unique<Operator>(t);
         ASSERT_NE(op->descriptors, nullptr);
         EXPECT_EQ(op->descriptors[0].type, PT_HEADER);
         EXPECT_STREQ(op->descriptors[0].label, t.name);
@@ -41,9 +41,9 @@ TEST_F(OperatorModel, EveryTypeConstructsConsistently) {
         EXPECT_EQ(static_cast<int16_t>(t.type_code & 0xFFFF), t.id);
         EXPECT_EQ(op->block.flags, BLOCK_CHANGED);
         EXPECT_EQ(op->width, 4);
-        const int size = op->cls.runtime_size;
-        if (op->cls.params_size) {
-            EXPECT_EQ(static_cast<size_t>(size), op->cls.params_size);
+        const int size = op->type.runtime_size;
+        if (op->type.params_size) {
+            EXPECT_EQ(static_cast<size_t>(size), op->type.params_size);
         }
         if (size == 0) {
             EXPECT_EQ(op->block.data, nullptr);
@@ -107,7 +107,7 @@ TEST_F(OperatorModel, ChannelOperatorLayoutsAreAsDocumented) {
     std::unique_ptr<Operator> a(create_operator(-4)), t(create_operator(-5)), c(create_operator(-3));
     EXPECT_EQ(std::memcmp(a->block.layout, channel_anim, sizeof channel_anim), 0);
     EXPECT_EQ(std::memcmp(t->block.layout, time, sizeof time), 0);
-    EXPECT_EQ(c->cls.runtime_size, 8);
+    EXPECT_EQ(c->type.runtime_size, 8);
     EXPECT_EQ(c->block.layout[0], LC_SKIP8);
 }
 
@@ -190,25 +190,6 @@ TEST_F(OperatorModel, NamesLookUpOnPagesAndGlobally) {
     EXPECT_EQ(find_operator("", &p1), nullptr);
     (void)a1;
     (void)r1;
-}
-
-TEST_F(OperatorModel, RemovingClearsGlobalReferences) {
-    OperatorPage& p = page();
-    Operator* a = put(p, 513, 0, 0);
-    Operator* b = put(p, 513, 0, 2);
-    static Operator* forgotten;
-    forgotten = nullptr;
-    document_hooks().forget_operator = [](Operator* op) { forgotten = op; };
-    p.select_operator(a, 1);
-    p.select_operator(a, 2);
-    EXPECT_EQ(document().params_operator, a);
-    p.remove_operator(a);
-    document_hooks().forget_operator = nullptr;
-    EXPECT_EQ(document().params_operator, nullptr);
-    EXPECT_EQ(document().preview_operator, nullptr);
-    EXPECT_EQ(forgotten, a);
-    ASSERT_EQ(p.operators.size(), 1u);
-    EXPECT_EQ(p.operators[0].get(), b);
 }
 
 TEST_F(OperatorModel, DocumentHoldsAtMost128Pages) {

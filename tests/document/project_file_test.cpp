@@ -7,7 +7,7 @@
 #include "document/linking.h"
 #include "document/project_file.h"
 #include "document/text_doc.h"
-#include "support/temp_folder.h"
+#include "../support/disk_full.h"
 #include "operators/texture/texture_operators.h"
 
 namespace {
@@ -64,7 +64,7 @@ TEST_F(ProjectFile, EveryTypeRoundTripsWithTextsSplinesAndAnimations) {
         for (const auto& s : op->splines) *s = sample_spline();
         if (op->block.data) {
             add_animation(*op, 0);
-            if (op->cls.runtime_size > 5) add_animation(*op, op->cls.runtime_size - 1);
+            if (op->type.runtime_size > 5) add_animation(*op, op->type.runtime_size - 1);
             op->block.anims[0].channel = 17;
             op->block.anims[0].amplitude_code = 0x8200;  // -0.5
         }
@@ -98,11 +98,11 @@ TEST_F(ProjectFile, EveryTypeRoundTripsWithTextsSplinesAndAnimations) {
         for (const auto& doc : op.texts) EXPECT_EQ(doc->lines, (std::vector<std::string>{"line one", "", "x = 1;"}));
         for (const auto& s : op.splines) EXPECT_EQ(*s, sample_spline());
         if (op.block.data) {
-            EXPECT_EQ(op.block.anim_count, op.cls.runtime_size > 5 ? 2 : 1);
+            EXPECT_EQ(op.block.anim_count, op.type.runtime_size > 5 ? 2 : 1);
             EXPECT_EQ(op.block.anims[0].channel, 17);
             EXPECT_EQ(op.block.anims[0].amplitude, -0.5f);
             // A target inside a value is stored by its component and comes back at its start.
-            const int last = op.cls.runtime_size > 5 ? op.cls.runtime_size - 1 : 0;
+            const int last = op.type.runtime_size > 5 ? op.type.runtime_size - 1 : 0;
             const ParamRef ref = find_parameter_at(op, last);
             EXPECT_EQ(op.block.anims[op.block.anim_count - 1].target, ref.row ? ref.offset : last);
         }
@@ -296,7 +296,7 @@ TEST_F(ProjectFile, AnimationTargetsFromFiles) {
 
 TEST_F(ProjectFile, SaveAndLoadThroughFiles) {
     put(page(), 513, 2, 2, 4, "flat");
-    const TempFolder folder;
+    const ScratchDir folder;
     const std::string path = folder.file("work.opg");
     ASSERT_TRUE(project_save(path));
     document().reset();

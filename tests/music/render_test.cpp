@@ -1,5 +1,5 @@
 #include "music_fixture.h"
-#include "support/temp_folder.h"
+#include "../support/disk_full.h"
 
 #include <cmath>
 #include <cstdio>
@@ -81,7 +81,7 @@ TEST(Wav, HeaderBytes) {
 
 class WavFiles : public MusicTest {
 protected:
-    const TempFolder folder;
+    const ScratchDir folder;
     const std::string path = folder.file("song.wav");
     void write(const std::vector<uint8_t>& bytes) {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());

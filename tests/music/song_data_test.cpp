@@ -1,5 +1,5 @@
 #include "music_fixture.h"
-#include "support/temp_folder.h"
+#include "../support/disk_full.h"
 
 #include <cstdio>
 #include <cstring>
@@ -79,7 +79,7 @@ TEST(SongData, EmptyTracksMayPointAnywhere) {
 }
 
 TEST(SongData, FilesLoadWholeAndMissingOrBadFilesFail) {
-    const TempFolder folder;
+    const ScratchDir folder;
     const std::string path = folder.file("test.song");
     const std::vector<uint8_t> good = small_song();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(good.data()), good.size());

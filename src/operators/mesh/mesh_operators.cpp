@@ -1,7 +1,6 @@
 #include "operators/mesh/mesh_operators.h"
 
 #include "document/evaluate.h"
-#include "document/linking.h"
 #include "operators/mesh/mesh_generators.h"
 #include "operators/mesh/mesh_modifiers.h"
 #include "operators/texture/texture_image.h"
@@ -24,23 +23,21 @@ const ChoiceItem cylinder_smooth[] = {{0, "No"}, {8, "Yes"}, {0, nullptr}};
 const ChoiceItem cylinder_side_align[] = {{0, "No"}, {16, "Yes"}, {0, nullptr}};
 const ChoiceItem cylinder_flat_uv[] = {{0, "No"}, {32, "Yes"}, {0, nullptr}};
 
-ParamDescriptor plane_rows[] = {
+constexpr ParamDescriptor plane_rows[] = {
     row_header("Plane"),
     row_byte("Tesselate", "xy", 8),
     row_choice("Topology", plane_topology, 0x3F),
     row_hidden("Mode", 0),
     row_end(),
 };
-OperatorClass plane_class{0x30301, 0, plane_rows, sizeof(PlaneParams)};
 
-ParamDescriptor displace_rows[] = {
+constexpr ParamDescriptor displace_rows[] = {
     row_header("Displace"),
     row_float("Strength", nullptr, F16_ONE),
     row_end(),
 };
-OperatorClass displace_class{0x30302, 0, displace_rows, sizeof(DisplaceParams)};
 
-ParamDescriptor transform_rows[] = {
+constexpr ParamDescriptor transform_rows[] = {
     row_header("Transform"),
     row_float("Scale", "xyz", F16_ONE),
     row_float("Rotate", "xyz", F16_ZERO),
@@ -49,17 +46,15 @@ ParamDescriptor transform_rows[] = {
     row_hidden("Weight", 0),
     row_end(),
 };
-OperatorClass transform_class{0x30303, 0, transform_rows, sizeof(MeshTransformParams)};
 
-ParamDescriptor bend_rows[] = {
+constexpr ParamDescriptor bend_rows[] = {
     row_header("Bend"),
     row_float("Range", nullptr, F16_ONE),
     row_float("Angle", nullptr, F16_ONE),
     row_end(),
 };
-OperatorClass bend_class{0x30304, 0, bend_rows, sizeof(BendParams)};
 
-ParamDescriptor wgt_sphere_rows[] = {
+constexpr ParamDescriptor wgt_sphere_rows[] = {
     row_header("WgtSphere"),
     row_float("Center", "xyz", F16_ZERO),
     row_float("Radius", "xyz", F16_ONE),
@@ -67,9 +62,8 @@ ParamDescriptor wgt_sphere_rows[] = {
     row_float("Gamma", nullptr, F16_ONE),
     row_end(),
 };
-OperatorClass wgt_sphere_class{0x30305, 0, wgt_sphere_rows, sizeof(WgtSphereParams)};
 
-ParamDescriptor wgt_dir_rows[] = {
+constexpr ParamDescriptor wgt_dir_rows[] = {
     row_header("WgtDir"),
     row_float("Start", "xyz", F16_ZERO),
     row_float("End", "xyz", F16_ZERO),
@@ -77,16 +71,14 @@ ParamDescriptor wgt_dir_rows[] = {
     row_float("Gamma", nullptr, F16_ONE),
     row_end(),
 };
-OperatorClass wgt_dir_class{0x30306, 0, wgt_dir_rows, sizeof(WgtDirParams)};
 
-ParamDescriptor smooth_rows[] = {
+constexpr ParamDescriptor smooth_rows[] = {
     row_header("Smooth"),
     row_float("Smooth", nullptr, F16_ONE),
     row_end(),
 };
-OperatorClass smooth_class{0x30307, 0, smooth_rows, sizeof(SmoothParams)};
 
-ParamDescriptor cylinder_rows[] = {
+constexpr ParamDescriptor cylinder_rows[] = {
     row_header("Cylinder"),
     row_byte("Tess R", nullptr, 16),
     row_byte("Tess H", nullptr, 1),
@@ -99,15 +91,13 @@ ParamDescriptor cylinder_rows[] = {
     row_hidden("Mode", 0x2F),
     row_end(),
 };
-OperatorClass cylinder_class{0x30308, 0, cylinder_rows, sizeof(CylinderParams)};
 
-ParamDescriptor add_rows[] = {
+constexpr ParamDescriptor add_rows[] = {
     row_header("Add"),
     row_end(),
 };
-OperatorClass add_class{0x30309, 0, add_rows};
 
-ParamDescriptor multiply_rows[] = {
+constexpr ParamDescriptor multiply_rows[] = {
     row_header("Multiply"),
     row_float("Scale", "xyz", F16_ONE),
     row_float("Rotate", "xyz", F16_ZERO),
@@ -115,13 +105,11 @@ ParamDescriptor multiply_rows[] = {
     row_byte("Count", nullptr, 1),
     row_end(),
 };
-OperatorClass multiply_class{0x3030A, 0, multiply_rows, sizeof(MeshMultiplyParams)};
 
-ParamDescriptor storage_rows[] = {
+constexpr ParamDescriptor storage_rows[] = {
     row_header("Storage"),
     row_end(),
 };
-OperatorClass storage_class{0x3030B, 0, storage_rows};
 
 // Evaluates input i, which leaves its mesh in the current mesh.
 void evaluate_input(ParameterBlock& block, int i) {
@@ -145,18 +133,12 @@ void read_xyz(const Params& p, size_t offset, float out[3]) {
 // Displace samples its texture at this size, whatever the current image size was.
 constexpr int kDisplaceImageSide = 256;
 
-}  // namespace
-
-PlaneOperator::PlaneOperator() : Operator(plane_class) {}
-bool PlaneOperator::check_inputs() { return no_inputs(*this); }
-void PlaneOperator::compute() {
+void plane(ParameterBlock& block) {
     const PlaneParams& p = params<PlaneParams>(block);
     mesh_plane(current_mesh(), p.tesselate[0], p.tesselate[1], p.mode & 0x3F);
 }
 
-DisplaceOperator::DisplaceOperator() : Operator(displace_class) {}
-bool DisplaceOperator::check_inputs() { return inputs_pair(*this, CAT_MESH, CAT_TEXTURE); }
-void DisplaceOperator::compute() {
+void displace(ParameterBlock& block) {
     evaluate_input(block, 0);
     set_image_size(kDisplaceImageSide, kDisplaceImageSide);
     evaluate_input(block, 1);
@@ -164,9 +146,7 @@ void DisplaceOperator::compute() {
     mesh_displace(current_mesh(), image, params<DisplaceParams>(block).strength);
 }
 
-MeshTransformOperator::MeshTransformOperator() : Operator(transform_class) {}
-bool MeshTransformOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_MESH); }
-void MeshTransformOperator::compute() {
+void transform(ParameterBlock& block) {
     evaluate_input(block, 0);
     const Matrix m = srt_matrix<MeshTransformParams>(block);
     if (params<MeshTransformParams>(block).weight & 0x0F)
@@ -175,17 +155,13 @@ void MeshTransformOperator::compute() {
         mesh_transform(current_mesh(), m);
 }
 
-BendOperator::BendOperator() : Operator(bend_class) {}
-bool BendOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_MESH); }
-void BendOperator::compute() {
+void bend(ParameterBlock& block) {
     evaluate_input(block, 0);
     const BendParams& p = params<BendParams>(block);
     mesh_bend(current_mesh(), p.range, p.angle);
 }
 
-WgtSphereOperator::WgtSphereOperator() : Operator(wgt_sphere_class) {}
-bool WgtSphereOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_MESH); }
-void WgtSphereOperator::compute() {
+void weight_sphere(ParameterBlock& block) {
     evaluate_input(block, 0);
     const WgtSphereParams& p = params<WgtSphereParams>(block);
     float center[3], radius[3];
@@ -194,27 +170,19 @@ void WgtSphereOperator::compute() {
     mesh_weight_sphere(current_mesh(), center, radius, p.alpha, p.gamma);
 }
 
-WgtDirOperator::WgtDirOperator() : Operator(wgt_dir_class) {}
-bool WgtDirOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_MESH); }
-void WgtDirOperator::compute() { evaluate_input(block, 0); }
+void weight_dir(ParameterBlock& block) { evaluate_input(block, 0); }
 
-SmoothOperator::SmoothOperator() : Operator(smooth_class) {}
-bool SmoothOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_MESH); }
-void SmoothOperator::compute() {
+void smooth(ParameterBlock& block) {
     evaluate_input(block, 0);
     mesh_smooth(current_mesh(), params<SmoothParams>(block).smooth);
 }
 
-CylinderOperator::CylinderOperator() : Operator(cylinder_class) {}
-bool CylinderOperator::check_inputs() { return no_inputs(*this); }
-void CylinderOperator::compute() {
+void cylinder(ParameterBlock& block) {
     const CylinderParams& p = params<CylinderParams>(block);
     mesh_cylinder(current_mesh(), p.tess_r, p.tess_h, p.mode);
 }
 
-MeshAddOperator::MeshAddOperator() : Operator(add_class) {}
-bool MeshAddOperator::check_inputs() { return inputs_all(*this, CAT_MESH); }
-void MeshAddOperator::compute() {
+void add(ParameterBlock& block) {
     Mesh records[kMaxInputs];
     const int n = block.input_count < kMaxInputs ? block.input_count : kMaxInputs;
     for (int i = 0; i < n; ++i) {
@@ -224,20 +192,45 @@ void MeshAddOperator::compute() {
     mesh_concat(std::span<const Mesh>(records, size_t(n)));
 }
 
-MeshMultiplyOperator::MeshMultiplyOperator() : Operator(multiply_class) {}
-bool MeshMultiplyOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_MESH); }
-void MeshMultiplyOperator::compute() {
+void multiply(ParameterBlock& block) {
     const int count = params<MeshMultiplyParams>(block).count;
     if (count > 0) evaluate_input(block, 0);
     mesh_multiply(current_mesh(), srt_matrix<MeshMultiplyParams>(block), count);
 }
 
-StorageOperator::StorageOperator() : Operator(storage_class) {}
-bool StorageOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_MESH); }
-void StorageOperator::compute() {
+// Storage keeps the input's mesh as last computed; freed with the operator.
+struct StoredMesh : OperatorExtra {
+    Mesh mesh;
+};
+OperatorExtra* make_stored_mesh() { return new StoredMesh; }
+
+void storage(ParameterBlock& block) {
+    Mesh& stored = static_cast<StoredMesh&>(*block.op.extra).mesh;
     if (block.flags & BLOCK_CHANGED) {
         evaluate_input(block, 0);
         mesh_take(stored);
     }
     mesh_concat(std::span<const Mesh>(&stored, 1));
 }
+
+const OperatorType types[] = {
+    operator_type<plane_rows, PlaneParams>(0x30301, "Plane - P", 2, rule_none(), plane),
+    operator_type<displace_rows, DisplaceParams>(0x30302, "Displace - D", 2, rule_pair(CAT_MESH, CAT_TEXTURE),
+                                                 displace),
+    operator_type<transform_rows, MeshTransformParams>(0x30303, "Transform - T", 2, rule_exactly(1, CAT_MESH),
+                                                       transform),
+    operator_type<bend_rows, BendParams>(0x30304, "Bend - B", 2, rule_exactly(1, CAT_MESH), bend),
+    operator_type<wgt_sphere_rows, WgtSphereParams>(0x30305, "WgtSphere - W", 2, rule_exactly(1, CAT_MESH),
+                                                    weight_sphere),
+    operator_type<wgt_dir_rows, WgtDirParams>(0x30306, nullptr, kMenuNone, rule_exactly(1, CAT_MESH), weight_dir),
+    operator_type<smooth_rows, SmoothParams>(0x30307, "Smooth - S", 2, rule_exactly(1, CAT_MESH), smooth),
+    operator_type<cylinder_rows, CylinderParams>(0x30308, "Cylinder - C", 2, rule_none(), cylinder),
+    operator_type<add_rows>(0x30309, "Add - A", 2, rule_all(CAT_MESH), add),
+    operator_type<multiply_rows, MeshMultiplyParams>(0x3030A, "Multiply - M", 2, rule_exactly(1, CAT_MESH),
+                                                     multiply),
+    operator_type<storage_rows>(0x3030B, "Storage - R", 2, rule_exactly(1, CAT_MESH), storage, 0, make_stored_mesh),
+};
+
+}  // namespace
+
+std::span<const OperatorType> mesh_types() { return types; }

@@ -1,30 +1,24 @@
 #include "operators/scene/engine_operators.h"
 
-#include "document/linking.h"
 
 namespace {
 
-
-
-ParamDescriptor engine_rows[] = {
+constexpr ParamDescriptor engine_rows[] = {
     row_header("Engine"),
     row_text("Code", TextKind::EngineCode),
     row_end(),
 };
-OperatorClass engine_class{0x60601, 0, engine_rows, sizeof(EngineParams)};
 
-ParamDescriptor demo_rows[] = {
+constexpr ParamDescriptor demo_rows[] = {
     row_header("Demo"),
     row_end(),
 };
-OperatorClass demo_class{0x60602, 0, demo_rows};
+
+const OperatorType types[] = {
+    operator_type<engine_rows, EngineParams>(0x60601, "Engine - E", 4, rule_all(CAT_SCENE)),
+    operator_type<demo_rows>(0x60602, "Demo - D", 4, rule_all(CAT_ENGINE)),
+};
 
 }  // namespace
 
-EngineOperator::EngineOperator() : Operator(engine_class) {}
-bool EngineOperator::check_inputs() { return inputs_all(*this, CAT_SCENE); }
-void EngineOperator::compute() {}
-
-DemoOperator::DemoOperator() : Operator(demo_class) {}
-bool DemoOperator::check_inputs() { return inputs_all(*this, CAT_ENGINE); }
-void DemoOperator::compute() {}
+std::span<const OperatorType> engine_types() { return types; }

@@ -1,9 +1,9 @@
 // Engine operators (category 6): Engine runs its compiled script each evaluation, Demo
-// sequences Engines. Each class's compute() calls the compute of its operator; until then
-// it does nothing. The Engine's code is a pointer slot (slot_pointer): the compiled
-// script, null until it compiles.
+// sequences Engines; their computes are still empty. The Engine's code is a pointer slot
+// (slot_pointer): the compiled script, null until it compiles.
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "document/operator.h"
 
@@ -11,16 +11,5 @@
 struct EngineParams { uint8_t code[8]; };
 #pragma pack(pop)
 
-class EngineOperator : public Operator {
-public:
-    EngineOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class DemoOperator : public Operator {
-public:
-    DemoOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
+// Their rows, in the registry's order.
+std::span<const OperatorType> engine_types();

@@ -1,8 +1,5 @@
 #include "operators/scene/material_operators.h"
 
-#include "document/linking.h"
-
-uint8_t matpass_tab = 0;
 
 namespace {
 
@@ -50,7 +47,7 @@ const ChoiceItem texture_sources[] = {
     {64, "Cubemap normalizer"}, {0, nullptr},
 };
 
-ParamDescriptor vidtex_rows[] = {
+constexpr ParamDescriptor vidtex_rows[] = {
     row_header("VidTex"),
     row_choice("Mode", vidtex_modes, 0x03),
     row_choice("Width", vidtex_widths, 0x1C),
@@ -58,17 +55,15 @@ ParamDescriptor vidtex_rows[] = {
     row_hidden("Mode", 0),
     row_end(),
 };
-OperatorClass vidtex_class{0x40401, 0, vidtex_rows, sizeof(VidTexParams)};
 
-ParamDescriptor material_rows[] = {
+constexpr ParamDescriptor material_rows[] = {
     row_header("Material"),
     row_end(),
 };
-OperatorClass material_class{0x50501, 0, material_rows};
 
-ParamDescriptor matpass_rows[] = {
+constexpr ParamDescriptor matpass_rows[] = {
     row_header("MatPass"),
-    row_tabs("Gen\0Tex\0VS\0PS\0Z+S\0", &matpass_tab, 0),
+    row_tabs("Gen\0Tex\0VS\0PS\0Z+S\0", 0),
     row_group(2),
     row_choice("Position", vs_positions, 0xFF),
     row_hidden("vs_pos", 0),
@@ -159,18 +154,14 @@ ParamDescriptor matpass_rows[] = {
     row_hidden("txin1", 0),
     row_end(),
 };
-OperatorClass matpass_class{0x50502, 0, matpass_rows, sizeof(MatPassParams)};
+
+const OperatorType types[] = {
+    operator_type<vidtex_rows, VidTexParams>(0x40401, "VidTex - V", 4, rule_exactly(1, CAT_TEXTURE)),
+    operator_type<material_rows>(0x50501, "Material - M", 4, rule_runs(CAT_MATERIAL, 1, 1, CAT_VIDTEX, 0, 8)),
+    operator_type<matpass_rows, MatPassParams>(0x50502, "MatPass - P", 4,
+                                               rule_runs(CAT_MATERIAL, 0, 1, CAT_VIDTEX, 0, 4)),
+};
 
 }  // namespace
 
-VidTexOperator::VidTexOperator() : Operator(vidtex_class) {}
-bool VidTexOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_TEXTURE); }
-void VidTexOperator::compute() {}
-
-MaterialOperator::MaterialOperator() : Operator(material_class) {}
-bool MaterialOperator::check_inputs() { return inputs_runs(*this, CAT_MATERIAL, 1, 1, CAT_VIDTEX, 0, 8); }
-void MaterialOperator::compute() {}
-
-MatPassOperator::MatPassOperator() : Operator(matpass_class) {}
-bool MatPassOperator::check_inputs() { return inputs_runs(*this, CAT_MATERIAL, 0, 1, CAT_VIDTEX, 0, 4); }
-void MatPassOperator::compute() {}
+std::span<const OperatorType> material_types() { return types; }

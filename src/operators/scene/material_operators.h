@@ -1,15 +1,12 @@
 // Video texture (category 4) and material (category 5) operators: VidTex, Material and
-// MatPass, with their descriptor tables and runtime records. Each class's compute() calls
-// the compute of its operator (render phases); until then it does nothing. Runtime
-// records are packed and match the tables: read them with params<MatPassParams>(block).
+// MatPass, their rows and runtime records. Their computes (render phases) are still
+// empty. Runtime records are packed and match the tables: read them with
+// params<MatPassParams>(block).
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "document/operator.h"
-
-// The parameter-panel tab MatPass shows (shared by every MatPass): 0 "Gen", 1 "Tex",
-// 2 "VS", 3 "PS", 4 "Z+S".
-extern uint8_t matpass_tab;
 
 #pragma pack(push, 1)
 struct VidTexParams { uint8_t mode; };
@@ -25,23 +22,5 @@ struct MatPassParams {
 };
 #pragma pack(pop)
 
-class VidTexOperator : public Operator {
-public:
-    VidTexOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class MaterialOperator : public Operator {
-public:
-    MaterialOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class MatPassOperator : public Operator {
-public:
-    MatPassOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
+// Their rows, in the registry's order.
+std::span<const OperatorType> material_types();

@@ -1,6 +1,5 @@
 #include "operators/scene/scene_operators.h"
 
-#include "document/linking.h"
 
 namespace {
 
@@ -12,28 +11,25 @@ const ChoiceItem spline_modes[] = {
     {0, "Channels"}, {1, "Translate"}, {2, "Rotate"}, {3, "Trans & rotate"}, {0, nullptr},
 };
 
-ParamDescriptor add_rows[] = {
+constexpr ParamDescriptor add_rows[] = {
     row_header("Add"),
     row_end(),
 };
-OperatorClass add_class{0x10001, 0, add_rows};
 
-ParamDescriptor transform_rows[] = {
+constexpr ParamDescriptor transform_rows[] = {
     row_header("Transform"),
     row_float("Scale", "xyz", F16_ONE),
     row_float("Rotate", "xyz", F16_ZERO),
     row_float("Translate", "xyz", F16_ZERO),
     row_end(),
 };
-OperatorClass transform_class{0x10002, 0, transform_rows, sizeof(SceneTransformParams)};
 
-ParamDescriptor test_model_rows[] = {
+constexpr ParamDescriptor test_model_rows[] = {
     row_header("TestModel"),
     row_end(),
 };
-OperatorClass test_model_class{0x10003, 0, test_model_rows};
 
-ParamDescriptor multiply_rows[] = {
+constexpr ParamDescriptor multiply_rows[] = {
     row_header("Multiply"),
     row_float("Scale", "xyz", F16_ONE),
     row_float("Rotate", "xyz", F16_ZERO),
@@ -41,24 +37,21 @@ ParamDescriptor multiply_rows[] = {
     row_u16("Count", nullptr, 1),
     row_end(),
 };
-OperatorClass multiply_class{0x10004, 0, multiply_rows, sizeof(SceneMultiplyParams)};
 
-ParamDescriptor model_rows[] = {
+constexpr ParamDescriptor model_rows[] = {
     row_header("Model"),
     row_choice("Animated", model_animated, 0x01),
     row_choice("DrawMode", model_draw_mode, 0xFE),
     row_hidden("Flags", 0),
     row_end(),
 };
-OperatorClass model_class{0x10005, 0, model_rows, sizeof(ModelParams)};
 
-ParamDescriptor mat_link_rows[] = {
+constexpr ParamDescriptor mat_link_rows[] = {
     row_header("MatLink"),
     row_end(),
 };
-OperatorClass mat_link_class{0x10006, 0, mat_link_rows};
 
-ParamDescriptor camera_rows[] = {
+constexpr ParamDescriptor camera_rows[] = {
     row_header("Camera"),
     row_float("Position", "xyz", F16_ZERO),
     row_float("Rotation", "xyz", F16_ZERO),
@@ -68,9 +61,8 @@ ParamDescriptor camera_rows[] = {
     row_hidden("Mode", 1),
     row_end(),
 };
-OperatorClass camera_class{0x10007, 0, camera_rows, sizeof(CameraParams)};
 
-ParamDescriptor light_rows[] = {
+constexpr ParamDescriptor light_rows[] = {
     row_header("Light"),
     row_float("Position", "xyz", F16_ZERO),
     row_float("Intensity", nullptr, F16_ONE),
@@ -78,9 +70,8 @@ ParamDescriptor light_rows[] = {
     row_byte("Id", nullptr, 0),
     row_end(),
 };
-OperatorClass light_class{0x10008, 0, light_rows, sizeof(LightParams)};
 
-ParamDescriptor layer2d_rows[] = {
+constexpr ParamDescriptor layer2d_rows[] = {
     row_header("Layer2D"),
     row_text("Code", TextKind::Layer2DCode),
     row_float("Center", "xy", F16_ZERO),
@@ -90,9 +81,8 @@ ParamDescriptor layer2d_rows[] = {
     row_hidden("Mode", 0),
     row_end(),
 };
-OperatorClass layer2d_class{0x1000A, 0, layer2d_rows, sizeof(Layer2DParams)};
 
-ParamDescriptor spline_rows[] = {
+constexpr ParamDescriptor spline_rows[] = {
     row_header("Spline"),
     row_choice("Mode", spline_modes, 0xFF),
     row_hidden("Mode", 3),
@@ -101,46 +91,20 @@ ParamDescriptor spline_rows[] = {
     row_spline("Spline"),
     row_end(),
 };
-OperatorClass spline_class{0x1000B, 0, spline_rows, sizeof(SplineParams)};
+
+const OperatorType types[] = {
+    operator_type<add_rows>(0x10001, "Add - A", 3, rule_all(CAT_SCENE)),
+    operator_type<transform_rows, SceneTransformParams>(0x10002, "Transform - T", 3, rule_exactly(1, CAT_SCENE)),
+    operator_type<test_model_rows>(0x10003, "TestModel", 3, rule_none()),
+    operator_type<multiply_rows, SceneMultiplyParams>(0x10004, "Multiply - M", 3, rule_exactly(1, CAT_SCENE)),
+    operator_type<model_rows, ModelParams>(0x10005, "Model - O", 3, rule_exactly(1, CAT_MESH)),
+    operator_type<mat_link_rows>(0x10006, "MatLink - K", 3, rule_pair(CAT_SCENE, CAT_MATERIAL)),
+    operator_type<camera_rows, CameraParams>(0x10007, "Camera - C", 3, rule_none()),
+    operator_type<light_rows, LightParams>(0x10008, "Light - I", 3, rule_none()),
+    operator_type<layer2d_rows, Layer2DParams>(0x1000A, "Layer 2D - D", 3, rule_exactly(1, CAT_MATERIAL)),
+    operator_type<spline_rows, SplineParams>(0x1000B, "Spline - S", 3, rule_exactly(1, CAT_SCENE)),
+};
 
 }  // namespace
 
-SceneAddOperator::SceneAddOperator() : Operator(add_class) {}
-bool SceneAddOperator::check_inputs() { return inputs_all(*this, CAT_SCENE); }
-void SceneAddOperator::compute() {}
-
-SceneTransformOperator::SceneTransformOperator() : Operator(transform_class) {}
-bool SceneTransformOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_SCENE); }
-void SceneTransformOperator::compute() {}
-
-TestModelOperator::TestModelOperator() : Operator(test_model_class) {}
-bool TestModelOperator::check_inputs() { return no_inputs(*this); }
-void TestModelOperator::compute() {}
-
-SceneMultiplyOperator::SceneMultiplyOperator() : Operator(multiply_class) {}
-bool SceneMultiplyOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_SCENE); }
-void SceneMultiplyOperator::compute() {}
-
-ModelOperator::ModelOperator() : Operator(model_class) {}
-bool ModelOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_MESH); }
-void ModelOperator::compute() {}
-
-MatLinkOperator::MatLinkOperator() : Operator(mat_link_class) {}
-bool MatLinkOperator::check_inputs() { return inputs_pair(*this, CAT_SCENE, CAT_MATERIAL); }
-void MatLinkOperator::compute() {}
-
-CameraOperator::CameraOperator() : Operator(camera_class) {}
-bool CameraOperator::check_inputs() { return no_inputs(*this); }
-void CameraOperator::compute() {}
-
-LightOperator::LightOperator() : Operator(light_class) {}
-bool LightOperator::check_inputs() { return no_inputs(*this); }
-void LightOperator::compute() {}
-
-Layer2DOperator::Layer2DOperator() : Operator(layer2d_class) {}
-bool Layer2DOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_MATERIAL); }
-void Layer2DOperator::compute() {}
-
-SplineOperator::SplineOperator() : Operator(spline_class) {}
-bool SplineOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_SCENE); }
-void SplineOperator::compute() {}
+std::span<const OperatorType> scene_types() { return types; }

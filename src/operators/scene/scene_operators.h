@@ -1,10 +1,10 @@
-// Scene operators (category 1): their classes, descriptor tables and runtime records.
-// Each class's compute() calls the compute of its operator (gather and draw phases);
-// until then it does nothing. Runtime records are packed and match the tables: read them
-// with params<CameraParams>(block). Layer2D's code and Spline's spline are pointer slots
+// Scene operators (category 1): their rows and runtime records. Their computes (gather
+// and draw phases) are still empty. Runtime records are packed and match the tables:
+// read them with params<CameraParams>(block). Layer2D's code and Spline's spline are pointer slots
 // (slot_pointer): the compiled script (null until it compiles) and the SplineWords.
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "document/operator.h"
 
@@ -18,72 +18,5 @@ struct Layer2DParams { uint8_t code[8]; float center[2], size[2]; uint8_t tessel
 struct SplineParams { uint8_t mode, chan[3]; float time; uint8_t spline[8]; };
 #pragma pack(pop)
 
-class SceneAddOperator : public Operator {
-public:
-    SceneAddOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class SceneTransformOperator : public Operator {
-public:
-    SceneTransformOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class TestModelOperator : public Operator {
-public:
-    TestModelOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class SceneMultiplyOperator : public Operator {
-public:
-    SceneMultiplyOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class ModelOperator : public Operator {
-public:
-    ModelOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class MatLinkOperator : public Operator {
-public:
-    MatLinkOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class CameraOperator : public Operator {
-public:
-    CameraOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class LightOperator : public Operator {
-public:
-    LightOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class Layer2DOperator : public Operator {
-public:
-    Layer2DOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class SplineOperator : public Operator {
-public:
-    SplineOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
+// Their rows, in the registry's order.
+std::span<const OperatorType> scene_types();

@@ -5,12 +5,9 @@
 #include <cstdio>
 #include <memory>
 
-namespace {
+#include "platform/file/atomic_file.h"
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+namespace {
 
 void put16(uint8_t* p, int v) {
     p[0] = uint8_t(v & 255);
@@ -24,9 +21,8 @@ uint32_t swap_red_blue(uint32_t p) {
 
 }  // namespace
 
-bool write_texture_tga(const std::string& path, const uint32_t* pixels, int width, int height) {
-    File f(std::fopen(path.c_str(), "wb"));
-    if (!f) return false;
+bool write_texture_tga(const std::string& path, const uint32_t* pixels, int width, int height,
+                       std::string* error) {
     uint8_t header[18] = {};
     header[2] = 2;  // uncompressed true colour
     put16(header + 12, width);
@@ -34,12 +30,13 @@ bool write_texture_tga(const std::string& path, const uint32_t* pixels, int widt
     header[16] = 32;
     header[17] = 0x28;  // top-left origin, 8 alpha bits
     const size_t bytes = size_t(width) * size_t(height) * 4;
-    bool ok = std::fwrite(header, 1, sizeof header, f.get()) == sizeof header &&
-              std::fwrite(pixels, 1, bytes, f.get()) == bytes;
-    return std::fclose(f.release()) == 0 && ok;
+    return atomic_file::write(path, [&](std::FILE* f) {
+        return std::fwrite(header, 1, sizeof header, f) == sizeof header && std::fwrite(pixels, 1, bytes, f) == bytes;
+    }, error);
 }
 
-bool write_texture_png(const std::string& path, const uint32_t* pixels, int width, int height) {
+bool write_texture_png(const std::string& path, const uint32_t* pixels, int width, int height,
+                       std::string* error) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = uint32_t(width);
@@ -47,9 +44,11 @@ bool write_texture_png(const std::string& path, const uint32_t* pixels, int widt
     image.format = PNG_FORMAT_RGBA;
     std::vector<uint32_t> rgba(size_t(width) * size_t(height));
     for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = swap_red_blue(pixels[i]);
-    const int ok = png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr);
+    const bool ok = atomic_file::write(path, [&](std::FILE* f) {
+        return png_image_write_to_stdio(&image, f, 0, rgba.data(), 0, nullptr) != 0;
+    }, error);
     png_image_free(&image);
-    return ok != 0;
+    return ok;
 }
 
 bool read_texture_png(const std::string& path, std::vector<uint32_t>& pixels, int& width, int& height) {

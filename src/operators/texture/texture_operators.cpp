@@ -1,7 +1,6 @@
 #include "operators/texture/texture_operators.h"
 
 #include "document/evaluate.h"
-#include "document/linking.h"
 #include "operators/texture/image_cache.h"
 #include "operators/texture/texture_filters.h"
 #include "operators/texture/texture_generators.h"
@@ -36,14 +35,13 @@ const ChoiceItem text_quality[] = {
     {0, "Default"}, {1, "Draft"}, {2, "Proof"}, {3, "No antialiasing"}, {4, "Antialiased"}, {0, nullptr},
 };
 
-ParamDescriptor flat_rows[] = {
+constexpr ParamDescriptor flat_rows[] = {
     row_header("Flat"),
     row_byte("Color", "rgba", 0),
     row_end(),
 };
-OperatorClass flat_class{0x20201, 0, flat_rows, sizeof(FlatParams)};
 
-ParamDescriptor add_rows[] = {
+constexpr ParamDescriptor add_rows[] = {
     row_header("Add"),
     row_choice("Mode", add_modes, 0xFF),
     row_hidden("Mode", 1),
@@ -54,9 +52,8 @@ ParamDescriptor add_rows[] = {
     row_hidden("Color mode", 0),
     row_end(),
 };
-OperatorClass add_class{0x20202, 0, add_rows, sizeof(TexAddParams)};
 
-ParamDescriptor glow_rows[] = {
+constexpr ParamDescriptor glow_rows[] = {
     row_header("Glow"),
     row_byte("Color", "rgba", 255),
     row_byte("Center", "xy", 128),
@@ -65,9 +62,8 @@ ParamDescriptor glow_rows[] = {
     row_byte("Gamma", nullptr, 128),
     row_end(),
 };
-OperatorClass glow_class{0x20203, 0, glow_rows, sizeof(GlowParams)};
 
-ParamDescriptor distort_rows[] = {
+constexpr ParamDescriptor distort_rows[] = {
     row_header("Distort"),
     row_choice("Pre-smooth", distort_presmooth, 0x20),
     row_choice("Channels", distort_channels, 0x01),
@@ -79,9 +75,8 @@ ParamDescriptor distort_rows[] = {
     row_byte("Height", nullptr, 64),
     row_end(),
 };
-OperatorClass distort_class{0x20204, 0, distort_rows, sizeof(DistortParams)};
 
-ParamDescriptor color_rows[] = {
+constexpr ParamDescriptor color_rows[] = {
     row_header("Color"),
     row_byte("Color 1", "rgba", 0),
     row_byte("Color 2", "rgba", 255),
@@ -89,9 +84,8 @@ ParamDescriptor color_rows[] = {
     row_hidden("Mode", 0),
     row_end(),
 };
-OperatorClass color_class{0x20205, 0, color_rows, sizeof(ColorParams)};
 
-ParamDescriptor clouds_rows[] = {
+constexpr ParamDescriptor clouds_rows[] = {
     row_header("Clouds"),
     row_byte("Color 1", "rgba", 0),
     row_byte("Color 2", "rgba", 255),
@@ -102,9 +96,8 @@ ParamDescriptor clouds_rows[] = {
     row_byte("Seed", nullptr, 0),
     row_end(),
 };
-OperatorClass clouds_class{0x20206, 0, clouds_rows, sizeof(CloudsParams)};
 
-ParamDescriptor rotzoom_rows[] = {
+constexpr ParamDescriptor rotzoom_rows[] = {
     row_header("RotZoom"),
     row_byte("Center", "xy", 128),
     row_byte("Zoom", "xy", 64),
@@ -116,9 +109,8 @@ ParamDescriptor rotzoom_rows[] = {
     row_hidden("Mode", 0),
     row_end(),
 };
-OperatorClass rotzoom_class{0x20207, 0, rotzoom_rows, sizeof(RotZoomParams)};
 
-ParamDescriptor gradient_rows[] = {
+constexpr ParamDescriptor gradient_rows[] = {
     row_header("Gradient"),
     row_byte("A", "rgba", 0),
     row_byte("B", "rgba", 0),
@@ -128,9 +120,8 @@ ParamDescriptor gradient_rows[] = {
     row_hidden("Mode", 0),
     row_end(),
 };
-OperatorClass gradient_class{0x20208, 0, gradient_rows, sizeof(GradientParams)};
 
-ParamDescriptor blur_rows[] = {
+constexpr ParamDescriptor blur_rows[] = {
     row_header("Blur"),
     row_choice("Direction", blur_direction, 0x03),
     row_choice("Clamping", blur_clamping, 0x04),
@@ -139,18 +130,16 @@ ParamDescriptor blur_rows[] = {
     row_byte("Amp", nullptr, 16),
     row_end(),
 };
-OperatorClass blur_class{0x20209, 0, blur_rows, sizeof(BlurParams)};
 
-ParamDescriptor rect_rows[] = {
+constexpr ParamDescriptor rect_rows[] = {
     row_header("Rect"),
     row_byte("Color", "rgba", 255),
     row_byte("Start", "xy", 0),
     row_byte("End", "xy", 255),
     row_end(),
 };
-OperatorClass rect_class{0x2020A, 0, rect_rows, sizeof(RectParams)};
 
-ParamDescriptor pixels_rows[] = {
+constexpr ParamDescriptor pixels_rows[] = {
     row_header("Pixels"),
     row_byte("Color1", "rgba", 255),
     row_byte("Color2", "rgba", 255),
@@ -158,9 +147,8 @@ ParamDescriptor pixels_rows[] = {
     row_byte("Seed", nullptr, 0),
     row_end(),
 };
-OperatorClass pixels_class{0x2020B, 0, pixels_rows, sizeof(PixelsParams)};
 
-ParamDescriptor text_rows[] = {
+constexpr ParamDescriptor text_rows[] = {
     row_header("Text"),
     row_byte("Height", nullptr, 0),
     row_byte("Width", nullptr, 0),
@@ -178,13 +166,11 @@ ParamDescriptor text_rows[] = {
     row_text("Text", TextKind::String),
     row_end(),
 };
-OperatorClass text_class{0x2020C, 0, text_rows, sizeof(TextParams)};
 
-ParamDescriptor blend_rows[] = {
+constexpr ParamDescriptor blend_rows[] = {
     row_header("Blend"),
     row_end(),
 };
-OperatorClass blend_class{0x2020D, 0, blend_rows};
 
 }  // namespace
 
@@ -251,82 +237,59 @@ void run_texture(ParameterBlock& block, bool reads_input, F compute) {
     ts.current = job.out;
 }
 
+// A type's compute: its kernel on the job's images and the type's runtime record. Whether
+// the kernel reads input 0's image and which further inputs it takes follows from its
+// signature.
+template <typename P>
+void run_kernel(ParameterBlock& block, void (*kernel)(uint32_t*, const P&)) {
+    run_texture(block, false, [&](const TextureJob& job) { kernel(job.out, params<P>(block)); });
+}
+template <typename P>
+void run_kernel(ParameterBlock& block, void (*kernel)(const uint32_t*, uint32_t*, const P&)) {
+    run_texture(block, true, [&](const TextureJob& job) { kernel(job.in, job.out, params<P>(block)); });
+}
+template <typename P>
+void run_kernel(ParameterBlock& block,
+                void (*kernel)(const uint32_t*, uint32_t*, const P&, const TextureInputEvaluator&)) {
+    run_texture(block, true, [&](const TextureJob& job) { kernel(job.in, job.out, params<P>(block), job.inputs()); });
+}
+template <typename P>
+void run_kernel(ParameterBlock& block,
+                void (*kernel)(const uint32_t*, uint32_t*, const P&, int, const TextureInputEvaluator&)) {
+    run_texture(block, true, [&](const TextureJob& job) {
+        kernel(job.in, job.out, params<P>(block), block.input_count, job.inputs());
+    });
+}
+void run_kernel(ParameterBlock& block, void (*kernel)(const uint32_t*, uint32_t*, const TextureInputEvaluator&)) {
+    run_texture(block, true, [&](const TextureJob& job) { kernel(job.in, job.out, job.inputs()); });
+}
+
+template <auto kernel>
+void texture_compute(ParameterBlock& block) { run_kernel(block, kernel); }
+
+const OperatorType types[] = {
+    operator_type<flat_rows, FlatParams>(0x20201, "Flat - F", 1, rule_none(), texture_compute<flat_compute>),
+    operator_type<add_rows, TexAddParams>(0x20202, "Add - A", 1, rule_all(CAT_TEXTURE), texture_compute<add_compute>),
+    operator_type<glow_rows, GlowParams>(0x20203, "Glow - G", 1, rule_none(), texture_compute<glow_compute>),
+    operator_type<distort_rows, DistortParams>(0x20204, "Distort - D", 1, rule_exactly(2, CAT_TEXTURE),
+                                               texture_compute<distort_compute>),
+    operator_type<color_rows, ColorParams>(0x20205, "Color - C", 1, rule_exactly(1, CAT_TEXTURE),
+                                           texture_compute<color_compute>),
+    operator_type<clouds_rows, CloudsParams>(0x20206, "Clouds - W", 1, rule_none(), texture_compute<clouds_compute>),
+    operator_type<rotzoom_rows, RotZoomParams>(0x20207, "RotZoom - Z", 1, rule_exactly(1, CAT_TEXTURE),
+                                               texture_compute<rotzoom_compute>),
+    operator_type<gradient_rows, GradientParams>(0x20208, "Gradient - H", 1, rule_none(),
+                                                 texture_compute<gradient_compute>),
+    operator_type<blur_rows, BlurParams>(0x20209, "Blur - B", 1, rule_exactly(1, CAT_TEXTURE),
+                                         texture_compute<blur_compute>),
+    operator_type<rect_rows, RectParams>(0x2020A, "Rect - R", 1, rule_exactly(1, CAT_TEXTURE),
+                                         texture_compute<rect_compute>),
+    operator_type<pixels_rows, PixelsParams>(0x2020B, "Pixels - P", 1, rule_exactly(1, CAT_TEXTURE),
+                                             texture_compute<pixels_compute>),
+    operator_type<text_rows, TextParams>(0x2020C, "Text - T", 1, rule_none(), texture_compute<text_compute>),
+    operator_type<blend_rows>(0x2020D, "Blend - E", 1, rule_exactly(3, CAT_TEXTURE), texture_compute<blend_compute>),
+};
+
 }  // namespace
 
-FlatOperator::FlatOperator() : Operator(flat_class) {}
-bool FlatOperator::check_inputs() { return no_inputs(*this); }
-void FlatOperator::compute() {
-    run_texture(block, false, [&](const TextureJob& job) { flat_compute(job.out, params<FlatParams>(block)); });
-}
-
-TexAddOperator::TexAddOperator() : Operator(add_class) {}
-bool TexAddOperator::check_inputs() { return inputs_all(*this, CAT_TEXTURE); }
-void TexAddOperator::compute() {
-    run_texture(block, true, [&](const TextureJob& job) { add_compute(job.in, job.out, params<TexAddParams>(block), block.input_count, job.inputs()); });
-}
-
-GlowOperator::GlowOperator() : Operator(glow_class) {}
-bool GlowOperator::check_inputs() { return no_inputs(*this); }
-void GlowOperator::compute() {
-    run_texture(block, false, [&](const TextureJob& job) { glow_compute(job.out, params<GlowParams>(block)); });
-}
-
-DistortOperator::DistortOperator() : Operator(distort_class) {}
-bool DistortOperator::check_inputs() { return inputs_exactly(*this, 2, CAT_TEXTURE); }
-void DistortOperator::compute() {
-    run_texture(block, true, [&](const TextureJob& job) { distort_compute(job.in, job.out, params<DistortParams>(block), job.inputs()); });
-}
-
-ColorOperator::ColorOperator() : Operator(color_class) {}
-bool ColorOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_TEXTURE); }
-void ColorOperator::compute() {
-    run_texture(block, true, [&](const TextureJob& job) { color_compute(job.in, job.out, params<ColorParams>(block)); });
-}
-
-CloudsOperator::CloudsOperator() : Operator(clouds_class) {}
-bool CloudsOperator::check_inputs() { return no_inputs(*this); }
-void CloudsOperator::compute() {
-    run_texture(block, false, [&](const TextureJob& job) { clouds_compute(job.out, params<CloudsParams>(block)); });
-}
-
-RotZoomOperator::RotZoomOperator() : Operator(rotzoom_class) {}
-bool RotZoomOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_TEXTURE); }
-void RotZoomOperator::compute() {
-    run_texture(block, true, [&](const TextureJob& job) { rotzoom_compute(job.in, job.out, params<RotZoomParams>(block)); });
-}
-
-GradientOperator::GradientOperator() : Operator(gradient_class) {}
-bool GradientOperator::check_inputs() { return no_inputs(*this); }
-void GradientOperator::compute() {
-    run_texture(block, false, [&](const TextureJob& job) { gradient_compute(job.out, params<GradientParams>(block)); });
-}
-
-BlurOperator::BlurOperator() : Operator(blur_class) {}
-bool BlurOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_TEXTURE); }
-void BlurOperator::compute() {
-    run_texture(block, true, [&](const TextureJob& job) { blur_compute(job.in, job.out, params<BlurParams>(block)); });
-}
-
-RectOperator::RectOperator() : Operator(rect_class) {}
-bool RectOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_TEXTURE); }
-void RectOperator::compute() {
-    run_texture(block, true, [&](const TextureJob& job) { rect_compute(job.in, job.out, params<RectParams>(block)); });
-}
-
-PixelsOperator::PixelsOperator() : Operator(pixels_class) {}
-bool PixelsOperator::check_inputs() { return inputs_exactly(*this, 1, CAT_TEXTURE); }
-void PixelsOperator::compute() {
-    run_texture(block, true, [&](const TextureJob& job) { pixels_compute(job.in, job.out, params<PixelsParams>(block)); });
-}
-
-TextOperator::TextOperator() : Operator(text_class) {}
-bool TextOperator::check_inputs() { return no_inputs(*this); }
-void TextOperator::compute() {
-    run_texture(block, false, [&](const TextureJob& job) { text_compute(job.out, params<TextParams>(block)); });
-}
-
-BlendOperator::BlendOperator() : Operator(blend_class) {}
-bool BlendOperator::check_inputs() { return inputs_exactly(*this, 3, CAT_TEXTURE); }
-void BlendOperator::compute() {
-    run_texture(block, true, [&](const TextureJob& job) { blend_compute(job.in, job.out, job.inputs()); });
-}
+std::span<const OperatorType> texture_types() { return types; }

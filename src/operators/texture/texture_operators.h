@@ -1,21 +1,24 @@
-// Texture operators (category 2): their classes, descriptor tables and runtime records.
+// Texture operators (category 2): their rows, the image-cache evaluation and runtime records.
 //
 // Seams for the image cache and the texture computes:
-// - texture_evaluate is the texture branch of evaluate (document/evaluate.h). It runs
-//   after the block's animations were applied and must bring the block's image up to
-//   date: take it from the cache when the changed flag is clear, otherwise evaluate
+// - texture_evaluate is the texture category's evaluate hook (document/operator_seams.h).
+//   It runs after the block's animations were applied and must bring the block's image
+//   up to date: take it from the cache when the changed flag is clear, otherwise evaluate
 //   input 0, acquire and pin the output image, run block.compute(), unpin. evaluate
-//   clears the changed flag afterwards. Until the image cache exists it only computes.
-// - texture_cache_clear runs after a project is loaded or merged.
-// - Each class's compute() calls the compute of its operator; until then it does nothing.
+//   clears the changed flag afterwards.
+// - texture_cache_clear is its project hook: it runs after a project is loaded or merged.
 // Runtime records are packed and match the tables: read them with params<FlatParams>(block).
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "document/operator.h"
 
 void texture_evaluate(ParameterBlock& block);
 void texture_cache_clear();
+
+// Their rows, in the registry's order.
+std::span<const OperatorType> texture_types();
 
 #pragma pack(push, 1)
 struct FlatParams { uint8_t color[4]; };
@@ -38,94 +41,3 @@ struct TextParams {
     uint8_t font_name[8], text[8];
 };
 #pragma pack(pop)
-
-class FlatOperator : public Operator {
-public:
-    FlatOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class TexAddOperator : public Operator {
-public:
-    TexAddOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class GlowOperator : public Operator {
-public:
-    GlowOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class DistortOperator : public Operator {
-public:
-    DistortOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class ColorOperator : public Operator {
-public:
-    ColorOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class CloudsOperator : public Operator {
-public:
-    CloudsOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class RotZoomOperator : public Operator {
-public:
-    RotZoomOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class GradientOperator : public Operator {
-public:
-    GradientOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class BlurOperator : public Operator {
-public:
-    BlurOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class RectOperator : public Operator {
-public:
-    RectOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class PixelsOperator : public Operator {
-public:
-    PixelsOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class TextOperator : public Operator {
-public:
-    TextOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class BlendOperator : public Operator {
-public:
-    BlendOperator();
-    bool check_inputs() override;
-    void compute() override;
-};

@@ -1,5 +1,5 @@
 // corvane-cli mesh on a project written by the document code.
-#include "document/operator_types.h"
+#include "operators/registry.h"
 #include "document/page.h"
 #include "document/project_file.h"
 #include "operators/mesh/mesh_export.h"
@@ -7,22 +7,22 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_folder.h"
-
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "../../support/disk_full.h"
+
 namespace {
 
 struct MeshCli : ::testing::Test {
-    TempFolder folder;
+    ScratchDir folder;
     std::string dir;
 
     void SetUp() override {
-        dir = folder.path();
+        dir = folder.path + "/";
         document().reset();
         OperatorPage* page = add_page();
         put(*page, 0x30301, 0, 0, "grid");
@@ -77,6 +77,19 @@ TEST_F(MeshCli, PrintsTheBuiltMeshAndWritesObj) {
     size_t faces = 0, pos = 0;
     while ((pos = text.str().find("\nf ", pos + 1)) != std::string::npos) ++faces;
     EXPECT_EQ(faces, 64u);
+}
+
+// A full disk (the file size limit, inherited by the command) leaves an old OBJ as it was.
+TEST_F(MeshCli, FailedObjWriteKeepsTheOldFile) {
+    const std::string obj = dir + "tube.obj";
+    write_plain_file(obj, "old mesh");
+    std::string out;
+    {
+        DiskFull full(1024);
+        EXPECT_EQ(cli("'" + dir + "p.opg' tube --obj '" + obj + "'", out), 1) << out;
+    }
+    EXPECT_NE(out.find("cannot write '" + obj + "': File too large"), std::string::npos) << out;
+    EXPECT_EQ(read_file(obj), "old mesh");
 }
 
 TEST_F(MeshCli, Errors) {

@@ -2,7 +2,7 @@
 // mesh after evaluating its inputs.
 #include "document/evaluate.h"
 #include "document/linking.h"
-#include "document/operator_types.h"
+#include "operators/registry.h"
 #include "document/page.h"
 #include "operators/mesh/mesh_generators.h"
 #include "operators/mesh/mesh_operators.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "document/linking.h"
-#include "document/operator_types.h"
+#include "operators/registry.h"
 #include "document/page.h"
 #include "document/project_file.h"
 #include "operators/texture/image_files.h"

@@ -8,7 +8,7 @@
 
 #include "document/evaluate.h"
 #include "document/linking.h"
-#include "document/operator_types.h"
+#include "operators/registry.h"
 #include "document/page.h"
 #include "document/text_compile.h"
 #include "document/text_doc.h"

@@ -1,4 +1,4 @@
-#include "platform/font/ui_font.h"
+#include "ui/ui_font.h"
 
 #include "platform/gfx/resource_list.h"
 

@@ -3,6 +3,7 @@
 // input's evaluation) and Time (gates its input to a time window).
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "document/operator.h"
 
@@ -17,39 +18,8 @@ struct TimeParams {
 };
 #pragma pack(pop)
 
-class LoadOperator : public Operator {
-public:
-    LoadOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class NopOperator : public Operator {
-public:
-    NopOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class CommentOperator : public Operator {
-public:
-    CommentOperator();
-    bool check_inputs() override;
-};
-
-class ChannelAnimOperator : public Operator {
-public:
-    ChannelAnimOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
-
-class TimeOperator : public Operator {
-public:
-    TimeOperator();
-    bool check_inputs() override;
-    void compute() override;
-};
+// Their rows, in the registry's order.
+std::span<const OperatorType> special_types();
 
 // The signal of ChannelAnim's mode for a = Repeat x Position + Phase.
 float channel_anim_shape(int mode, double a);

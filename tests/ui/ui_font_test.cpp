@@ -1,5 +1,5 @@
 // The editor's fonts drawn through the device.
-#include "platform/font/ui_font.h"
+#include "ui/ui_font.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/resource_list.h"
 

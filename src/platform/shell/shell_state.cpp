@@ -1,4 +1,4 @@
-#include "app/shell_state.h"
+#include "platform/shell/shell_state.h"
 
 ShellState shell;
 

@@ -1,0 +1,80 @@
+#include "editor/editor_state.h"
+
+#include <algorithm>
+
+namespace editor {
+
+namespace {
+
+void forget_operator(Operator* op) {
+    EditorState& s = state();
+    if (s.preview_operator == op) s.preview_operator = nullptr;
+    if (s.params_operator == op) s.params_operator = nullptr;
+    if (panel_hooks().forget_operator) panel_hooks().forget_operator(op);
+}
+
+bool holds(const OperatorPage& page, const Operator* op) {
+    return std::any_of(page.operators.begin(), page.operators.end(), [op](const auto& p) { return p.get() == op; });
+}
+
+// A page goes away with its operators, which are forgotten first.
+void forget_page(OperatorPage* page) {
+    EditorState& s = state();
+    for (Operator* op : {s.preview_operator, s.params_operator})
+        if (op && holds(*page, op)) forget_operator(op);
+    s.page_views.erase(page);
+}
+
+}  // namespace
+
+PanelHooks& panel_hooks() {
+    static PanelHooks hooks;
+    return hooks;
+}
+
+void EditorState::reset() { *this = EditorState{}; }
+
+EditorState& state() {
+    static EditorState s;
+    return s;
+}
+
+void install_editor() {
+    document_hooks().forget_operator = forget_operator;
+    document_hooks().forget_page = forget_page;
+}
+
+PageView& page_view(const OperatorPage& page) { return state().page_views[&page]; }
+
+uint8_t& selected_tab(const OperatorType& type) {
+    auto [it, added] = state().selected_tabs.try_emplace(type.type_code, 0);
+    if (added)
+        for (const ParamDescriptor* r = type.descriptors; r && r->type != PT_END; ++r)
+            if (r->type == PT_TABS) {
+                it->second = static_cast<uint8_t>(r->def);
+                break;
+            }
+    return it->second;
+}
+
+void select_operator(Operator* op, SelectKind kind) {
+    EditorState& s = state();
+    if (kind == SelectKind::Params) {
+        Operator* previous = s.params_operator;
+        if (previous && panel_hooks().detach_panels) {
+            const uint32_t cat = category_of(previous->block.type_code);
+            if (cat != CAT_SCENE && cat != CAT_ENGINE) panel_hooks().detach_panels(previous);
+        }
+        s.params_operator = op;
+        if (panel_hooks().open_params_panel) panel_hooks().open_params_panel(op);
+    } else {
+        s.preview_operator = op;
+    }
+}
+
+void open_add_menu(OperatorPage& page, int mode) {
+    if (mode >= 0) page_view(page).add_menu_mode = mode;
+    if (panel_hooks().open_add_menu) panel_hooks().open_add_menu(&page);
+}
+
+}  // namespace editor

@@ -1,0 +1,58 @@
+// The editor's state: which operator the preview plays and the parameter panel shows,
+// how each page is being edited and which tab each type's parameter panel shows. None of
+// it is stored in project files; the document tells the editor what it removes
+// (install_editor).
+#pragma once
+#include <cstdint>
+#include <unordered_map>
+
+#include "document/operator.h"
+#include "document/page.h"
+
+namespace editor {
+
+enum class SelectKind { Params = 1, Preview = 2 };
+
+// The page editor's modes on one page.
+struct PageView {
+    int32_t drag_mode = 0;
+    int32_t selection[4] = {};
+    int32_t drag[3] = {};
+    int32_t add_menu_mode = 1;  // 1 texture, 2 mesh, 3 scene, 4 material and engine
+};
+
+// Links from the editor to its panels, installed by them. A removed operator is
+// forgotten by every panel; a panel is detached from an operator whose parameter panel
+// is replaced.
+struct PanelHooks {
+    void (*forget_operator)(Operator* op) = nullptr;
+    void (*detach_panels)(Operator* op) = nullptr;
+    void (*open_params_panel)(Operator* op) = nullptr;
+    void (*open_add_menu)(OperatorPage* page) = nullptr;
+};
+PanelHooks& panel_hooks();
+
+struct EditorState {
+    Operator* preview_operator = nullptr;  // played by the preview
+    Operator* params_operator = nullptr;   // shown in the parameter panel
+    std::unordered_map<const OperatorPage*, PageView> page_views;
+    std::unordered_map<uint32_t, uint8_t> selected_tabs;  // by type code
+    void reset();
+};
+EditorState& state();
+
+// Has the document report removed operators and pages to the editor.
+void install_editor();
+
+PageView& page_view(const OperatorPage& page);
+// The parameter panel's selected tab for operators of the type; at first the tab its
+// tab row names.
+uint8_t& selected_tab(const OperatorType& type);
+
+// Params: shows op in the parameter panel (detaching the panels from the operator shown
+// before, unless it is a scene or engine operator); Preview: plays op in the preview.
+void select_operator(Operator* op, SelectKind kind);
+// Opens the page's add-operator menu; a mode >= 0 replaces its add_menu_mode, -1 keeps it.
+void open_add_menu(OperatorPage& page, int mode);
+
+}  // namespace editor

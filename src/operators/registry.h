@@ -1,0 +1,30 @@
+// The table of all operator types: every family's rows (document/operator_type.h), in
+// the order special, scene, texture, mesh, video texture and material, engine.
+//
+// Adding a type: one operator_type<rows, Params>(...) row in its family's table (e.g.
+// operators/texture/texture_operators.cpp) with its parameter table and runtime record
+// beside it, and its compute function in the family's folder.
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "document/operator_type.h"
+
+class Operator;
+
+std::span<const OperatorType> operator_types();
+// By id as a signed 16-bit number (so a full type code may be passed); null if unknown.
+const OperatorType* find_operator_type(int32_t id);
+// By name ("Blur") or category-qualified name ("tex.Add", "mesh.Add", "scene.Add"), by
+// decimal id or by hexadecimal type code ("0x20209"); null if unknown or ambiguous.
+const OperatorType* find_operator_type(const char* text);
+// The key letter of a menu label ("Blur - B" gives 'B'), or 0.
+char menu_key(const char* menu_label);
+
+// The factory: a new operator of the type, or null for an unknown id.
+Operator* create_operator(int32_t id);
+
+// Fills the document's seams (document/operator_seams.h): the factory and each category's
+// evaluation and project hooks. Called once at start-up by every program that builds or
+// loads documents; calling it again changes nothing.
+void install_operators();
