@@ -69,7 +69,7 @@ void check_rows(const Row* rows, size_t count) {
         ASSERT_GE(index, 0) << "no instruction starts at " << row.assembly;
         const ia32::Op& op = seq->ops[size_t(index)];
         EXPECT_EQ(op.len, row.size + open_size(row)) << row.assembly;
-        EXPECT_EQ(ia32::disassemble(op, bytes.data() + starts[k]), expected_text(row, starts[k]));
+        EXPECT_EQ(ia32::disassemble(op, bytes.data() + starts[k]), expected_text(row, starts[k])) << row.does;
     }
 }
 
