@@ -1,24 +1,66 @@
-// Project loading from arbitrary bytes: never crashes, hangs or allocates by a field.
-// Seed corpus: tests/document/fixtures/*.opg.
+// Project files from arbitrary bytes: loading never crashes, hangs or allocates by a field;
+// the scripts of the loaded document compile (with the script compilers installed, as in
+// the editor); every valid texture and mesh operator evaluates at a small image size; and
+// a resave is stable: saving what loaded and loading that again saves the same bytes.
+// Seed corpus: fuzz/corpus/project/ (and tests/document/fixtures/*.opg).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 #include "document/evaluate.h"
 #include "document/page.h"
 #include "document/project_file.h"
+#include "operators/mesh/mesh.h"
 #include "operators/registry.h"
+#include "operators/texture/texture_image.h"
+#include "script/convert.h"
+
+namespace {
+
+// Texture and mesh operators need no graphics device; scene operators do.
+bool evaluates_offline(const Operator& op) {
+    const uint32_t category = category_of(op.block.type_code);
+    return category == CAT_TEXTURE || category == CAT_MESH;
+}
+
+void evaluate_all() {
+    set_image_size(64, 64);
+    invalidate_document();
+    for (const auto& page : document().pages)
+        for (const auto& op : page->operators) {
+            if (op->state != STATE_VALID || !evaluates_offline(*op)) continue;
+            texture_state().current = nullptr;
+            mesh_state().reset();
+            evaluate(op->block);
+        }
+}
+
+std::vector<uint8_t> saved_document() {
+    std::vector<uint8_t> bytes;
+    project_save_bytes(bytes);
+    return bytes;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     install_operators();
+    install_script_compilers();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     document().reset();
-    project_load_bytes(data, size, false);
-    invalidate_document();
-    std::vector<uint8_t> saved;
-    project_save_bytes(saved);
+    if (!project_load_bytes(data, size, false)) {
+        document().reset();
+        return 0;
+    }
+    evaluate_all();
+    const std::vector<uint8_t> once = saved_document();
+    document().reset();
+    if (!project_load_bytes(once.data(), once.size(), false)) std::abort();
+    if (saved_document() != once) std::abort();  // load -> save -> load changed the document
     document().reset();
     return 0;
 }

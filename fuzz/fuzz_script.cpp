@@ -1,7 +1,8 @@
 // Any text compiles or fails with a message: front end and optimiser. Where the text
 // compiles to code that returns through RETURN and draws no random numbers, the optimised
 // code must compute what the code before optimisation computes (run by the reference
-// interpreter of the tests).
+// interpreter of the tests), for arguments drawn per input from a table of awkward values:
+// finite results within rounding, non-finite ones bit for bit.
 #include "../tests/script/ir_interpreter.cpp"
 
 #include "script/compiler.h"
@@ -10,22 +11,54 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
 
 namespace {
 
 double callee(const double* args) { return args[0] * 0.5 + 1.0; }
 
-std::vector<IrArg> arguments(const ScriptCompiler& c) {
+constexpr double kAwkward[] = {1.5, 0.0, -0.0, 1.0, -2.25, 3e300, -1e308, 1e-320, 0.5, 7.0,
+                               HUGE_VAL, -HUGE_VAL, NAN, 1e-300, 65536.0, -0.75};
+
+// Every value and element from the table, in an order chosen by the text's hash.
+std::vector<IrArg> arguments(const ScriptCompiler& c, uint64_t seed) {
     std::vector<IrArg> args;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return kAwkward[(seed >> 33) % std::size(kAwkward)];
+    };
     for (int i = 0; i < c.param_count; ++i) {
         const ScriptSymbol& s = c.symbols[i];
-        IrArg a{1.5 + i, {}, nullptr};
+        IrArg a{next(), {}, nullptr};
         if (s.arity > 0) a.function = callee;
-        else if (s.operand.kind() == OperandKind::ArgPointer) a.elements.assign(s.size ? std::min<uint32_t>(s.size, 64) : 1, 2.0);
+        else if (s.operand.kind() == OperandKind::ArgPointer)
+            for (uint32_t k = 0; k < (s.size ? std::min<uint32_t>(s.size, 64) : 1); ++k) a.elements.push_back(next());
         args.push_back(a);
     }
     return args;
+}
+
+// Rewrites of the optimiser that are exact for finite values only: 0*x and x-x become 0,
+// x*-1 becomes a negation (which flips a NaN's sign), AND/OR with a constant drop the
+// other operand's NaN. Code holding one may change a non-finite result.
+bool has_finite_only_rewrite(const ScriptCompiler& c) {
+    for (const IrInstruction& ins : c.code) {
+        const IrOpcode op = ins.opcode;
+        if (op == IrOpcode::SUB && ins.src1 == ins.src2) return true;
+        const bool constant = ins.src1.is(OperandKind::Const) || ins.src2.is(OperandKind::Const);
+        if (constant && (op == IrOpcode::MUL || op == IrOpcode::DIV || op == IrOpcode::AND || op == IrOpcode::OR ||
+                         op == IrOpcode::POW || op == IrOpcode::SUB))
+            return true;
+    }
+    return false;
+}
+
+uint64_t bits_of(double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
 }
 
 bool draws_random(const ScriptCompiler& c) {
@@ -34,9 +67,10 @@ bool draws_random(const ScriptCompiler& c) {
     return false;
 }
 
-bool close_enough(double a, double b) {
-    if (!std::isfinite(a) || !std::isfinite(b)) return true;  // 0*x and x-x fold to 0 even for inf/NaN
-    return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
+bool close_enough(double a, double b, bool finite_only_rewrites) {
+    if (std::isfinite(a) && std::isfinite(b))
+        return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
+    return finite_only_rewrites || bits_of(a) == bits_of(b);
 }
 
 }  // namespace
@@ -50,13 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const bool compare = !draws_random(c);
+    const uint64_t seed = std::hash<std::string>{}(text);
+    const bool finite_only_rewrites = has_finite_only_rewrite(c);
     std::optional<IrResult> before;
-    if (compare) before = ir_run(c, arguments(c), 20000);
+    if (compare) before = ir_run(c, arguments(c, seed), 20000);
     script_optimize();
     if (c.code.empty()) std::abort();
     if (!compare || !before || !before->returned) return 0;
-    const auto after = ir_run(c, arguments(c), 20000);
-    if (after && after->returned && !close_enough(before->value, after->value)) {
+    const auto after = ir_run(c, arguments(c, seed), 20000);
+    if (after && after->returned && !close_enough(before->value, after->value, finite_only_rewrites)) {
         std::fprintf(stderr, "optimised result %.17g differs from %.17g\n", after->value, before->value);
         std::abort();
     }

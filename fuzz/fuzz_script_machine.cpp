@@ -5,6 +5,7 @@
 #include "script/compiler.h"
 #include "script/script_call.h"
 #include "script/x87_emit.h"
+#include "platform/ia32/layout.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -36,7 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t* block = script_take_code(code_size);
 
     // Arguments that fit the parameter list: values, references and arrays of their size.
+    // Arrays beyond the argument area are refused before they are allocated.
     const ScriptCompiler& c = script_compiler();
+    uint64_t area = 0;
+    for (int k = 0; k < c.param_count; ++k)
+        if (c.symbols[size_t(k)].arity < 1 && c.symbols[size_t(k)].operand.is(OperandKind::ArgPointer))
+            area += ia32::argument_area_bytes(c.symbols[size_t(k)].size);
+    if (area > ia32::kArgSize) {
+        script_code_free(block);
+        return 0;
+    }
     std::vector<std::vector<double>> storage;
     std::vector<ia32::CallArg> args;
     for (int k = 0; k < c.param_count; ++k) {
@@ -54,11 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ia32::machine().budget = 100000;
     const ia32::CallResult r = script_call(block, args);
     ia32::machine().budget = ia32::Machine::kDefaultBudget;
-    // Emitted code may only be stopped by its budget, or by a call with more arguments than
-    // the stack holds.
-    if (!r.ok && r.error.rfind("ERROR: script stopped", 0) != 0 &&
-        r.error.rfind("ERROR: memory access outside the script's memory", 0) != 0)
-        std::abort();
+    // Emitted code may only be stopped by its budget, or refused for arguments that do not
+    // fit the stack or the argument area.
+    const bool expected = r.error.rfind("ERROR: script stopped", 0) == 0 ||
+                          r.error.rfind("ERROR: memory access outside the script's memory", 0) == 0 ||
+                          r.error == "ERROR: arguments too large" || r.error == "ERROR: too many arguments";
+    if (!r.ok && !expected) std::abort();
     script_code_free(block);
     return 0;
 }

@@ -55,7 +55,7 @@ void main_loop(window::Window& main_window) {
 int run_corvane() {
     install_operators();
     editor::install_editor();
-    install_script_compilers();  // "Code" rows compile on load and on "Compile"
+    const ScriptSession scripts;  // "Code" rows compile on load and on "Compile"
     if (!run_options_dialog()) return 0;
 
     window::Window main_window;

@@ -62,10 +62,10 @@ int run_mesh(const cli::Args& args) {
     }
     if (plain.size() != 2) return cli::fail(kUsage);
     const std::string& file = plain[0];
-    if (!std::ifstream(file, std::ios::binary)) return cli::fail("cannot open '" + file + "'");
-    if (!project_load(file, false)) return cli::fail("'" + file + "' is not a project file");
-
     std::string error;
+    LoadReport report;
+    if (!cli::load_project(file, error, report)) return cli::fail(error);
+
     Operator* op = find_named(plain[1], error);
     if (!op) return cli::fail(error);
     if (category_of(op->block.type_code) != CAT_MESH)

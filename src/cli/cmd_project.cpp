@@ -1,4 +1,4 @@
-// corvane-cli project info FILE | project resave IN OUT
+// corvane-cli project info FILE | project resave [--lossy] IN OUT
 #include <cstdio>
 #include <map>
 #include <string>
@@ -6,6 +6,8 @@
 
 #include "cli/command.h"
 #include "document/node_tree.h"
+#include "document/operator.h"
+#include "document/param_descriptor.h"
 #include "document/page.h"
 #include "document/project_file.h"
 
@@ -20,25 +22,19 @@ const char* state_text(uint8_t state) {
     }
 }
 
-// Loads FILE into the document; an error text when it cannot be read or is no project.
-std::string load_project(const std::string& path) {
-    NodeTree tree;
-    if (!tree_load(tree, path)) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) return "cannot read '" + path + "'";
-        std::fclose(f);
-        return "'" + path + "' is not a project file (malformed node tree)";
+// One line per script row: whether its text compiled when the project loaded.
+void print_script_rows(const Operator& op) {
+    if (!op.descriptors) return;
+    for (const ParamDescriptor* r = op.descriptors; r->type != PT_END; ++r) {
+        if (r->type != PT_TEXT || (r->text != TextKind::EngineCode && r->text != TextKind::Layer2DCode)) continue;
+        std::printf("    script %s: %s\n", r->label, row_compiled(op, *r) ? "compiles" : "does not compile");
     }
-    if (std::string(tree.root->name) != "Corvane Project" ||
-        !node_find_child(tree.root.get(), "Operator Pages", 0))
-        return "'" + path + "' is not a project file (no \"Corvane Project\" / \"Operator Pages\")";
-    document().reset();
-    project_load(path, false);
-    return "";
 }
 
 int run_info(const std::string& path) {
-    if (std::string error = load_project(path); !error.empty()) return cli::fail(error);
+    std::string error;
+    LoadReport report;
+    if (!cli::load_project(path, error, report)) return cli::fail(error);
     const auto& pages = document().pages;
     std::map<const Operator*, std::pair<size_t, size_t>> where;
     for (size_t p = 0; p < pages.size(); ++p)
@@ -54,6 +50,7 @@ int run_info(const std::string& path) {
                 std::printf(" %zu:%zu", at.first, at.second);
             }
             std::printf("\n");
+            print_script_rows(op);
             ++total;
             if (op.state == STATE_VALID) ++valid;
         }
@@ -62,18 +59,26 @@ int run_info(const std::string& path) {
     return 0;
 }
 
-int run_resave(const std::string& in, const std::string& out) {
-    if (std::string error = load_project(in); !error.empty()) return cli::fail(error);
-    if (std::string error; !project_save(out, &error)) return cli::fail(error);
+// A load that dropped data would save a smaller project: that needs --lossy.
+int run_resave(const std::string& in, const std::string& out, bool lossy) {
+    std::string error;
+    LoadReport report;
+    if (!cli::load_project(in, error, report)) return cli::fail(error);
+    if (!report.warnings().empty() && !lossy)
+        return cli::fail("'" + in + "' did not load whole; nothing written (--lossy saves what loaded)");
+    if (!project_save(out, &error)) return cli::fail(error);
     return 0;
 }
 
+constexpr const char* kUsage = "project info FILE | project resave [--lossy] IN OUT";
+
 int run_project(const cli::Args& args) {
     if (args.size() == 2 && args[0] == "info") return run_info(args[1]);
-    if (args.size() == 3 && args[0] == "resave") return run_resave(args[1], args[2]);
-    return cli::fail("usage: corvane-cli project info FILE | project resave IN OUT");
+    if (args.size() == 3 && args[0] == "resave") return run_resave(args[1], args[2], false);
+    if (args.size() == 4 && args[0] == "resave" && args[1] == "--lossy") return run_resave(args[2], args[3], true);
+    return cli::fail(std::string("usage: corvane-cli ") + kUsage);
 }
 
-const cli::CliCommand command("project", "project info FILE | project resave IN OUT", run_project);
+const cli::CliCommand command("project", kUsage, run_project);
 
 }  // namespace

@@ -32,7 +32,7 @@ bool compile(const ScriptArgs& a) {
     script_compiler().reset();
     if (a.engine) script_set_bindings(engine_bindings, kEngineBindingCount);
     if (script_compile(a.text)) return true;
-    std::printf("%s\n", script_error());
+    std::fprintf(stderr, "%s\n", script_error());
     return false;
 }
 

@@ -68,9 +68,10 @@ int run_texture(const cli::Args& args) {
     if (file.empty() || name.empty() || out.empty()) return cli::fail(std::string("usage: corvane-cli ") + kUsage);
     const bool png = ends_with(out, ".png");
     if (!png && !ends_with(out, ".tga")) return cli::fail("output '" + out + "' must end in .tga or .png");
-    if (!project_load(file, false)) return cli::fail("cannot read project '" + file + "'");
-
     std::string error;
+    LoadReport report;
+    if (!cli::load_project(file, error, report)) return cli::fail(error);
+
     Operator* op = find_unique(name, error);
     if (!op) return cli::fail(error);
     if (category_of(op->block.type_code) != CAT_TEXTURE)

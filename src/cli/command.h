@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+struct LoadReport;
+
 namespace cli {
 
 using Args = std::vector<std::string>;
@@ -20,6 +22,11 @@ const std::vector<const CliCommand*>& commands();
 
 // Prints "corvane-cli: <message>" to stderr and returns 1, the exit code for bad input.
 int fail(const std::string& message);
+
+// Loads a project file into the document and prints "corvane-cli: warning: ..." to
+// stderr for each kind of data the load dropped. False, with `error`, when the file cannot
+// be read or is not a project file.
+bool load_project(const std::string& path, std::string& error, LoadReport& report);
 
 // Strict number parsing for arguments: the whole text must be the number.
 bool parse_double(const std::string& text, double& out);

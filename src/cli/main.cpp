@@ -1,7 +1,10 @@
 // corvane-cli: batch tool on the Corvane core.
 #include "cli/command.h"
+#include "script/convert.h"
 
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +35,9 @@ bool parse_double(const std::string& text, double& out) {
     char* end = nullptr;
     errno = 0;
     out = std::strtod(text.c_str(), &end);
-    return errno == 0 && end && *end == '\0';
+    // strtod flags a subnormal result (1e-320) as out of range too; only overflow is.
+    const bool in_range = errno == 0 || (errno == ERANGE && std::fabs(out) < DBL_MIN);
+    return in_range && end && *end == '\0';
 }
 
 bool parse_long(const std::string& text, long& out, int base) {
@@ -52,6 +57,7 @@ static void print_help(std::FILE* to) {
 
 int main(int argc, char** argv) {
     install_operators();
+    const ScriptSession scripts;  // scripts in project files compile on load, as in the editor
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         cli::print_help(argc < 2 ? stderr : stdout);
         return argc < 2 ? 1 : 0;

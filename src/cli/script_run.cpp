@@ -4,6 +4,7 @@
 #include "script/compiler.h"
 #include "script/script_call.h"
 #include "script/x87_emit.h"
+#include "platform/ia32/layout.h"
 
 #include <cmath>
 #include <cstdio>
@@ -69,7 +70,8 @@ bool parse_arg(const std::string& text, GivenArg& out) {
     return true;
 }
 
-// Matches the arguments to the compiled script's parameter list.
+// Matches the arguments to the compiled script's parameter list. The declared arrays
+// (up to 4 GiB each) must fit the machine's argument area before any is allocated.
 bool match_args(const RunOptions& o, std::vector<GivenArg>& given, std::string& error) {
     const ScriptCompiler& c = script_compiler();
     const size_t params = c.param_count > 0 ? size_t(c.param_count) : 0;
@@ -77,6 +79,11 @@ bool match_args(const RunOptions& o, std::vector<GivenArg>& given, std::string& 
         error = "the script takes " + std::to_string(params) + " argument(s), " + std::to_string(o.args.size()) + " given";
         return false;
     }
+    uint64_t area = 0;
+    for (size_t k = 0; k < params; ++k)
+        if (c.symbols[k].operand.is(OperandKind::ArgPointer) && c.symbols[k].arity < 1)
+            area += ia32::argument_area_bytes(c.symbols[k].size);
+    if (area > ia32::kArgSize) return error = "ERROR: arguments too large", false;
     for (size_t k = 0; k < params; ++k) {
         const ScriptSymbol& s = c.symbols[k];
         const std::string& name = c.symbol_names[k];
@@ -139,6 +146,12 @@ void install_printers(std::integer_sequence<int, I...>) {
     f.set(EngineFunction::SetChan, set_chan);
 }
 
+// The compiler's and the machine's own messages ("ERROR: ...") go to stderr as they are.
+int script_failure(const char* message) {
+    std::fprintf(stderr, "%s\n", message);
+    return 1;
+}
+
 void print_array(const std::vector<double>& v) {
     std::printf("[");
     for (size_t k = 0; k < v.size(); ++k) std::printf("%s%.17g", k ? "," : "", v[k]);
@@ -155,10 +168,7 @@ int run_once(const uint8_t* block, std::vector<GivenArg> given) {
         }
     }
     const ia32::CallResult r = script_call(block, args);
-    if (!r.ok) {
-        std::printf("%s\n", r.error.c_str());
-        return 1;
-    }
+    if (!r.ok) return script_failure(r.error.c_str());
     std::printf("%.17g\n", r.value);
     for (const GivenArg& g : given) {
         if (g.kind == ia32::CallArg::Kind::Ref) std::printf("%.17g\n", g.values[0]);
@@ -179,10 +189,7 @@ int script_run_verb(const cli::Args& args) {
         install_printers(std::make_integer_sequence<int, kEngineBindingCount>());
         script_set_bindings(engine_bindings, kEngineBindingCount);
     }
-    if (!script_compile(o.text)) {
-        std::printf("%s\n", script_error());
-        return 1;
-    }
+    if (!script_compile(o.text)) return script_failure(script_error());
     uint32_t size = 0;
     uint8_t* block = script_take_code(size);
     std::vector<GivenArg> given;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/file/atomic_file.h"
+#include "platform/file/read_file.h"
 
 void TreeNode::set_name(const char* text) {
     const size_t n = std::strlen(text);
@@ -147,19 +148,18 @@ bool tree_load_bytes(NodeTree& tree, const uint8_t* bytes, size_t size) {
     return true;
 }
 
-bool tree_load(NodeTree& tree, const std::string& path) {
+bool tree_load(NodeTree& tree, const std::string& path, std::string* error) {
     tree.root.reset();
     tree.writing = false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
     std::vector<uint8_t> bytes;
-    uint8_t buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return false;
-    return tree_load_bytes(tree, bytes.data(), bytes.size());
+    std::string why;
+    if (!read_file::read_all(path, "project file", kMaxTreeFileBytes, bytes, why)) {
+        if (error) *error = why;
+        return false;
+    }
+    if (tree_load_bytes(tree, bytes.data(), bytes.size())) return true;
+    if (error) *error = "'" + path + "' is not a project file (malformed node tree)";
+    return false;
 }
 
 bool tree_save(const NodeTree& tree, const std::string& path, std::string* error) {

@@ -100,16 +100,27 @@ void write_page(OperatorPage& page, TreeCursor cursor, bool selection_only) {
     }
 }
 
-void read_page(OperatorPage& page, TreeCursor cursor, bool selection_only) {
+// The "name" [first], [first + 1], ... children that exist.
+size_t count_children(TreeCursor cursor, const char* name, int32_t first) {
+    size_t n = 0;
+    while (cursor_child(cursor, name, first + static_cast<int32_t>(n)).node) ++n;
+    return n;
+}
+
+void read_page(OperatorPage& page, TreeCursor cursor, bool selection_only, LoadReport* report) {
     if (!selection_only)
         while (!page.operators.empty()) page.remove_operator(page.operators.back().get());
-    for (int32_t k = 0; page.operators.size() < kMaxOperatorsPerPage; ++k) {
+    int32_t k = 0;
+    for (; page.operators.size() < kMaxOperatorsPerPage; ++k) {
         const TreeCursor node = cursor_child(cursor, "Op", k);
         if (!node.node) break;
         int32_t id = 0;
         transfer_s32(node, "_id", &id, 0);
         std::unique_ptr<Operator> made(operator_seams().create ? operator_seams().create(id) : nullptr);
-        if (!made) continue;
+        if (!made) {
+            if (report) ++report->unknown_types;
+            continue;
+        }
         Operator* op = page.add(std::move(made));
         operator_serialize(*op, node);
         if (selection_only) {
@@ -118,6 +129,7 @@ void read_page(OperatorPage& page, TreeCursor cursor, bool selection_only) {
             op->selected = true;
         }
     }
+    if (report) report->dropped_operators += count_children(cursor, "Op", k);
 }
 
 }  // namespace
@@ -128,11 +140,24 @@ void page_serialize(OperatorPage& page, TreeCursor cursor, bool selection_only) 
         write_page(page, cursor, selection_only);
         return;
     }
-    read_page(page, cursor, selection_only);
+    read_page(page, cursor, selection_only, nullptr);
     relink_document();
 }
 
-void serialize_pages(TreeCursor cursor, bool merge) {
+std::vector<std::string> LoadReport::warnings() const {
+    std::vector<std::string> lines;
+    if (dropped_pages)
+        lines.push_back(std::to_string(dropped_pages) + " page(s) beyond the " + std::to_string(kMaxPages) +
+                        " a project holds were dropped");
+    if (dropped_operators)
+        lines.push_back(std::to_string(dropped_operators) + " operator(s) beyond the " +
+                        std::to_string(kMaxOperatorsPerPage) + " a page holds were dropped");
+    if (unknown_types)
+        lines.push_back(std::to_string(unknown_types) + " operator(s) of unknown type were dropped");
+    return lines;
+}
+
+void serialize_pages(TreeCursor cursor, bool merge, LoadReport* report) {
     DocumentState& doc = document();
     if (cursor.writing) {
         for (size_t i = 0; i < doc.pages.size(); ++i)
@@ -143,13 +168,15 @@ void serialize_pages(TreeCursor cursor, bool merge) {
         while (!doc.pages.empty()) remove_page(doc.pages.back().get());
     // One relink after all pages instead of one per page: the links depend only on the
     // final document.
-    for (int32_t i = 0; static_cast<int>(doc.pages.size()) < kMaxPages; ++i) {
+    int32_t i = 0;
+    for (; static_cast<int>(doc.pages.size()) < kMaxPages; ++i) {
         const TreeCursor node = cursor_child(cursor, "OpPage", i);
         if (!node.node) break;
         OperatorPage& page = *add_page();
         transfer_string(node, "Name", page.name, kNameSize, "unnamed");
-        read_page(page, node, false);
+        read_page(page, node, false, report);
     }
+    if (report) report->dropped_pages += count_children(cursor, "OpPage", i);
     relink_document();
     for (const CategoryHooks& hooks : operator_seams().categories)
         if (hooks.project_loaded) hooks.project_loaded();
@@ -179,8 +206,8 @@ bool project_save_bytes(std::vector<uint8_t>& out) {
 
 namespace {
 
-bool load_tree(NodeTree& tree, bool read_ok, bool merge) {
-    serialize_pages(cursor_child({tree.root.get(), false}, "Operator Pages", 0), merge);
+bool load_tree(NodeTree& tree, bool read_ok, bool merge, LoadReport* report) {
+    serialize_pages(cursor_child({tree.root.get(), false}, "Operator Pages", 0), merge, report);
     relink_document();
     tree_destroy(tree);
     return read_ok;
@@ -188,16 +215,19 @@ bool load_tree(NodeTree& tree, bool read_ok, bool merge) {
 
 }  // namespace
 
-bool project_load(const std::string& path, bool merge) {
+bool project_load(const std::string& path, bool merge, LoadReport* report) {
+    if (report) *report = {};
     NodeTree tree;
-    const bool ok = tree_load(tree, path);
-    return load_tree(tree, ok, merge);
+    const bool ok = tree_load(tree, path, report ? &report->error : nullptr);
+    return load_tree(tree, ok, merge, report);
 }
 
-bool project_load_bytes(const uint8_t* bytes, size_t size, bool merge) {
+bool project_load_bytes(const uint8_t* bytes, size_t size, bool merge, LoadReport* report) {
+    if (report) *report = {};
     NodeTree tree;
     const bool ok = tree_load_bytes(tree, bytes, size);
-    return load_tree(tree, ok, merge);
+    if (!ok && report) report->error = "not a project file (malformed node tree)";
+    return load_tree(tree, ok, merge, report);
 }
 
 void clipboard_copy(OperatorPage& page) {

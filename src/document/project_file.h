@@ -21,8 +21,19 @@ void operator_serialize(Operator& op, TreeCursor cursor);
 // are 0). Reading: replaces the page's operators (or, selection only, appends them at the
 // page's cursor, selected), then relinks the document.
 void page_serialize(OperatorPage& page, TreeCursor cursor, bool selection_only);
+// What a load read and what it could not keep. Nothing is dropped silently: the editor
+// shows the warnings in its status text, corvane-cli prints them.
+struct LoadReport {
+    std::string error;             // why the file could not be read as a node tree
+    size_t dropped_pages = 0;      // pages beyond the 128 a document holds
+    size_t dropped_operators = 0;  // operators beyond a page's limit
+    size_t unknown_types = 0;      // operators of a type this program does not know
+    // One line per kind of loss, empty when nothing was dropped.
+    std::vector<std::string> warnings() const;
+};
+
 // Reading without merge replaces every page; at most 128 pages are held.
-void serialize_pages(TreeCursor cursor, bool merge);
+void serialize_pages(TreeCursor cursor, bool merge, LoadReport* report = nullptr);
 
 // False, with the reason in `error`, when the file could not be written; an existing file
 // is then left as it was.
@@ -31,10 +42,10 @@ bool project_save(const std::string& path, std::string* error = nullptr);
 bool project_save_bytes(std::vector<uint8_t>& out);
 // Loads (or merges) a project. A file that cannot be read, or is not a node tree, loads
 // as an empty tree: without merge the document is then empty. Returns whether the file
-// was read as a node tree.
-bool project_load(const std::string& path, bool merge);
+// was read as a node tree; `report` says why not, and what was dropped.
+bool project_load(const std::string& path, bool merge, LoadReport* report = nullptr);
 // The same for a file already in memory.
-bool project_load_bytes(const uint8_t* bytes, size_t size, bool merge);
+bool project_load_bytes(const uint8_t* bytes, size_t size, bool merge, LoadReport* report = nullptr);
 
 // The page editor's clipboard (a tree in memory, root "buffer" [0]).
 void clipboard_copy(OperatorPage& page);

@@ -46,6 +46,12 @@ void write_spline(const SplineWords& w, TreeCursor c) {
 
 void read_spline(SplineWords& w, TreeCursor c) {
     if (!c.node) return;
+    // A spline never created is saved as its row's node alone: it stays uncreated, so
+    // that a load, save and load gives what the first load gave.
+    if (!node_find_child(c.node, "Num keys", 0) && !node_find_child(c.node, "Num params", 0)) {
+        w.clear();
+        return;
+    }
     int32_t keys = 0, params = 0;
     transfer_s32(c, "Num keys", &keys, 0);
     transfer_s32(c, "Num params", &params, 0);

@@ -11,6 +11,7 @@ using SplineWords = std::vector<uint32_t>;
 struct TreeCursor;
 
 // Stores the spline as "Num keys", "Num params" and "Key" [i] nodes ("Time", "Param" [j]);
-// a spline never created writes nothing. Reading replaces the words; counts that are
-// negative or promise more values than the nodes present leave the spline empty.
+// a spline never created writes nothing. Reading replaces the words; no count nodes, or
+// counts that are negative or promise more values than the nodes present, leave the
+// spline empty (never created).
 void spline_store(SplineWords& words, TreeCursor cursor);

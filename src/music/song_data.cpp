@@ -1,9 +1,9 @@
 #include "music/song_data.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+
+#include "platform/file/read_file.h"
 
 namespace L = synth_layout;
 
@@ -80,25 +80,7 @@ std::optional<SongData> SongData::parse(std::span<const uint8_t> bytes, std::str
 }
 
 bool song_load_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!f) {
-        error = "cannot open song file '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    bytes.clear();
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {
-        if (bytes.size() + got > kSongFileLimit) {
-            error = "song file '" + path + "' is larger than " + std::to_string(kSongFileLimit) + " bytes";
-            return false;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    if (std::ferror(f.get())) {
-        error = "cannot read song file '" + path + "'";
-        return false;
-    }
+    if (!read_file::read_all(path, "song file", kSongFileLimit, bytes, error)) return false;
     std::string why;
     if (!SongData::parse(bytes, why)) {
         error = "song file '" + path + "': " + why;

@@ -1,5 +1,6 @@
 #include "script/convert.h"
 
+#include "document/page.h"
 #include "document/text_compile.h"
 #include "document/text_doc.h"
 #include "script/compiler.h"
@@ -51,4 +52,11 @@ void release_script_code(void* value) {
 void install_script_compilers() {
     install_text_compiler(TextKind::EngineCode, {convert_engine_code, release_script_code});
     install_text_compiler(TextKind::Layer2DCode, {convert_layer_code, release_script_code});
+}
+
+ScriptSession::ScriptSession() { install_script_compilers(); }
+
+ScriptSession::~ScriptSession() {
+    document().reset();
+    script_release();
 }

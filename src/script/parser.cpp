@@ -920,6 +920,11 @@ private:
 
     char* parse_return(char* p) {
         if (*p == ' ') ++p;
+        // A RETURN value is outside every loop; seen before its ';' is cut off below.
+        if (starts_with(p, "BREAK;") || starts_with(p, "CONTINUE;")) {
+            jump_out(p, nullptr);
+            return p;
+        }
         char* end = find_top_level(p, ";");
         if (!end) end = p + std::strlen(p);
         if (*p == '(') {

@@ -2,6 +2,10 @@
 #include <cstring>
 #include <random>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../support/disk_full.h"
 #include "doc_fixture.h"
 #include "document/flt16.h"
 #include "document/linking.h"
@@ -20,8 +24,9 @@ protected:
         return bytes;
     }
     bool load(const std::vector<uint8_t>& bytes, bool merge = false) {
-        return project_load_bytes(bytes.data(), bytes.size(), merge);
+        return project_load_bytes(bytes.data(), bytes.size(), merge, &report);
     }
+    LoadReport report;  // of the last load()
     const TreeNode* op_node(const std::vector<uint8_t>& bytes, NodeTree& tree, int page, int k) {
         EXPECT_TRUE(tree_load_bytes(tree, bytes.data(), bytes.size()));
         const TreeNode* pages = node_find_child(tree.root.get(), "Operator Pages", 0);
@@ -222,6 +227,10 @@ TEST_F(ProjectFile, MergeAddsPagesUpTo128) {
     ASSERT_TRUE(load(ten, true));
     EXPECT_EQ(document().pages.size(), 128u);
     EXPECT_EQ(document().pages[127]->operators.size(), 1u);
+    EXPECT_EQ(report.dropped_pages, 7u);
+    EXPECT_EQ(report.warnings(), std::vector<std::string>{"7 page(s) beyond the 128 a project holds were dropped"});
+    ASSERT_TRUE(load(ten));
+    EXPECT_TRUE(report.warnings().empty());
 }
 
 TEST_F(ProjectFile, UnknownTypesAreSkipped) {
@@ -237,6 +246,8 @@ TEST_F(ProjectFile, UnknownTypesAreSkipped) {
     ASSERT_TRUE(load(bytes));
     ASSERT_EQ(document().pages[0]->operators.size(), 1u);
     EXPECT_EQ(document().pages[0]->operators[0]->block.type_code, 0x20209u);
+    EXPECT_EQ(report.unknown_types, 1u);
+    EXPECT_EQ(report.warnings(), std::vector<std::string>{"1 operator(s) of unknown type were dropped"});
 }
 
 TEST_F(ProjectFile, AFailedLoadLeavesAnEmptyDocumentAndAFailedMergeChangesNothing) {
@@ -268,6 +279,10 @@ TEST_F(ProjectFile, SplineCountsBeyondTheStoredNodesLeaveTheSplineEmpty) {
         ASSERT_TRUE(load(changed));
         const SplineWords& words = *document().pages[0]->operators[0]->splines[0];
         EXPECT_EQ(words.empty(), !c.kept) << c.keys << " " << c.params;
+        // Saving what loaded and loading it again gives the same document.
+        const auto once = save();
+        ASSERT_TRUE(load(once));
+        EXPECT_EQ(save(), once) << c.keys << " " << c.params;
     }
 }
 
@@ -306,6 +321,29 @@ TEST_F(ProjectFile, SaveAndLoadThroughFiles) {
     EXPECT_FALSE(project_save("/nonexistent/dir/work.opg"));
 }
 
+// A FIFO would block the load forever and /dev/zero would allocate until the process
+// dies; neither is read, nor a file larger than the limit (a sparse one here).
+TEST_F(ProjectFile, OnlyRegularFilesUpToTheLimitAreRead) {
+    ScratchDir dir;
+    const std::string fifo = dir.file("pipe.opg"), huge = dir.file("huge.opg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(truncate((write_plain_file(huge, ""), huge).c_str(), off_t(kMaxTreeFileBytes) + 1), 0);
+    struct Case { std::string path, message; };
+    const Case cases[] = {
+        {fifo, "project file '" + fifo + "' is not a regular file"},
+        {"/dev/zero", "project file '/dev/zero' is not a regular file"},
+        {dir.path, "project file '" + dir.path + "' is not a regular file"},
+        {huge, "project file '" + huge + "' is larger than 67108864 bytes"},
+        {dir.file("missing.opg"), "cannot open project file '" + dir.file("missing.opg") + "': No such file"},
+    };
+    for (const Case& c : cases) {
+        put(page(), 513, 0, 0);
+        EXPECT_FALSE(project_load(c.path, false, &report)) << c.path;
+        EXPECT_EQ(report.error.rfind(c.message, 0), 0u) << report.error;
+        EXPECT_TRUE(document().pages.empty());
+    }
+}
+
 TEST_F(ProjectFile, APageHoldsAtMostOneOperatorPerCell) {
     NodeTree tree;
     tree_create(tree, "Corvane Project", 0);
@@ -321,4 +359,6 @@ TEST_F(ProjectFile, APageHoldsAtMostOneOperatorPerCell) {
     ASSERT_TRUE(node_write(*tree.root, bytes));
     ASSERT_TRUE(load(bytes));
     EXPECT_EQ(document().pages[0]->operators.size(), kMaxOperatorsPerPage);
+    EXPECT_EQ(report.dropped_operators, 100u);
+    EXPECT_EQ(report.warnings(), std::vector<std::string>{"100 operator(s) beyond the 6400 a page holds were dropped"});
 }

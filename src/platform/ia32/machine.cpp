@@ -209,14 +209,14 @@ bool Machine::lay_out(std::span<const CallArg> args, Cpu& cpu, std::string& erro
         uint32_t value = a.address;
         if (a.kind != CallArg::Kind::Function) {
             const uint64_t size = uint64_t(a.data ? a.count : 0) * 8;
-            if (next + std::max<uint64_t>(size, 8) > uint64_t(kArgBase) + kArgSize) {
+            if (next + argument_area_bytes(size / 8) > uint64_t(kArgBase) + kArgSize) {
                 error = "ERROR: arguments too large";
                 return false;
             }
             if (size) std::memcpy(host(next), a.data, size);
             args_.push_back({next, uint32_t(size), a.data});
             value = next;
-            next += uint32_t(std::max<uint64_t>(size, 8));
+            next += uint32_t(argument_area_bytes(size / 8));
         }
         std::memcpy(host(pos), &value, 4);
         pos += 4;

@@ -21,6 +21,10 @@ namespace ia32 {
 // the guest stack in cdecl order, and its result is pushed on the guest's x87 stack.
 using HostFunction = long double (*)(void* user, const double* args);
 
+// The bytes a Ref or Array argument of `count` doubles takes in the argument area (at
+// least 8). The Ref and Array arguments of one call must fit in kArgSize together.
+constexpr uint64_t argument_area_bytes(uint64_t count) { return count * 8 > 8 ? count * 8 : 8; }
+
 struct CallArg {
     enum class Kind : uint8_t { Value, Ref, Array, Function };
     Kind kind = Kind::Value;

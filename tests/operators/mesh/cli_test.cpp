@@ -99,7 +99,7 @@ TEST_F(MeshCli, Errors) {
         {"'" + dir + "p.opg'", "usage"},
         {"'" + dir + "p.opg' grid --obj", "usage"},
         {"'" + dir + "missing.opg' grid", "cannot open"},
-        {"/dev/null grid", "not a project file"},
+        {"/dev/null grid", "not a regular file"},
         {"'" + dir + "p.opg' nothing", "no operator named 'nothing'"},
         {"'" + dir + "p.opg' twice", "ambiguous"},
         {"'" + dir + "p.opg' flat", "not a mesh operator"},

@@ -82,7 +82,7 @@ TEST_F(CliTexture, ErrorsExitWithOneAndAMessage) {
         {dir + "/p.opg clouds --size 100x64 -o " + dir + "/x.png", "bad size"},
         {dir + "/p.opg clouds --size 2048x64 -o " + dir + "/x.png", "bad size"},
         {dir + "/p.opg clouds -o " + dir + "/x.bmp", "must end in"},
-        {dir + "/missing.opg clouds -o " + dir + "/x.png", "cannot read project"},
+        {dir + "/missing.opg clouds -o " + dir + "/x.png", "cannot open project file"},
         {dir + "/p.opg clouds", "usage"},
     };
     for (const Case& c : cases) {

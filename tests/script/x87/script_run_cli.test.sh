@@ -25,4 +25,31 @@ check "ERROR: missing return value" 1 '(A) IF(A) B=1;' 1
 check "ERROR: script stopped after 50000000 instructions" 1 '()X=0; WHILE(1) X=X+1;'
 check "corvane-cli: parameter X needs &number" 1 '(&X) X=1; 0' 2
 check "corvane-cli: the script takes 1 argument(s), 0 given" 1 '(A) A'
+# Results go to stdout, every message (the compiler's, the machine's) to stderr.
+streams() {  # expected-stdout expected-stderr expected-status args...
+    local want_out="$1" want_err="$2" want_status="$3"
+    shift 3
+    local out err status
+    out=$("$cli" script run "$@" 2>"$tmp/err")
+    status=$?
+    err=$(cat "$tmp/err")
+    if [ "$out" != "$want_out" ] || [ "$err" != "$want_err" ] || [ "$status" != "$want_status" ]; then
+        echo "FAIL: script run $* (streams)"
+        echo "  want ($want_status): stdout [$want_out] stderr [$want_err]"
+        echo "  got  ($status): stdout [$out] stderr [$err]"
+        fails=$((fails + 1))
+    fi
+}
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+streams "3.5" "" 0 '(A) A' 3.5
+streams "" "ERROR: missing return value" 1 '(A) IF(A) B=1;' 1
+streams "" "ERROR: script stopped after 50000000 instructions" 1 '()X=0; WHILE(1) X=X+1;'
+# Subnormal arguments are numbers like any other.
+streams $'9.9998886718268301e-321\n4.9406564584124654e-324' "" 0 '(A,&B) B=B; A' 1e-320 '&5e-324'
+streams "" "corvane-cli: bad argument '1e999'" 1 '(A) A' 1e999
+# Declared arrays beyond the 16 MiB argument area are refused before any is allocated (the
+# first two would take 2 GiB each, zero-filled, before the machine's own check).
+streams "" "corvane-cli: ERROR: arguments too large" 1 '(A[268435455],B[268435455]) 0' '[1]' '[2]'
+streams "" "corvane-cli: ERROR: arguments too large" 1 '(A[1048576],B[1048577]) 0' '[1]' '[2]'
 exit $((fails > 0))
