@@ -4,6 +4,7 @@
 #include "music/music.h"
 #include "platform/gfx/resource_list.h"
 #include "platform/window/keys.h"
+#include "ui/ui_panel.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void render_frame() {
     d->set_render_state(gfx::D3DRS_SCISSORTESTENABLE, 0);
     clear_black(*d);
     if (d->begin_scene() != gfx::D3D_OK) return;
+    ui_draw_frame();
     d->end_scene();
     music_update_output();
     d->present();

@@ -5,6 +5,8 @@
 #include "editor/editor_state.h"
 #include "music/music.h"
 #include "operators/registry.h"
+#include "operators/scene/engine_compute.h"
+#include "operators/scene/render_state.h"
 #include "operators/texture/texture_noise.h"
 #include "script/convert.h"
 
@@ -50,6 +52,16 @@ void main_loop(window::Window& main_window) {
     }
 }
 
+// The renderer draws on the shell's device, creates its shaders through the shell and
+// binds the engine functions its scripts call.
+void connect_renderer() {
+    RenderHost& host = render_host();
+    host.device = shell.device;
+    host.create_vertex_shader = create_vertex_shader;
+    host.frame_counter = &shell.frame_counter;
+    install_engine_functions();
+}
+
 }  // namespace
 
 int run_corvane() {
@@ -70,10 +82,12 @@ int run_corvane() {
         return 0;
     }
     texture_tables();
+    connect_renderer();
     main_window.show_and_focus();
     main_window.client_origin(shell.window_x, shell.window_y);
     prepare_music();
     main_loop(main_window);
+    render_host() = RenderHost{};
     release_device();
     return 0;
 }

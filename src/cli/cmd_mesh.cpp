@@ -2,6 +2,7 @@
 // prints its size, bounds and a checksum of the drawn vertex data; --obj writes it as a
 // Wavefront OBJ file.
 #include "cli/command.h"
+#include "cli/op_lookup.h"
 #include "document/evaluate.h"
 #include "document/operator.h"
 #include "document/page.h"
@@ -17,25 +18,6 @@
 namespace {
 
 const char* const kUsage = "usage: corvane-cli mesh FILE OP [--obj OUT.obj]";
-
-// A ':' name as the program finds it; any other name must be unique in the project.
-Operator* find_named(const std::string& name, std::string& error) {
-    if (!name.empty() && name[0] == ':') {
-        Operator* op = find_operator(name.c_str(), nullptr);
-        if (!op) error = "no operator named '" + name + "'";
-        return op;
-    }
-    Operator* found = nullptr;
-    int total = 0;
-    for (const auto& page : document().pages) {
-        int count = 0;
-        if (Operator* op = find_on_page(page.get(), name.c_str(), &count)) found = op;
-        total += count;
-    }
-    if (total == 0) error = "no operator named '" + name + "'";
-    if (total > 1) error = "operator name '" + name + "' is ambiguous (" + std::to_string(total) + " operators)";
-    return total == 1 ? found : nullptr;
-}
 
 bool write_obj(const BuiltMesh& built, const std::string& path, std::string& error) {
     return atomic_file::write(path, [&](std::FILE* stream) { return built_mesh_write_obj(built, stream); }, &error);
@@ -66,7 +48,7 @@ int run_mesh(const cli::Args& args) {
     LoadReport report;
     if (!cli::load_project(file, error, report)) return cli::fail(error);
 
-    Operator* op = find_named(plain[1], error);
+    Operator* op = cli::find_named(plain[1], error);
     if (!op) return cli::fail(error);
     if (category_of(op->block.type_code) != CAT_MESH)
         return cli::fail("operator '" + plain[1] + "' is not a mesh operator");

@@ -15,15 +15,27 @@ void Channels::reset() {
 
 namespace {
 
-// The value type at a target, or -1 when it is none of float, byte, 16 or 32 bits or the
-// value would not fit in the runtime area (a target read from a file may point anywhere).
+size_t element_size(uint8_t code) {
+    switch (code) {
+    case LC_FLOAT: case LC_U32: return 4;
+    case LC_U16: return 2;
+    case LC_SKIP8: return 8;
+    default: return 1;
+    }
+}
+
+// The value type at a target, or -1 unless the target is the first byte of a float, byte,
+// 16- or 32-bit element lying wholly inside the runtime area. A target read from a file
+// may point anywhere: into the middle of a value, into a code element, past the area.
 int target_code(const ParameterBlock& block, int target) {
-    if (!block.data || !block.layout) return -1;
+    if (!block.data || !block.layout || target < 0) return -1;
     const size_t size = block.op.runtime_area.size();
-    if (target < 0 || static_cast<size_t>(target) >= size) return -1;
-    const int code = block.layout[target];
-    const size_t width = code == LC_BYTE ? 1 : code == LC_U16 ? 2 : 4;
-    if (code > LC_U32 || target + width > size) return -1;
+    size_t at = 0;
+    while (at < size && at < static_cast<size_t>(target) && block.layout[at] != LC_END)
+        at += element_size(block.layout[at]);
+    if (at != static_cast<size_t>(target) || at >= size) return -1;
+    const uint8_t code = block.layout[at];
+    if (code > LC_U32 || at + element_size(code) > size) return -1;
     return code;
 }
 
@@ -52,14 +64,26 @@ void store(ParameterBlock& block, int target, int code, float v) {
 
 }  // namespace
 
-void add_animation(Operator& op, int offset) {
+bool animation_target_valid(const ParameterBlock& block, int target) { return target_code(block, target) >= 0; }
+
+bool add_animation(Operator& op, int offset) {
     ParameterBlock& b = op.block;
-    if (!b.data || b.anim_count >= kMaxAnimations) return;
-    if (offset < 0 || static_cast<size_t>(offset) >= op.runtime_area.size()) return;
+    if (!b.data || b.anim_count >= kMaxAnimations) return false;
+    if (!animation_target_valid(b, offset)) return false;
     for (int i = 0; i < b.anim_count; ++i)
-        if (b.anims[i].target == offset) return;
+        if (b.anims[i].target == offset) return false;
     b.anims[b.anim_count++] = AnimationEntry{static_cast<uint16_t>(offset), 0, 0.0f, 1.0f, 1024};
     sort_animations(b);
+    return true;
+}
+
+int drop_invalid_animations(ParameterBlock& block) {
+    int kept = 0;
+    for (int i = 0; i < block.anim_count; ++i)
+        if (animation_target_valid(block, block.anims[i].target)) block.anims[kept++] = block.anims[i];
+    const int dropped = block.anim_count - kept;
+    block.anim_count = kept;
+    return dropped;
 }
 
 void sort_animations(ParameterBlock& block) {
@@ -165,9 +189,9 @@ int parse_target(const Operator& op, const std::string& text) {
 
 }  // namespace
 
-void serialize_animations(Operator& op, TreeCursor cursor) {
+int serialize_animations(Operator& op, TreeCursor cursor) {
     ParameterBlock& b = op.block;
-    if (!op.descriptors || !op.values || !b.data || !b.layout) return;
+    if (!op.descriptors || !op.values || !b.data || !b.layout) return 0;
     if (!cursor.writing) {
         int n = 0;
         while (n < kMaxAnimations && cursor_child(cursor, "_Anim", n).node) ++n;
@@ -185,6 +209,8 @@ void serialize_animations(Operator& op, TreeCursor cursor) {
         e.amplitude_code = code;
         e.amplitude = flt16_decode(code);
     }
+    const int dropped = cursor.writing ? 0 : drop_invalid_animations(b);
     capture_bases(b);
     sort_animations(b);
+    return dropped;
 }

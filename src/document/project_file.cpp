@@ -63,7 +63,7 @@ void Operator::serialize_params(TreeCursor cursor) {
     }
 }
 
-void operator_serialize(Operator& op, TreeCursor cursor) {
+int operator_serialize(Operator& op, TreeCursor cursor) {
     transfer_string(cursor, "_name", op.name, kNameSize, "");
     if (cursor.writing) {
         int32_t id = static_cast<int32_t>(op.block.type_code);
@@ -74,7 +74,7 @@ void operator_serialize(Operator& op, TreeCursor cursor) {
     transfer_s32(cursor, "_w", &op.width, 4);
     op.serialize_params(cursor);
     sync_parameters(op);
-    serialize_animations(op, cursor);
+    return serialize_animations(op, cursor);
 }
 
 namespace {
@@ -122,7 +122,8 @@ void read_page(OperatorPage& page, TreeCursor cursor, bool selection_only, LoadR
             continue;
         }
         Operator* op = page.add(std::move(made));
-        operator_serialize(*op, node);
+        const int dropped = operator_serialize(*op, node);
+        if (report) report->dropped_animations += dropped;
         if (selection_only) {
             op->x += page.cursor_x;
             op->y += page.cursor_y;
@@ -154,6 +155,9 @@ std::vector<std::string> LoadReport::warnings() const {
                         std::to_string(kMaxOperatorsPerPage) + " a page holds were dropped");
     if (unknown_types)
         lines.push_back(std::to_string(unknown_types) + " operator(s) of unknown type were dropped");
+    if (dropped_animations)
+        lines.push_back(std::to_string(dropped_animations) +
+                        " animation(s) whose target is not the start of a parameter value were dropped");
     return lines;
 }
 

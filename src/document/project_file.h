@@ -16,7 +16,8 @@ class OperatorPage;
 // A page holds at most one operator per grid cell; further "Op" nodes are not read.
 constexpr size_t kMaxOperatorsPerPage = 80 * 80;
 
-void operator_serialize(Operator& op, TreeCursor cursor);
+// Reading returns the number of animation entries dropped for a target that is no value.
+int operator_serialize(Operator& op, TreeCursor cursor);
 // Writing: every operator (or only the selected ones, moved so that the smallest x and y
 // are 0). Reading: replaces the page's operators (or, selection only, appends them at the
 // page's cursor, selected), then relinks the document.
@@ -28,6 +29,7 @@ struct LoadReport {
     size_t dropped_pages = 0;      // pages beyond the 128 a document holds
     size_t dropped_operators = 0;  // operators beyond a page's limit
     size_t unknown_types = 0;      // operators of a type this program does not know
+    size_t dropped_animations = 0; // animations whose target is no parameter value
     // One line per kind of loss, empty when nothing was dropped.
     std::vector<std::string> warnings() const;
 };

@@ -11,7 +11,7 @@ struct TextCompilerRegistry {
     TextCompiler slots[static_cast<int>(TextKind::Count)];
     void reset() {
         for (TextCompiler& c : slots) c = {};
-        slots[static_cast<int>(TextKind::String)] = {compile_text_string, release_text_string};
+        slots[static_cast<int>(TextKind::String)] = {compile_text_string, release_text_string, text_string_bytes};
     }
     TextCompilerRegistry() { reset(); }
 };
@@ -50,3 +50,8 @@ void* compile_text_string(const TextDoc& doc) {
 }
 
 void release_text_string(void* value) { delete[] static_cast<char*>(value); }
+
+std::span<const uint8_t> text_string_bytes(const void* value) {
+    if (!value) return {};
+    return {static_cast<const uint8_t*>(value), std::strlen(static_cast<const char*>(value)) + 1};
+}

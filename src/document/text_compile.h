@@ -5,6 +5,7 @@
 // Recompiling first releases the old value through the same compiler.
 #pragma once
 #include <cstdint>
+#include <span>
 
 struct TextDoc;
 
@@ -14,6 +15,8 @@ struct TextCompiler {
     // Returns the compiled value (owned by the slot), or null when the text does not compile.
     void* (*compile)(const TextDoc& doc) = nullptr;
     void (*release)(void* value) = nullptr;
+    // The value as the export stores it: the bytes a player reads back (empty for null).
+    std::span<const uint8_t> (*bytes)(const void* value) = nullptr;
 };
 
 // Null when no compiler of this kind is installed (TextKind::None never has one).
@@ -26,3 +29,5 @@ void reset_text_compilers();
 // after the last), as a zero-terminated char array allocated with new[].
 void* compile_text_string(const TextDoc& doc);
 void release_text_string(void* value);
+// The string with its terminating zero.
+std::span<const uint8_t> text_string_bytes(const void* value);

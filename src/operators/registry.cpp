@@ -9,6 +9,7 @@
 #include "operators/mesh/mesh_operators.h"
 #include "operators/scene/engine_operators.h"
 #include "operators/scene/material_operators.h"
+#include "operators/scene/engine_compute.h"
 #include "operators/scene/scene_operators.h"
 #include "operators/special/special_operators.h"
 #include "operators/texture/texture_operators.h"
@@ -86,4 +87,5 @@ void install_operators() {
     OperatorSeams& seams = operator_seams();
     seams.create = create_operator;
     seams.categories[CAT_TEXTURE] = {texture_evaluate, texture_cache_clear};
+    seams.categories[CAT_SCENE] = {nullptr, render_project_loaded};
 }

@@ -4,14 +4,28 @@
 #include "document/text_compile.h"
 #include "document/text_doc.h"
 #include "script/compiler.h"
+#include "script/script_to_c.h"
 #include "script/x87_emit.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
+// During an export the slot holds the generated function's number, 4 bytes little-endian.
+void* translate_to_slot(const std::string& text, bool engine) {
+    const uint32_t number = script_to_c(text, engine ? engine_export_names : nullptr);
+    uint8_t* block = script_code_alloc(sizeof number);
+    if (!block) return nullptr;
+    const uint8_t bytes[4] = {static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8),
+                              static_cast<uint8_t>(number >> 16), static_cast<uint8_t>(number >> 24)};
+    std::memcpy(block, bytes, sizeof bytes);
+    return new ScriptCodeSlot{sizeof bytes, block};
+}
+
 void* compile_to_slot(const TextDoc& doc, bool engine) {
     const std::string text = script_join_lines(doc);
+    if (script_export().export_mode) return translate_to_slot(text, engine);
     script_release();
     if (engine) script_set_bindings(engine_bindings, kEngineBindingCount);
     if (!script_compile(text)) return nullptr;
@@ -49,9 +63,15 @@ void release_script_code(void* value) {
     delete slot;
 }
 
+std::span<const uint8_t> script_code_bytes(const void* value) {
+    const auto* slot = static_cast<const ScriptCodeSlot*>(value);
+    if (!slot || !slot->block) return {};
+    return {slot->block, slot->size};
+}
+
 void install_script_compilers() {
-    install_text_compiler(TextKind::EngineCode, {convert_engine_code, release_script_code});
-    install_text_compiler(TextKind::Layer2DCode, {convert_layer_code, release_script_code});
+    install_text_compiler(TextKind::EngineCode, {convert_engine_code, release_script_code, script_code_bytes});
+    install_text_compiler(TextKind::Layer2DCode, {convert_layer_code, release_script_code, script_code_bytes});
 }
 
 ScriptSession::ScriptSession() { install_script_compilers(); }

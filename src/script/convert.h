@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 struct TextDoc;
@@ -16,7 +17,7 @@ struct ScriptCodeSlot {
 // The editor's lines joined, each followed by a line feed.
 std::string script_join_lines(const TextDoc& doc);
 
-// Compile a row's text: the compiler's tables released first, the engine bindings
+// Compile a row's text (during an export: translate it to C, see script_to_c.h): the compiler's tables released first, the engine bindings
 // installed for the Engine (the Layer 2D converter installs none and compiles with the
 // table installed last). The block is copied to a new place (its constant-pool address
 // moved with it). Returns a new ScriptCodeSlot, or nullptr with the message in
@@ -25,6 +26,8 @@ void* convert_engine_code(const TextDoc& doc);
 void* convert_layer_code(const TextDoc& doc);
 // Frees a value returned by the converters (nullptr is ignored).
 void release_script_code(void* value);
+// The slot's bytes: machine code, or during an export the function's number.
+std::span<const uint8_t> script_code_bytes(const void* value);
 
 // Registers the two converters as the compilers of the EngineCode and Layer2DCode rows.
 void install_script_compilers();

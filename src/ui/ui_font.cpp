@@ -63,8 +63,9 @@ Font::Font(const FaceRequest& request, int cell_height, int cell_width) : cell_h
     atlas_w_ = 256;
     while (atlas_w_ / cell < 16) atlas_w_ *= 2;
     uint32_t per_row = atlas_w_ / cell;
+    // 224 glyph cells and one more whose first texel is opaque white, for solid fills.
     atlas_h_ = 16;
-    while (atlas_h_ < (224 + per_row - 1) / per_row * cell) atlas_h_ *= 2;
+    while (atlas_h_ < (225 + per_row - 1) / per_row * cell) atlas_h_ *= 2;
     atlas_image_.assign(size_t(atlas_w_) * atlas_h_ * 4, 0);
     for (int c = 32; c < 256; ++c) {
         const Glyph& g = glyphs[c];
@@ -80,6 +81,9 @@ Font::Font(const FaceRequest& request, int cell_height, int cell_width) : cell_h
                 p[3] = g.coverage[size_t(y) * g.width + x];
             }
     }
+    solid_x_ = int(224 % per_row) * cell;
+    solid_y_ = int(224 / per_row) * cell;
+    std::memset(&atlas_image_[(size_t(solid_y_) * atlas_w_ + solid_x_) * 4], 255, 4);
 }
 
 Font::~Font() {
@@ -92,6 +96,10 @@ int Font::text_width(const char* text, size_t length) const {
     int w = 0;
     for (size_t i = 0; i < length && text[i]; ++i) w += advance(static_cast<unsigned char>(text[i]));
     return w;
+}
+
+gfx::Texture* Font::prepare_atlas(gfx::Device& device) {
+    return valid() && ensure_atlas(device) ? atlas_ : nullptr;
 }
 
 bool Font::ensure_atlas(gfx::Device& device) {
@@ -111,43 +119,25 @@ bool Font::ensure_atlas(gfx::Device& device) {
     return true;
 }
 
-namespace {
+void SavedTextStates::save(gfx::Device& d) {
+    for (size_t i = 0; i < std::size(RS); ++i) d.get_render_state(RS[i], &rs[i]);
+    for (size_t i = 0; i < std::size(TSS); ++i) d.get_texture_stage_state(0, TSS[i], &tss[i]);
+    for (size_t i = 0; i < std::size(SS); ++i) d.get_sampler_state(0, SS[i], &ss[i]);
+    d.get_texture_stage_state(1, gfx::D3DTSS_COLOROP, &stage1_op);
+    fvf = d.get_fvf();
+    texture = d.get_texture(0);
+    shader = d.get_vertex_shader();
+}
 
-// The states a text draw changes, saved before and put back after.
-struct SavedStates {
-    static constexpr gfx::RenderState RS[] = {
-        gfx::D3DRS_ALPHABLENDENABLE, gfx::D3DRS_SRCBLEND, gfx::D3DRS_DESTBLEND, gfx::D3DRS_BLENDOP,
-        gfx::D3DRS_ZENABLE, gfx::D3DRS_CULLMODE, gfx::D3DRS_FILLMODE, gfx::D3DRS_ALPHATESTENABLE,
-        gfx::D3DRS_FOGENABLE, gfx::D3DRS_STENCILENABLE, gfx::D3DRS_COLORWRITEENABLE,
-        gfx::D3DRS_SPECULARENABLE};
-    static constexpr gfx::TextureStageState TSS[] = {
-        gfx::D3DTSS_COLOROP, gfx::D3DTSS_COLORARG1, gfx::D3DTSS_COLORARG2, gfx::D3DTSS_ALPHAOP,
-        gfx::D3DTSS_ALPHAARG1, gfx::D3DTSS_ALPHAARG2, gfx::D3DTSS_RESULTARG, gfx::D3DTSS_TEXCOORDINDEX};
-    static constexpr gfx::SamplerState SS[] = {gfx::D3DSAMP_MINFILTER, gfx::D3DSAMP_MAGFILTER,
-                                               gfx::D3DSAMP_MIPFILTER};
-    uint32_t rs[std::size(RS)], tss[std::size(TSS)], ss[std::size(SS)], stage1_op, fvf;
-    gfx::BaseTexture* texture;
-    gfx::VertexShader* shader;
-
-    void save(gfx::Device& d) {
-        for (size_t i = 0; i < std::size(RS); ++i) d.get_render_state(RS[i], &rs[i]);
-        for (size_t i = 0; i < std::size(TSS); ++i) d.get_texture_stage_state(0, TSS[i], &tss[i]);
-        for (size_t i = 0; i < std::size(SS); ++i) d.get_sampler_state(0, SS[i], &ss[i]);
-        d.get_texture_stage_state(1, gfx::D3DTSS_COLOROP, &stage1_op);
-        fvf = d.get_fvf();
-        texture = d.get_texture(0);
-        shader = d.get_vertex_shader();
-    }
-    void restore(gfx::Device& d) {
-        for (size_t i = 0; i < std::size(RS); ++i) d.set_render_state(RS[i], rs[i]);
-        for (size_t i = 0; i < std::size(TSS); ++i) d.set_texture_stage_state(0, TSS[i], tss[i]);
-        for (size_t i = 0; i < std::size(SS); ++i) d.set_sampler_state(0, SS[i], ss[i]);
-        d.set_texture_stage_state(1, gfx::D3DTSS_COLOROP, stage1_op);
-        d.set_fvf(fvf);
-        d.set_texture(0, texture);
-        d.set_vertex_shader(shader);
-    }
-};
+void SavedTextStates::restore(gfx::Device& d) {
+    for (size_t i = 0; i < std::size(RS); ++i) d.set_render_state(RS[i], rs[i]);
+    for (size_t i = 0; i < std::size(TSS); ++i) d.set_texture_stage_state(0, TSS[i], tss[i]);
+    for (size_t i = 0; i < std::size(SS); ++i) d.set_sampler_state(0, SS[i], ss[i]);
+    d.set_texture_stage_state(1, gfx::D3DTSS_COLOROP, stage1_op);
+    d.set_fvf(fvf);
+    d.set_texture(0, texture);
+    d.set_vertex_shader(shader);
+}
 
 void set_text_states(gfx::Device& d, gfx::Texture* atlas) {
     using namespace gfx;
@@ -180,16 +170,10 @@ void set_text_states(gfx::Device& d, gfx::Texture* atlas) {
     d.set_fvf(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
 }
 
-}  // namespace
-
-gfx::Result Font::draw(gfx::Device& device, int x, int y, uint32_t argb, const char* text,
-                       size_t length, const gfx::Rect& clip) {
-    if (!valid() || !text) return gfx::D3DERR_INVALIDCALL;
-    if (!ensure_atlas(device)) return gfx::D3DERR_INVALIDCALL;
-    vertices_.clear();
-    float color;
-    std::memcpy(&color, &argb, 4);
-    float iw = 1.0f / float(atlas_w_), ih = 1.0f / float(atlas_h_);
+void Font::append_quads(int x, int y, uint32_t argb, const char* text, size_t length,
+                        const gfx::Rect& clip, std::vector<TexturedVertex>& out) const {
+    if (!valid() || !text) return;
+    const float iw = 1.0f / float(atlas_w_), ih = 1.0f / float(atlas_h_);
     int pen = x;
     for (size_t i = 0; i < length && text[i]; ++i) {
         const Entry& e = entries_[static_cast<unsigned char>(text[i])];
@@ -202,17 +186,24 @@ gfx::Result Font::draw(gfx::Device& device, int x, int y, uint32_t argb, const c
         float u0 = float(e.u + x0 - gx) * iw, v0 = float(e.v + y0 - gy) * ih;
         float u1 = float(e.u + x1 - gx) * iw, v1 = float(e.v + y1 - gy) * ih;
         float px0 = float(x0) - 0.5f, py0 = float(y0) - 0.5f, px1 = float(x1) - 0.5f, py1 = float(y1) - 0.5f;
-        const float quad[6][7] = {{px0, py0, 0, 1, color, u0, v0}, {px1, py0, 0, 1, color, u1, v0},
-                                  {px1, py1, 0, 1, color, u1, v1}, {px0, py0, 0, 1, color, u0, v0},
-                                  {px1, py1, 0, 1, color, u1, v1}, {px0, py1, 0, 1, color, u0, v1}};
-        for (const auto& v : quad) vertices_.insert(vertices_.end(), v, v + 7);
+        out.insert(out.end(), {{px0, py0, 0, 1, argb, u0, v0}, {px1, py0, 0, 1, argb, u1, v0},
+                               {px1, py1, 0, 1, argb, u1, v1}, {px0, py0, 0, 1, argb, u0, v0},
+                               {px1, py1, 0, 1, argb, u1, v1}, {px0, py1, 0, 1, argb, u0, v1}});
     }
+}
+
+gfx::Result Font::draw(gfx::Device& device, int x, int y, uint32_t argb, const char* text,
+                       size_t length, const gfx::Rect& clip) {
+    if (!valid() || !text) return gfx::D3DERR_INVALIDCALL;
+    if (!ensure_atlas(device)) return gfx::D3DERR_INVALIDCALL;
+    vertices_.clear();
+    append_quads(x, y, argb, text, length, clip, vertices_);
     if (vertices_.empty()) return gfx::D3D_OK;
-    SavedStates saved;
+    SavedTextStates saved;
     saved.save(device);
     set_text_states(device, atlas_);
-    gfx::Result r = device.draw_primitive_up(gfx::D3DPT_TRIANGLELIST, uint32_t(vertices_.size() / 21),
-                                             vertices_.data(), 28);
+    gfx::Result r = device.draw_primitive_up(gfx::D3DPT_TRIANGLELIST, uint32_t(vertices_.size() / 3),
+                                             vertices_.data(), sizeof(TexturedVertex));
     saved.restore(device);
     return r;
 }

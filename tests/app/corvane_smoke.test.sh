@@ -21,12 +21,15 @@ app_pid=$!
 
 dialog=$(timeout 60 xdotool search --sync --name "TALMERA: Demo options" | head -1)
 [ -n "$dialog" ] || fail "the options dialog did not appear"
-sleep 1
-import -window "$dialog" "$work/dialog.png" || fail "no screenshot of the dialog"
-
 # Darkest and brightest grey in a region of a screenshot, 0..1.
 region() { convert "$1" -crop "$2" -colorspace Gray -format "%[fx:minima] %[fx:maxima]" info:; }
-read -r min max <<<"$(region "$work/dialog.png" 200x16+15+48)"     # "Demo options"
+# The first frame may take a while on a busy machine: wait up to 30 s for the title.
+for _ in $(seq 30); do
+    sleep 1
+    import -window "$dialog" "$work/dialog.png" || fail "no screenshot of the dialog"
+    read -r min max <<<"$(region "$work/dialog.png" 200x16+15+48)"     # "Demo options"
+    awk "BEGIN{exit !($min < 0.3 && $max > 0.8)}" && break
+done
 awk "BEGIN{exit !($min < 0.3 && $max > 0.8)}" || fail "no text in 'Demo options' ($min $max)"
 read -r min max <<<"$(region "$work/dialog.png" 180x16+40+116)"    # first check box label
 awk "BEGIN{exit !($min < 0.3)}" || fail "no check box text ($min $max)"

@@ -5,6 +5,7 @@
 #include "document/evaluate.h"
 #include "document/flt16.h"
 #include "document/linking.h"
+#include "document/project_file.h"
 #include "operators/special/special_operators.h"
 
 using Animation = DocFixture;
@@ -191,4 +192,31 @@ TEST_F(ChannelOperators, TimePassesWithALocalTime) {
     evaluate(top->block);
     EXPECT_EQ(probe_runs, 2);
     EXPECT_EQ(seen[1], 0.0f);
+}
+
+// A crafted project: targets inside a float, inside the Engine's code element, past the
+// Light's 21-byte area, beside the good ones (Position.y and Id). Loading keeps only these.
+TEST_F(Animation, LoadingDropsTargetsThatAreNotTheStartOfAValue) {
+    ASSERT_TRUE(project_load(std::string(CORVANE_TEST_DATA) + "/document/fixtures/bad_anim_targets.opg", false));
+    const auto& ops = document().pages.at(0)->operators;
+    ASSERT_EQ(ops.size(), 3u);
+    EXPECT_EQ(ops[1]->block.anim_count, 0);  // Engine: "+0000" and "+0002" both in the code
+    const ParameterBlock& light = ops[2]->block;
+    ASSERT_EQ(light.anim_count, 2);
+    EXPECT_EQ(light.anims[0].target, 4);
+    EXPECT_EQ(light.anims[0].channel, 4);
+    EXPECT_EQ(light.anims[1].target, 20);
+    EXPECT_EQ(light.anims[1].channel, 5);
+}
+
+TEST_F(Animation, AddingRefusesTargetsThatAreNotTheStartOfAValue) {
+    std::unique_ptr<Operator> light(create_operator(0x10008));  // floats 0..15, bytes 16..20
+    std::unique_ptr<Operator> engine(create_operator(1537));    // one code element
+    const struct { Operator* op; int target; bool added; } cases[] = {
+        {light.get(), 0, true}, {light.get(), 2, false}, {light.get(), 13, false}, {light.get(), 20, true},
+        {light.get(), 21, false}, {light.get(), -1, false}, {engine.get(), 0, false}, {engine.get(), 2, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(add_animation(*c.op, c.target), c.added) << c.target;
+    EXPECT_EQ(light->block.anim_count, 2);
+    EXPECT_EQ(engine->block.anim_count, 0);
 }

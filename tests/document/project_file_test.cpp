@@ -48,6 +48,14 @@ void randomise(Operator& op, std::mt19937& rng) {
     sync_parameters(op);
 }
 
+// Every offset an animation may target: the start of a float, byte, 16- or 32-bit value.
+std::vector<int> valid_targets(const Operator& op) {
+    std::vector<int> targets;
+    for (int t = 0; op.block.data && t < op.type.runtime_size; ++t)
+        if (animation_target_valid(op.block, t)) targets.push_back(t);
+    return targets;
+}
+
 SplineWords sample_spline() {
     auto word = [](float f) { uint32_t w; std::memcpy(&w, &f, 4); return w; };
     // P = 2, K = 2: (0: 1, 2), (1.5: -3, 0.25)
@@ -67,9 +75,9 @@ TEST_F(ProjectFile, EveryTypeRoundTripsWithTextsSplinesAndAnimations) {
         randomise(*op, rng);
         for (const auto& doc : op->texts) doc->lines = {"line one", "", "x = 1;"};
         for (const auto& s : op->splines) *s = sample_spline();
-        if (op->block.data) {
-            add_animation(*op, 0);
-            if (op->type.runtime_size > 5) add_animation(*op, op->type.runtime_size - 1);
+        if (const std::vector<int> targets = valid_targets(*op); !targets.empty()) {
+            add_animation(*op, targets.front());
+            add_animation(*op, targets.back());
             op->block.anims[0].channel = 17;
             op->block.anims[0].amplitude_code = 0x8200;  // -0.5
         }
@@ -102,14 +110,14 @@ TEST_F(ProjectFile, EveryTypeRoundTripsWithTextsSplinesAndAnimations) {
         EXPECT_EQ(op.edit_area, expected);
         for (const auto& doc : op.texts) EXPECT_EQ(doc->lines, (std::vector<std::string>{"line one", "", "x = 1;"}));
         for (const auto& s : op.splines) EXPECT_EQ(*s, sample_spline());
-        if (op.block.data) {
-            EXPECT_EQ(op.block.anim_count, op.type.runtime_size > 5 ? 2 : 1);
+        if (const std::vector<int> targets = valid_targets(op); !targets.empty()) {
+            ASSERT_EQ(op.block.anim_count, targets.size() > 1 ? 2 : 1);
             EXPECT_EQ(op.block.anims[0].channel, 17);
             EXPECT_EQ(op.block.anims[0].amplitude, -0.5f);
-            // A target inside a value is stored by its component and comes back at its start.
-            const int last = op.type.runtime_size > 5 ? op.type.runtime_size - 1 : 0;
-            const ParamRef ref = find_parameter_at(op, last);
-            EXPECT_EQ(op.block.anims[op.block.anim_count - 1].target, ref.row ? ref.offset : last);
+            EXPECT_EQ(op.block.anims[0].target, targets.front());
+            EXPECT_EQ(op.block.anims[op.block.anim_count - 1].target, targets.back());
+        } else {
+            EXPECT_EQ(op.block.anim_count, 0);
         }
     }
     EXPECT_EQ(save(), first);
@@ -291,8 +299,10 @@ TEST_F(ProjectFile, AnimationTargetsFromFiles) {
     add_animation(*camera, 0);
     add_animation(*camera, 4);
     auto bytes = save();
+    // An offset of -1: the target is not the start of a value in the area, so it is dropped.
     struct Case { const char* text; int offset; };
-    const Case cases[] = {{"+0010", 16}, {"Position.q", 0}, {"Rotation.z", 20}, {"junk", 0}, {"+FFFF", 0xFFFF}};
+    const Case cases[] = {{"+0010", 16}, {"Position.q", 0}, {"Rotation.z", 20}, {"junk", 0},
+                          {"+FFFF", -1}, {"+0002", -1}, {"+001E", -1}};
     for (const Case& c : cases) {
         NodeTree tree;
         TreeNode* anim = node_find_child(const_cast<TreeNode*>(op_node(bytes, tree, 0, 0)), "_Anim", 1);
@@ -302,7 +312,12 @@ TEST_F(ProjectFile, AnimationTargetsFromFiles) {
         ASSERT_TRUE(node_write(*tree.root, changed));
         ASSERT_TRUE(load(changed));
         const ParameterBlock& b = document().pages[0]->operators[0]->block;
-        ASSERT_EQ(b.anim_count, 2);
+        if (c.offset < 0) {
+            ASSERT_EQ(b.anim_count, 1) << c.text;
+            EXPECT_EQ(b.anims[0].target, 0);
+            continue;
+        }
+        ASSERT_EQ(b.anim_count, 2) << c.text;
         bool found = false;
         for (int i = 0; i < 2; ++i) found |= b.anims[i].target == c.offset;
         EXPECT_TRUE(found) << c.text;

@@ -1,5 +1,7 @@
 #include "operators/scene/engine_operators.h"
 
+#include "operators/scene/engine_compute.h"
+
 
 namespace {
 
@@ -15,8 +17,8 @@ constexpr ParamDescriptor demo_rows[] = {
 };
 
 const OperatorType types[] = {
-    operator_type<engine_rows, EngineParams>(0x60601, "Engine - E", 4, rule_all(CAT_SCENE)),
-    operator_type<demo_rows>(0x60602, "Demo - D", 4, rule_all(CAT_ENGINE)),
+    operator_type<engine_rows, EngineParams>(0x60601, "Engine - E", 4, rule_all(CAT_SCENE), engine_compute),
+    operator_type<demo_rows>(0x60602, "Demo - D", 4, rule_all(CAT_ENGINE), demo_compute),
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Engine operators (category 6): Engine runs its compiled script each evaluation, Demo
-// sequences Engines; their computes are still empty. The Engine's code is a pointer slot
+// sequences Engines; their computes are in engine_compute.h. The Engine's code is a pointer slot
 // (slot_pointer): the compiled script, null until it compiles.
 #pragma once
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "operators/scene/material_operators.h"
 
+#include "operators/scene/material_compute.h"
+
 
 namespace {
 
@@ -156,10 +158,13 @@ constexpr ParamDescriptor matpass_rows[] = {
 };
 
 const OperatorType types[] = {
-    operator_type<vidtex_rows, VidTexParams>(0x40401, "VidTex - V", 4, rule_exactly(1, CAT_TEXTURE)),
-    operator_type<material_rows>(0x50501, "Material - M", 4, rule_runs(CAT_MATERIAL, 1, 1, CAT_VIDTEX, 0, 8)),
+    operator_type<vidtex_rows, VidTexParams>(0x40401, "VidTex - V", 4, rule_exactly(1, CAT_TEXTURE), vidtex_compute, 0,
+                                            create_vidtex_objects),
+    operator_type<material_rows>(0x50501, "Material - M", 4, rule_runs(CAT_MATERIAL, 1, 1, CAT_VIDTEX, 0, 8),
+                                 material_compute),
     operator_type<matpass_rows, MatPassParams>(0x50502, "MatPass - P", 4,
-                                               rule_runs(CAT_MATERIAL, 0, 1, CAT_VIDTEX, 0, 4)),
+                                               rule_runs(CAT_MATERIAL, 0, 1, CAT_VIDTEX, 0, 4),
+                                               matpass_compute, 0, create_pass_objects),
 };
 
 }  // namespace

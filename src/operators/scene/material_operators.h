@@ -1,6 +1,6 @@
 // Video texture (category 4) and material (category 5) operators: VidTex, Material and
-// MatPass, their rows and runtime records. Their computes (render phases) are still
-// empty. Runtime records are packed and match the tables: read them with
+// MatPass, their rows and runtime records; their computes are in material_compute.h.
+// Runtime records are packed and match the tables: read them with
 // params<MatPassParams>(block).
 #pragma once
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "operators/scene/scene_operators.h"
 
+#include "operators/scene/scene_compute.h"
+
 
 namespace {
 
@@ -93,16 +95,17 @@ constexpr ParamDescriptor spline_rows[] = {
 };
 
 const OperatorType types[] = {
-    operator_type<add_rows>(0x10001, "Add - A", 3, rule_all(CAT_SCENE)),
-    operator_type<transform_rows, SceneTransformParams>(0x10002, "Transform - T", 3, rule_exactly(1, CAT_SCENE)),
-    operator_type<test_model_rows>(0x10003, "TestModel", 3, rule_none()),
-    operator_type<multiply_rows, SceneMultiplyParams>(0x10004, "Multiply - M", 3, rule_exactly(1, CAT_SCENE)),
-    operator_type<model_rows, ModelParams>(0x10005, "Model - O", 3, rule_exactly(1, CAT_MESH)),
-    operator_type<mat_link_rows>(0x10006, "MatLink - K", 3, rule_pair(CAT_SCENE, CAT_MATERIAL)),
-    operator_type<camera_rows, CameraParams>(0x10007, "Camera - C", 3, rule_none()),
-    operator_type<light_rows, LightParams>(0x10008, "Light - I", 3, rule_none()),
-    operator_type<layer2d_rows, Layer2DParams>(0x1000A, "Layer 2D - D", 3, rule_exactly(1, CAT_MATERIAL)),
-    operator_type<spline_rows, SplineParams>(0x1000B, "Spline - S", 3, rule_exactly(1, CAT_SCENE)),
+    operator_type<add_rows>(0x10001, "Add - A", 3, rule_all(CAT_SCENE), scene_add_compute),
+    operator_type<transform_rows, SceneTransformParams>(0x10002, "Transform - T", 3, rule_exactly(1, CAT_SCENE), scene_transform_compute),
+    operator_type<test_model_rows>(0x10003, "TestModel", 3, rule_none(), test_model_compute),
+    operator_type<multiply_rows, SceneMultiplyParams>(0x10004, "Multiply - M", 3, rule_exactly(1, CAT_SCENE), scene_multiply_compute),
+    operator_type<model_rows, ModelParams>(0x10005, "Model - O", 3, rule_exactly(1, CAT_MESH), model_compute, 0,
+                                           create_model_buffers),
+    operator_type<mat_link_rows>(0x10006, "MatLink - K", 3, rule_pair(CAT_SCENE, CAT_MATERIAL), mat_link_compute),
+    operator_type<camera_rows, CameraParams>(0x10007, "Camera - C", 3, rule_none(), camera_compute),
+    operator_type<light_rows, LightParams>(0x10008, "Light - I", 3, rule_none(), light_compute),
+    operator_type<layer2d_rows, Layer2DParams>(0x1000A, "Layer 2D - D", 3, rule_exactly(1, CAT_MATERIAL), layer2d_compute),
+    operator_type<spline_rows, SplineParams>(0x1000B, "Spline - S", 3, rule_exactly(1, CAT_SCENE), scene_spline_compute),
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Scene operators (category 1): their rows and runtime records. Their computes (gather
-// and draw phases) are still empty. Runtime records are packed and match the tables:
+// Scene operators (category 1): their rows and runtime records; their computes (gather
+// and draw phases) are in scene_compute.h. Runtime records are packed and match the tables:
 // read them with params<CameraParams>(block). Layer2D's code and Spline's spline are pointer slots
 // (slot_pointer): the compiled script (null until it compiles) and the SplineWords.
 #pragma once

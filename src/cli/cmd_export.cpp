@@ -1,0 +1,35 @@
+// corvane-cli export FILE [--dir DIR]: the intro export of a project (export.inc,
+// test.exp and raw/<stream>) into DIR, by default the working folder.
+#include <cstdio>
+
+#include "cli/command.h"
+#include "document/project_file.h"
+#include "export/write_export.h"
+
+namespace {
+
+int run_export(const cli::Args& args) {
+    const char* usage = "usage: corvane-cli export FILE [--dir DIR]";
+    std::string file, dir = ".";
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--dir" && i + 1 < args.size()) dir = args[++i];
+        else if (file.empty() && !args[i].starts_with("--")) file = args[i];
+        else return cli::fail(usage);
+    }
+    if (file.empty() || dir.empty()) return cli::fail(usage);
+    std::string error;
+    LoadReport report;
+    if (!cli::load_project(file, error, report)) return cli::fail(error);
+
+    const ExportResult result = export_intro(dir);
+    if (!result.ok) return cli::fail("export refused, nothing written: " + result.error);
+    const ExportSummary& s = result.summary;
+    std::printf("exported %zu operators (%zu repeats), %u functions, blob %zu bytes into %s\n", s.visited,
+                s.repeats, s.functions, s.blob_bytes, dir.c_str());
+    if (s.raw_files_skipped) std::printf("%d raw files could not be written\n", s.raw_files_skipped);
+    return 0;
+}
+
+const cli::CliCommand command("export", "export FILE [--dir DIR]", run_export);
+
+}  // namespace

@@ -1,0 +1,127 @@
+// corvane-cli render FILE OP [--time T] [--size WxH] [--camera X,Y,Z,YAW,PITCH]
+// [--frames N] -o OUT.png: draws OP headless as the preview panel's body draws it in a
+// client area of W x H and writes the picture as a PNG (N pictures, numbered, with
+// --frames, 1/60 s apart).
+#include "cli/command.h"
+#include "cli/render_session.h"
+#include "document/animation.h"
+#include "document/operator.h"
+#include "document/page.h"
+#include "editor/preview_draw.h"
+#include "operators/scene/engine_compute.h"
+#include "operators/scene/render_state.h"
+#include "operators/texture/texture_upload.h"
+#include "operators/texture/image_files.h"
+#include "platform/gfx/gl_device.h"
+#include "platform/gfx/resource_list.h"
+#include "ui/ui_font.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kUsage =
+    "usage: corvane-cli render FILE OP [--time T] [--size WxH] [--camera X,Y,Z,YAW,PITCH] [--frames N] -o OUT.png";
+
+gfx::Device* text_device = nullptr;
+
+void draw_text(int32_t x, int32_t y, uint32_t argb, const char* text) {
+    font::Font& f = font::interface_font();
+    if (!text_device || !f.valid()) return;
+    gfx::Viewport vp;
+    text_device->get_viewport(&vp);
+    const gfx::Rect clip{0, 0, int32_t(vp.x + vp.width), int32_t(vp.y + vp.height)};
+    f.draw(*text_device, x, y, argb, text, std::strlen(text), clip);
+}
+
+// "out.png" with frame 7 -> "out7.png".
+std::string frame_path(const std::string& out, long frame, bool numbered) {
+    if (!numbered) return out;
+    const size_t slash = out.find_last_of('/');
+    const size_t dot = out.find_last_of('.');
+    const size_t at = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? out.size() : dot;
+    return out.substr(0, at) + std::to_string(frame) + out.substr(at);
+}
+
+bool write_frame(gfx::Device& device, const std::string& path, std::string& error) {
+    gfx::Surface* surface = nullptr;
+    std::vector<uint8_t> bgra;
+    if (gfx::failed(device.get_back_buffer(0, 0, gfx::D3DBACKBUFFER_TYPE_MONO, &surface))) {
+        error = "cannot read the picture back";
+        return false;
+    }
+    const int w = int(surface->width()), h = int(surface->height());
+    const bool read = gfx::succeeded(device.read_surface(surface, bgra));
+    surface->release();
+    if (!read) {
+        error = "cannot read the picture back";
+        return false;
+    }
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    std::memcpy(pixels.data(), bgra.data(), pixels.size() * 4);
+    return write_texture_png(path, pixels.data(), w, h, &error);
+}
+
+int run_render(const cli::Args& args) {
+    cli::RenderOptions o;
+    std::string error;
+    if (!cli::parse_render_options(args, true, o, error)) return cli::fail(error + "; " + kUsage);
+    Operator* op = cli::load_render_operator(o, error);
+    if (!op) return cli::fail(error);
+
+    gfx::PresentParameters pp;
+    pp.back_buffer_width = uint32_t(o.width);
+    pp.back_buffer_height = uint32_t(o.height);
+    pp.windowed = true;
+    pp.presentation_interval = gfx::D3DPRESENT_INTERVAL_IMMEDIATE;
+    std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_headless(pp, &error);
+    if (!device) return cli::fail("no headless OpenGL device: " + error);
+    cli::start_rendering(*device);
+    int32_t frame_counter = 0;
+    render_host().frame_counter = &frame_counter;
+    render_host().draw_text = draw_text;
+    text_device = device.get();
+
+    PreviewCamera camera;
+    camera.x = o.camera[0];
+    camera.y = o.camera[1];
+    camera.z = o.camera[2];
+    camera.yaw = o.camera[3];
+    camera.pitch = o.camera[4];
+    const PreviewClient client{0, 0, o.width, o.height};
+    const long frames = o.frames > 0 ? o.frames : 1;
+    int status = 0;
+    for (long f = 0; f < frames && status == 0; ++f) {
+        ++frame_counter;
+        channels[0] = cli::music_bars_at(o.time + double(f) / 60.0);
+        device->set_viewport({0, 0, uint32_t(o.width), uint32_t(o.height), 0.0f, 1.0f});
+        device->clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER | gfx::D3DCLEAR_STENCIL, 0xFF000000,
+                      1.0f, 0);
+        device->begin_scene();
+        if (const char* label = preview_draw(*device, *op, camera, client, o.width, o.height)) {
+            device->end_scene();
+            status = cli::fail("operator '" + o.op_name + "': " + label);
+            break;
+        }
+        device->end_scene();
+        if (!write_frame(*device, frame_path(o.out, f, o.frames > 0), error)) status = cli::fail(error);
+    }
+    // Everything made on the device goes before the device does.
+    document().reset();
+    engine_state().reset();
+    release_cube_normalizer();
+    font::ui_fonts.reset();
+    gfx::device_resources_release_all();
+    text_device = nullptr;
+    render_host() = RenderHost{};
+    return status;
+}
+
+const cli::CliCommand command("render",
+                              "render FILE OP [--time T] [--size WxH] [--camera X,Y,Z,YAW,PITCH] [--frames N] -o OUT.png",
+                              run_render);
+
+}  // namespace

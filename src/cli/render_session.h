@@ -1,0 +1,37 @@
+// What the scene and render commands share: their options, loading the project with the
+// script compilers and engine functions in place, and the music position.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "cli/command.h"
+#include "platform/gfx/device.h"
+
+class Operator;
+
+namespace cli {
+
+struct RenderOptions {
+    std::string file, op_name, out;
+    double time = 0;
+    int32_t width = 0, height = 0;
+    bool camera_given = false;
+    float camera[5] = {0, 0, -5, 0, 0};  // x, y, z, yaw, pitch
+    long frames = 0;                      // 0: one image named as given
+};
+
+// Parses FILE OP and the options this command accepts ("--time", "--size", and for
+// render "--camera", "--frames", "-o"). False with a message on anything else.
+bool parse_render_options(const Args& args, bool render, RenderOptions& out, std::string& error);
+
+// Loads the project (script compilers and engine functions installed first) and finds
+// OP. Null with a message when the file can't be read or OP is missing or invalid.
+Operator* load_render_operator(const RenderOptions& o, std::string& error);
+
+// Channel 0 as the music clock sets it at t seconds while the song plays.
+float music_bars_at(double seconds);
+
+// Makes the device the renderer's and sets up the state a fresh frame starts from.
+void start_rendering(gfx::Device& device);
+
+}  // namespace cli

@@ -1,0 +1,40 @@
+// The intro export: every script translated to a C function, the graph of the two roots
+// ":loader" and ":root" split into the data streams and the blob, written as
+//   export.inc   the functions, their table quill_functions and the blob as intro_data
+//   test.exp     the blob
+//   raw/<name>   each stream (raw/ is created when missing; a file that cannot be
+//                written is skipped)
+// Everything is built in memory first; a refused export writes nothing, and each file is
+// replaced only after its new contents are complete. Afterwards every script is compiled
+// back to machine code.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+class ParameterBlock;
+
+struct ExportSummary {
+    size_t visited = 0;   // new visits (operators)
+    size_t repeats = 0;
+    uint32_t functions = 0;
+    size_t blob_bytes = 0;
+    int raw_files_skipped = 0;
+};
+
+struct ExportResult {
+    bool ok = false;
+    std::string error;  // why nothing (or not everything) was written
+    ExportSummary summary;
+};
+
+// The blob as C: "%s0x%02X," per byte, "\n\t" before every 32nd, then "\n};\n".
+void append_byte_array(std::string& out, std::span<const uint8_t> bytes);
+
+// Exports the graph of roots into folder `dir` (blob file "test.exp").
+ExportResult write_export(std::span<ParameterBlock* const> roots, const std::string& dir);
+
+// The Export action: ":loader" and ":root" must exist and be valid, else nothing happens
+// and the result says which one and why.
+ExportResult export_intro(const std::string& dir);

@@ -1,0 +1,54 @@
+// The engine layer: the Engine operator runs its compiled script, whose twelve engine
+// functions clear and gather render lists from the Engine's inputs, choose cameras,
+// render targets and lights, and draw lists; the Demo operator evaluates its Engines in
+// order. Render target 0 is the back buffer within the main viewport; targets 1..4 are
+// render-target textures the script defines with eng_def_rt.
+#pragma once
+#include <cstdint>
+
+#include "operators/scene/render_state.h"
+
+struct RenderTarget {
+    gfx::Texture* texture = nullptr;  // default pool, registered device resource
+    uint32_t width = 0, height = 0;
+};
+
+struct EngineState {
+    ParameterBlock* current_engine = nullptr;
+    RenderTarget targets[5];  // 1..4 used
+    gfx::Viewport main_viewport{0, 0, 1024, 768, 0.0f, 1.0f};
+    float aspect = 1024.0f / 768.0f;
+    CameraRecord camera{};
+    int32_t light_list = -1, light_id = 0, light_cursor = 0;
+
+    // Releases the targets and forgets the rest.
+    void reset();
+};
+EngineState& engine_state();
+
+// Engine functions as scripts call them (arguments truncated towards zero).
+double eng_gather(double list, double input);
+double eng_render(double list, double pass);
+double eng_clear(double flags);
+double eng_get_chan(double channel);
+double eng_set_chan(double channel, double value);
+double eng_set_rt(double target);
+double eng_def_rt(double target, double width, double height);
+double eng_stretch(double source, double destination);
+double eng_camera(double list, double camera);
+double eng_qrender(double input, double pass);
+double eng_set_first_light(double list, double light);
+double eng_set_next_light();
+
+// Binds the twelve functions into the script machine's engine binding table.
+void install_engine_functions();
+
+void engine_compute(ParameterBlock& block);
+void demo_compute(ParameterBlock& block);
+
+// After a project was loaded or merged: the render lists, the current camera, engine and
+// material, which name blocks of the old document, are emptied.
+void render_project_loaded();
+
+// The texture of render target 1..4, or null.
+gfx::BaseTexture* render_target_texture(int32_t index);

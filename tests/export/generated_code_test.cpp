@@ -1,0 +1,61 @@
+// The generated export.inc is valid C++ for scripts written in the common subset: it is
+// compiled with the system C++ compiler against a small player header and run.
+#include "export_fixture.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "export/write_export.h"
+
+namespace {
+
+class GeneratedCodeTest : public ExportFixture {};
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (std::FILE* p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+        if (pclose(p) != 0) out += "\n(exit status not 0)";
+    }
+    return out;
+}
+
+TEST_F(GeneratedCodeTest, IncludeFileCompilesAndRunsInAPlayer) {
+    put(513, 0, 0, 4, ":loader");
+    put(0x10007, 0, 0, 4, "", 1);
+    Operator* engine = put(1537, 0, 1, 4, ":root", 1);
+    Operator* layer = put(0x1000A, 8, 0, 4, "", 1);
+    set_text(*engine, "Code", {"(&t)", "clear(0, 0);", "x = gather(t, 1) + sqrt(4.0); // 4",
+                               "if (x > 1) { set_chan(1, x); } else { x = 0; }",
+                               "for (i = 0; i < 3; i = i + 1) x = x + fact(2);", "t = x;", "return x * 2;"});
+    set_text(*layer, "Code", {"(&x, &y, &u, &v, a, b, c, d)", "u = x * 0.5 + a;",
+                              "v = max(b, c) + int(d) + sgn(-a) + pow(2, 3) + unit(b) + abs(-a);", "return u;"});
+    relink_document();
+    const ExportResult r = export_intro(dir);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.summary.functions, 2u);
+
+    // MSVC converts a function to void* implicitly, as the function table needs; g++
+    // accepts it only with -fpermissive (and warns).
+    const std::string fixtures = std::string(CORVANE_TEST_DATA) + "/export/fixtures";
+    const std::string compile = "c++ -std=c++17 -fpermissive -w -I" + dir + " -I" + fixtures + " " + fixtures +
+                                "/player_main.cc -o " + dir + "/player 2>&1";
+    const std::string diagnostics = run(compile);
+    ASSERT_TRUE(exists("player")) << diagnostics << "\n" << read_text("export.inc");
+
+    std::istringstream out(run(dir + "/player " + std::to_string(r.summary.blob_bytes)));
+    double engine_result = 0, t = 0, layer_result = 0, v = 0;
+    int engine_calls = 0;
+    size_t data_size = 0;
+    out >> engine_result >> t >> layer_result >> v >> engine_calls >> data_size;
+    ASSERT_TRUE(out) << out.str();
+    EXPECT_EQ(engine_result, 20.0);
+    EXPECT_EQ(t, 10.0);  // written through the reference parameter
+    EXPECT_EQ(engine_calls, 3);
+    EXPECT_EQ(layer_result, 2.5);
+    EXPECT_EQ(v, 3.0 + 4 - 1 + 8 + 1 + 1);
+    EXPECT_EQ(data_size, r.summary.blob_bytes);
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// The include file, the blob file, the raw files, and when nothing is written.
+#include "export_fixture.h"
+
+#include "export/export_streams.h"
+#include "export/write_export.h"
+
+namespace {
+
+class WriteExportTest : public ExportFixture {
+protected:
+    // A valid ":loader" (Flat) and ":root" (Engine with a script, on a Camera) on two pages.
+    Operator* make_demo() {
+        put(513, 0, 0, 4, ":loader");
+        put(0x10007, 0, 0, 4, "", 1);
+        Operator* engine = put(1537, 0, 1, 4, ":root", 1);
+        set_text(*engine, "Code", {"(&t)", "x = gather(t, 1);", "return x;"});
+        relink_document();
+        return engine;
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+            names.push_back(std::filesystem::relative(e.path(), dir).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST(ByteArray, ThirtyTwoBytesPerLineAndAPartialLast) {
+    std::vector<uint8_t> bytes(33);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 8);
+    std::string out;
+    append_byte_array(out, bytes);
+    std::string expected = "\n\t";
+    for (int i = 0; i < 32; ++i) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X,", i * 8);
+        expected += hex;
+    }
+    expected += "\n\t0x00,\n};\n";  // 33 * 8 = 264 keeps its low byte
+    EXPECT_EQ(out, expected);
+
+    out.clear();
+    append_byte_array(out, {});
+    EXPECT_EQ(out, "\n};\n");
+}
+
+TEST_F(WriteExportTest, WritesTheIncludeFileTheBlobAndTheRawFiles) {
+    Operator* engine = make_demo();
+    ASSERT_EQ(engine->state, STATE_VALID);
+    const ExportResult r = export_intro(dir);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.summary.visited, 3u);
+    EXPECT_EQ(r.summary.repeats, 0u);
+    EXPECT_EQ(r.summary.functions, 1u);
+
+    const std::vector<uint8_t> blob = read_file("test.exp");
+    EXPECT_EQ(blob.size(), r.summary.blob_bytes);
+    std::string array;
+    append_byte_array(array, blob);
+    const std::string expected =
+        "\n\ndouble __cdecl quill_function_0000(double &t)\n{\ndouble x;\n\nx = eng_gather(t, 1);\nreturn x;\n"
+        "return 0;\n}\n"
+        "\n\nvoid *quill_functions[] = {\n\tquill_function_0000,\n};\n"
+        "\n\nunsigned char intro_data[] = {" + array;
+    EXPECT_EQ(read_text("export.inc"), expected);
+    for (int i = 0; i < kStreamCount; ++i)
+        EXPECT_TRUE(exists(std::string("raw/") + stream_name(static_cast<Stream>(i)))) << i;
+    EXPECT_EQ(read_file("raw/code_bytes"), (std::vector<uint8_t>{0, 0, 0, 0}));  // function 0
+
+    // The script holds machine code again, and nothing was left in export mode.
+    EXPECT_FALSE(script_export().export_mode);
+    for (const ParamDescriptor* r2 = engine->descriptors; r2->type != PT_END; ++r2)
+        if (r2->type == PT_TEXT) {
+            EXPECT_GT(script_code_bytes(row_compiled(*engine, *r2)).size(), 4u);
+        }
+}
+
+TEST_F(WriteExportTest, ProjectWithoutScriptsHasAnEmptyFunctionTable) {
+    put(513, 0, 0, 4, ":loader");
+    put(521, 0, 1, 4, ":root");
+    relink_document();
+    ASSERT_TRUE(export_intro(dir).ok);
+    const std::string inc = read_text("export.inc");
+    EXPECT_TRUE(inc.starts_with("\n\nvoid *quill_functions[] = {\n};\n\n\nunsigned char intro_data[] = {")) << inc;
+}
+
+TEST_F(WriteExportTest, ExportingTwiceGivesTheSameFiles) {
+    make_demo();
+    Operator* layer = put(0x1000A, 8, 0, 4, "", 1);
+    set_text(*layer, "Code", {"(&x, &y)", "y = x * 2;"});
+    ASSERT_TRUE(export_intro(dir).ok);
+    const std::string first_inc = read_text("export.inc");
+    const std::vector<uint8_t> first_blob = read_file("test.exp");
+    ASSERT_TRUE(export_intro(dir).ok);
+    EXPECT_EQ(read_text("export.inc"), first_inc);
+    EXPECT_EQ(read_file("test.exp"), first_blob);
+    EXPECT_NE(first_inc.find("quill_function_0001"), std::string::npos);
+    EXPECT_EQ(first_inc.find("quill_function_0002"), std::string::npos);
+}
+
+TEST_F(WriteExportTest, MissingOrInvalidRootsWriteNothing) {
+    const struct {
+        const char* what;
+        bool loader, root, root_valid;
+        const char* message;
+    } cases[] = {
+        {"no loader", false, true, true, "no operator named ':loader'"},
+        {"no root", true, false, true, "no operator named ':root'"},
+        {"invalid root", true, true, false, "':root' is not valid (invalid linking)"},
+    };
+    for (const auto& t : cases) {
+        document().reset();
+        if (t.loader) put(513, 0, 0, 4, ":loader");
+        if (t.root) put(521, 0, t.root_valid ? 1 : 5, 4, ":root");  // a Blur needs an input above
+        relink_document();
+        const ExportResult r = export_intro(dir);
+        EXPECT_FALSE(r.ok) << t.what;
+        EXPECT_EQ(r.error, t.message) << t.what;
+        EXPECT_TRUE(files().empty()) << t.what;
+    }
+}
+
+TEST_F(WriteExportTest, BlobPastSixteenMebibytesIsRefusedAndOldFilesStay) {
+    make_demo();
+    ASSERT_TRUE(export_intro(dir).ok);
+    const std::string old_inc = read_text("export.inc");
+    const std::vector<uint8_t> old_blob = read_file("test.exp");
+
+    Operator* text = put(524, 0, 0, 4, ":loader");  // the last ":loader" found wins
+    document().pages[0]->operators.erase(document().pages[0]->operators.begin());
+    set_text(*text, "Text", {std::string(kBlobLimit, 'x')});
+    relink_document();
+    const ExportResult r = export_intro(dir);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("16 MiB"), std::string::npos) << r.error;
+    EXPECT_EQ(read_text("export.inc"), old_inc);
+    EXPECT_EQ(read_file("test.exp"), old_blob);
+    EXPECT_FALSE(script_export().export_mode);
+}
+
+}  // namespace
