@@ -4,9 +4,8 @@
 #include "platform/shell/shell_state.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/window/keys.h"
+#include "platform/window/window.h"
 #include "ui/painter.h"
-
-#include <SDL.h>
 
 #include <cstring>
 #include <memory>
@@ -105,7 +104,7 @@ void draw_dialog(gfx::Device& d, Painter& p, const OptionsUi& ui) {
 bool run_options_dialog() {
     window::Window w;
     std::unique_ptr<gfx::GlDevice> device;
-    if (w.create("TALMERA: Demo options", SDL_WINDOWPOS_CENTERED_MASK, SDL_WINDOWPOS_CENTERED_MASK,
+    if (w.create("TALMERA: Demo options", window::kCentered, window::kCentered,
                  kDialogWidth, kDialogHeight, false, true)) {
         gfx::PresentParameters pp;
         pp.back_buffer_width = kDialogWidth;

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+MusicState& music_state() {
+    static MusicState s;
+    return s;
+}
 
-MusicState g_music;
+namespace {
 
 // Fills the ring block at `next_ring_block` from the song, or with silence when not
 // playing or past the song's end.
@@ -40,17 +43,17 @@ void MusicState::reset() {
     device.reset();
 }
 
-MusicState& music_state() { return g_music; }
+
 
 std::vector<int16_t>& music_pcm() {
-    if (g_music.pcm.empty()) g_music.pcm.assign(static_cast<size_t>(kSongFrames) * 2, 0);
-    return g_music.pcm;
+    if (music_state().pcm.empty()) music_state().pcm.assign(static_cast<size_t>(kSongFrames) * 2, 0);
+    return music_state().pcm;
 }
 
 void music_open_output() { music_open_output(audio::open_output()); }
 
 void music_open_output(std::unique_ptr<audio::AudioOut> device) {
-    MusicState& m = g_music;
+    MusicState& m = music_state();
     m.device.reset();
     m.next_ring_block = 0;
     for (int b = 0; b < kRingBlocks; ++b) refill_block(m);
@@ -59,7 +62,7 @@ void music_open_output(std::unique_ptr<audio::AudioOut> device) {
 }
 
 void music_update_output() {
-    MusicState& m = g_music;
+    MusicState& m = music_state();
     if (!m.device) return;
     const int32_t cursor_block = ring_cursor(m) / kBlockFrames;
     while (m.next_ring_block != cursor_block) refill_block(m);
@@ -68,14 +71,14 @@ void music_update_output() {
 void music_play_from(int beat) {
     // Beats before the start play from the start; beats past the end play silence.
     const int64_t frame = std::max<int64_t>(0, static_cast<int64_t>(beat) * kBeatFrames);
-    g_music.position = static_cast<int32_t>(std::min<int64_t>(frame, kSongFrames));
-    g_music.playing = true;
+    music_state().position = static_cast<int32_t>(std::min<int64_t>(frame, kSongFrames));
+    music_state().playing = true;
 }
 
-void music_stop() { g_music.playing = false; }
+void music_stop() { music_state().playing = false; }
 
 float music_time() {
-    const MusicState& m = g_music;
+    const MusicState& m = music_state();
     if (!m.playing || !m.device) return 0.0f;
     // With the cursor on a block boundary right after a refill the whole ring is queued:
     // zero counts as a full ring, or the time would jump ahead by one ring length.

@@ -2,9 +2,12 @@
 
 #include "music/synth.h"
 
-namespace {
+SequencerState& sequencer_state() {
+    static SequencerState s;
+    return s;
+}
 
-SequencerState g_sequencer;
+namespace {
 
 void run_note_offs(SequencerState& s) {
     int i = 0;
@@ -41,11 +44,11 @@ void run_note_ons(SequencerState& s, int track) {
 
 }  // namespace
 
-SequencerState& sequencer_state() { return g_sequencer; }
+
 
 void sequencer_reset(const SongData& song) {
     synth_set_bank(song.instruments());
-    SequencerState& s = g_sequencer;
+    SequencerState& s = sequencer_state();
     s.reset();
     s.song = song.bytes();
     for (int t = 0; t < kTracks; ++t) {
@@ -57,7 +60,7 @@ void sequencer_reset(const SongData& song) {
 }
 
 void sequencer_tick() {
-    SequencerState& s = g_sequencer;
+    SequencerState& s = sequencer_state();
     run_note_offs(s);
     for (int t = 0; t < kTracks; ++t) run_note_ons(s, t);
     ++s.tick;

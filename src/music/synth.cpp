@@ -10,9 +10,12 @@
 #include <iterator>
 #include <span>
 
-namespace {
+SynthState& synth_state() {
+    static SynthState s;
+    return s;
+}
 
-SynthState g_synth;
+namespace {
 
 // Per-block scratch of the sounding voices.
 struct BlockScratch {
@@ -25,7 +28,10 @@ struct BlockScratch {
     std::array<int, 2> part_count;
     std::array<float, kVoices> next_level;
 };
-BlockScratch g_scratch;
+BlockScratch& block_scratch() {
+    static BlockScratch s;
+    return s;
+}
 
 struct EchoSetting {
     int32_t delay;
@@ -48,9 +54,9 @@ float voice_priority(const SynthVoice& v) {
 template <class Indices>
 int lowest_priority(const Indices& indices, int count) {
     int best = indices[0];
-    float best_priority = voice_priority(g_synth.voices[best]);
+    float best_priority = voice_priority(synth_state().voices[best]);
     for (int i = 1; i < count; ++i) {
-        const float p = voice_priority(g_synth.voices[indices[i]]);
+        const float p = voice_priority(synth_state().voices[indices[i]]);
         if (p < best_priority) {
             best_priority = p;
             best = indices[i];
@@ -61,7 +67,7 @@ int lowest_priority(const Indices& indices, int count) {
 
 // Removes a voice from whichever track list holds it; the last entry takes its place.
 void unlist_voice(int voice) {
-    for (SynthTrack& t : g_synth.tracks) {
+    for (SynthTrack& t : synth_state().tracks) {
         for (int i = 0; i < t.voice_count; ++i) {
             if (t.voices[i] != voice) continue;
             t.voices[i] = t.voices[t.voice_count - 1];
@@ -78,9 +84,9 @@ void run_slot(int k, std::span<const int> voices) {
     std::array<std::array<UnitLane, kLanes>, kKinds> pending;
     std::array<int, kKinds> pending_count{};
     for (const int index : voices) {
-        VoiceBlock& b = g_scratch.voices[index];
+        VoiceBlock& b = block_scratch().voices[index];
         const UnitPlan& plan = b.plans[k];
-        UnitState& state = g_synth.voices[index].units[k];
+        UnitState& state = synth_state().voices[index].units[k];
         if (!unit_runs_in_lanes(plan.kind)) {
             run_unit(plan, state, b.work, b.noise[k]);
             continue;
@@ -101,8 +107,8 @@ void run_slot(int k, std::span<const int> voices) {
 // Plans and runs every unit of the listed voices.
 void render_voices(std::span<const int> voices) {
     for (const int index : voices) {
-        SynthVoice& v = g_synth.voices[index];
-        voice_plan(v, g_synth.tracks[v.track], g_scratch.voices[index]);
+        SynthVoice& v = synth_state().voices[index];
+        voice_plan(v, synth_state().tracks[v.track], block_scratch().voices[index]);
     }
     for (int k = 0; k < kUnitsPerInstrument; ++k) run_slot(k, voices);
 }
@@ -118,11 +124,11 @@ struct BlockMix {
 // order whichever thread adds it, so two threads give one thread's result. The range that
 // ends the block leaves the voices' next levels in next_level.
 void mix_voices(BlockMix& mix, int begin, int end) {
-    for (int i = 0; i < g_scratch.count; ++i) {
-        const int index = g_scratch.sounding[i];
+    for (int i = 0; i < block_scratch().count; ++i) {
+        const int index = block_scratch().sounding[i];
         const float level =
-            voice_mix(g_synth.voices[index], g_scratch.voices[index], begin, end, mix.left, mix.right, mix.region);
-        if (end == kBlockFrames) g_scratch.next_level[index] = level;
+            voice_mix(synth_state().voices[index], block_scratch().voices[index], begin, end, mix.left, mix.right, mix.region);
+        if (end == kBlockFrames) block_scratch().next_level[index] = level;
     }
 }
 
@@ -130,21 +136,21 @@ void mix_voices(BlockMix& mix, int begin, int end) {
 void begin_block(BlockMix& mix) {
     std::fill(std::begin(mix.left), std::end(mix.left), 0.0f);
     std::fill(std::begin(mix.right), std::end(mix.right), 0.0f);
-    for (int e = 0; e < kEchoLines; ++e) mix.region[e] = echo_begin_block(g_synth.echoes[e]);
-    g_scratch.count = 0;
+    for (int e = 0; e < kEchoLines; ++e) mix.region[e] = echo_begin_block(synth_state().echoes[e]);
+    block_scratch().count = 0;
     for (int i = 0; i < kVoices; ++i) {
-        SynthVoice& v = g_synth.voices[i];
-        if (v.instrument && voice_sounds(v, g_scratch.voices[i], g_synth.noise_seed))
-            g_scratch.sounding[g_scratch.count++] = i;
+        SynthVoice& v = synth_state().voices[i];
+        if (v.instrument && voice_sounds(v, block_scratch().voices[i], synth_state().noise_seed))
+            block_scratch().sounding[block_scratch().count++] = i;
     }
 }
 
 void end_block(const BlockMix& mix, float* out) {
-    for (int i = 0; i < g_scratch.count; ++i) {
-        const int index = g_scratch.sounding[i];
-        g_synth.voices[index].level = g_scratch.next_level[index];
+    for (int i = 0; i < block_scratch().count; ++i) {
+        const int index = block_scratch().sounding[i];
+        synth_state().voices[index].level = block_scratch().next_level[index];
     }
-    for (EchoLine& line : g_synth.echoes) echo_end_block(line);
+    for (EchoLine& line : synth_state().echoes) echo_end_block(line);
     for (int n = 0; n < kBlockFrames; ++n) {
         out[2 * n] = mix.left[n] + (mix.region[kLongLeft][n] + mix.region[kShortLeft][n]);
         out[2 * n + 1] = mix.right[n] + (mix.region[kLongRight][n] + mix.region[kShortRight][n]);
@@ -156,21 +162,21 @@ void end_block(const BlockMix& mix, float* out) {
 // each thread fills its lanes as one thread would.
 void split_voices() {
     std::array<int, kVoices> order;
-    std::copy_n(g_scratch.sounding.begin(), g_scratch.count, order.begin());
-    std::stable_sort(order.begin(), order.begin() + g_scratch.count, [](int a, int b) {
-        return g_synth.voices[a].instrument < g_synth.voices[b].instrument;
+    std::copy_n(block_scratch().sounding.begin(), block_scratch().count, order.begin());
+    std::stable_sort(order.begin(), order.begin() + block_scratch().count, [](int a, int b) {
+        return synth_state().voices[a].instrument < synth_state().voices[b].instrument;
     });
-    const int half = (g_scratch.count + 1) / 2;
-    g_scratch.part_count = {half, g_scratch.count - half};
-    std::copy_n(order.begin(), half, g_scratch.part[0].begin());
-    std::copy_n(order.begin() + half, g_scratch.count - half, g_scratch.part[1].begin());
+    const int half = (block_scratch().count + 1) / 2;
+    block_scratch().part_count = {half, block_scratch().count - half};
+    std::copy_n(order.begin(), half, block_scratch().part[0].begin());
+    std::copy_n(order.begin() + half, block_scratch().count - half, block_scratch().part[1].begin());
 }
 
 // Frames [0, kMixSplit) are mixed by the calling thread, the rest by the helper.
 constexpr int kMixSplit = 64;
 
 void render_part(void*, int part) {
-    render_voices({g_scratch.part[part].data(), static_cast<size_t>(g_scratch.part_count[part])});
+    render_voices({block_scratch().part[part].data(), static_cast<size_t>(block_scratch().part_count[part])});
 }
 
 void mix_part(void* context, int part) {
@@ -201,8 +207,6 @@ void SynthState::reset() {
     std::memset(static_cast<void*>(this), 0, sizeof(*this));
 }
 
-SynthState& synth_state() { return g_synth; }
-
 InstrumentParams instrument_params(const InstrumentDef& def) {
     InstrumentParams p;
     for (int i = 0; i < kInstrumentBytes; ++i) p[i] = def[i];
@@ -218,7 +222,7 @@ InstrumentParams instrument_params(const InstrumentDef& def) {
 
 void synth_set_bank(std::span<const uint8_t> instruments) {
     for (int slot = 0; slot < kBankSlots; ++slot) {
-        InstrumentDef& def = g_synth.bank[slot];
+        InstrumentDef& def = synth_state().bank[slot];
         const size_t at = static_cast<size_t>(slot) * kInstrumentBytes;
         if (at + kInstrumentBytes <= instruments.size())
             std::memcpy(def.data(), instruments.data() + at, kInstrumentBytes);
@@ -229,27 +233,27 @@ void synth_set_bank(std::span<const uint8_t> instruments) {
 
 void synth_init() {
     for (int slot = 0; slot < kBankSlots; ++slot)
-        g_synth.params[slot] = instrument_params(g_synth.bank[slot]);
+        synth_state().params[slot] = instrument_params(synth_state().bank[slot]);
     wave_tables();
     for (int t = 0; t < kTracks; ++t) {
-        g_synth.tracks[t] = SynthTrack{};
-        g_synth.tracks[t].instrument = static_cast<uint8_t>(t);
+        synth_state().tracks[t] = SynthTrack{};
+        synth_state().tracks[t].instrument = static_cast<uint8_t>(t);
     }
-    for (SynthVoice& v : g_synth.voices) v = SynthVoice{};
+    for (SynthVoice& v : synth_state().voices) v = SynthVoice{};
     for (int e = 0; e < kEchoLines; ++e) {
-        EchoLine& line = g_synth.echoes[e];
+        EchoLine& line = synth_state().echoes[e];
         line.delay = kEchoSettings[e].delay;
         line.feedback = kEchoSettings[e].feedback;
         line.block = 0;
         line.buffer.fill(0.0f);
     }
-    g_synth.noise_seed = 1;
+    synth_state().noise_seed = 1;
 }
 
 void synth_note_on(int pitch, int velocity, int track) {
     if (track < 0 || track >= kTracks) return;
-    SynthTrack& t = g_synth.tracks[track];
-    const InstrumentDef& def = g_synth.bank[t.instrument];
+    SynthTrack& t = synth_state().tracks[track];
+    const InstrumentDef& def = synth_state().bank[t.instrument];
     const int limit = std::clamp<int>(def[synth_layout::kPolyphony], 1, kMaxVoicesPerTrack);
     int chosen;
     if (t.voice_count < limit) {
@@ -264,17 +268,17 @@ void synth_note_on(int pitch, int velocity, int track) {
     } else {
         chosen = lowest_priority(t.voices, t.voice_count);
     }
-    SynthVoice& v = g_synth.voices[chosen];
+    SynthVoice& v = synth_state().voices[chosen];
     v = SynthVoice{};
     v.instrument = &def;
-    v.params = &g_synth.params[t.instrument];
+    v.params = &synth_state().params[t.instrument];
     v.track = track;
     v.pitch = static_cast<float>(pitch);
     v.velocity = static_cast<float>(velocity);
 }
 
 void synth_note_off(int pitch, int track) {
-    for (SynthVoice& v : g_synth.voices) {
+    for (SynthVoice& v : synth_state().voices) {
         if (v.track == track && v.pitch == static_cast<float>(pitch)) v.released = true;
     }
 }
@@ -283,7 +287,7 @@ void synth_render_block(float* out, WorkerPair* helper) {
     BlockMix mix;
     begin_block(mix);
     if (!helper) {
-        render_voices({g_scratch.sounding.data(), static_cast<size_t>(g_scratch.count)});
+        render_voices({block_scratch().sounding.data(), static_cast<size_t>(block_scratch().count)});
         mix_voices(mix, 0, kBlockFrames);
     } else {
         split_voices();

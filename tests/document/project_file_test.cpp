@@ -11,6 +11,7 @@
 #include "document/linking.h"
 #include "document/project_file.h"
 #include "document/text_doc.h"
+#include "../support/disk_full.h"
 #include "operators/texture/texture_operators.h"
 
 namespace {
@@ -325,11 +326,11 @@ TEST_F(ProjectFile, AnimationTargetsFromFiles) {
 
 TEST_F(ProjectFile, SaveAndLoadThroughFiles) {
     put(page(), 513, 2, 2, 4, "flat");
-    const std::string path = ::testing::TempDir() + "document_project_test.opg";
+    const ScratchDir folder;
+    const std::string path = folder.file("work.opg");
     ASSERT_TRUE(project_save(path));
     document().reset();
     EXPECT_TRUE(project_load(path, false));
-    std::remove(path.c_str());
     ASSERT_EQ(document().pages.size(), 1u);
     EXPECT_STREQ(document().pages[0]->operators[0]->name, "flat");
     EXPECT_FALSE(project_save("/nonexistent/dir/work.opg"));

@@ -1,5 +1,6 @@
 #include "../support/dense_song.h"
 #include "music_fixture.h"
+#include "../support/disk_full.h"
 
 #include <cmath>
 #include <cstdio>
@@ -81,13 +82,8 @@ TEST(Wav, HeaderBytes) {
 
 class WavFiles : public MusicTest {
 protected:
-    // One file per test: ctest runs the tests side by side.
-    std::string path = ::testing::TempDir() + "music_" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
-    void TearDown() override {
-        std::remove(path.c_str());
-        MusicTest::TearDown();
-    }
+    const ScratchDir folder;
+    const std::string path = folder.file("song.wav");
     void write(const std::vector<uint8_t>& bytes) {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
@@ -138,7 +134,7 @@ TEST_F(WavFiles, WholeSongFileSize) {
 }
 
 TEST_F(WavFiles, UnwritablePathFails) {
-    EXPECT_FALSE(music_save_wav(::testing::TempDir() + "no/such/dir/song.wav", 10));
+    EXPECT_FALSE(music_save_wav(folder.file("no/such/dir/song.wav"), 10));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "music_fixture.h"
+#include "../support/disk_full.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -77,7 +79,8 @@ TEST(SongData, EmptyTracksMayPointAnywhere) {
 }
 
 TEST(SongData, FilesLoadWholeAndMissingOrBadFilesFail) {
-    const std::string path = ::testing::TempDir() + "music_song_data_test.song";
+    const ScratchDir folder;
+    const std::string path = folder.file("test.song");
     const std::vector<uint8_t> good = small_song();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(good.data()), good.size());
     std::vector<uint8_t> bytes;
@@ -90,7 +93,7 @@ TEST(SongData, FilesLoadWholeAndMissingOrBadFilesFail) {
     EXPECT_NE(error.find("too short"), std::string::npos) << error;
     EXPECT_NE(error.find(path), std::string::npos) << error;
 
-    std::remove(path.c_str());
+    std::filesystem::remove(path);
     EXPECT_FALSE(song_load_file(path, bytes, error));
     EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
 }

@@ -9,20 +9,28 @@
 
 namespace window {
 
+static_assert(kCentered == SDL_WINDOWPOS_CENTERED_MASK);
+
 namespace {
-bool g_video = false;
+struct VideoState {
+    bool started = false;  // SDL's video and event subsystems are up
+};
+VideoState& video_state() {
+    static VideoState s;
+    return s;
 }
+}  // namespace
 
 bool init_video() {
-    if (g_video) return true;
+    if (video_state().started) return true;
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
-    g_video = true;
+    video_state().started = true;
     SDL_StartTextInput();
     return true;
 }
 
-bool video_available() { return g_video; }
+bool video_available() { return video_state().started; }
 
 bool Window::create(const char* title, int x, int y, int w, int h, bool popup, bool opengl) {
     destroy();
@@ -158,11 +166,11 @@ void set_cursor_position(const Window& w, int32_t screen_x, int32_t screen_y) {
 }
 
 void show_cursor(bool visible) {
-    if (g_video) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    if (video_available()) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
 bool key_held(uint32_t vk) {
-    if (!g_video) return false;
+    if (!video_available()) return false;
     SDL_PumpEvents();
     const SDL_Keymod mods = SDL_GetModState();
     if (vk == VK_SHIFT) return mods & KMOD_SHIFT;
@@ -180,7 +188,7 @@ uint64_t counter() { return SDL_GetPerformanceCounter(); }
 uint64_t counter_frequency() { return SDL_GetPerformanceFrequency(); }
 
 void message_box(const std::string& text, const std::string& caption, const Window* owner) {
-    if (g_video &&
+    if (video_available() &&
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(),
                                  owner ? owner->sdl() : nullptr) == 0)
         return;

@@ -30,6 +30,9 @@ struct Message {
 bool init_video();
 bool video_available();
 
+// A window position that centres the window on the screen (either axis).
+inline constexpr int kCentered = 0x2FFF0000;
+
 class Window {
 public:
     // A window at (x, y) of w × h client pixels. `popup` makes it borderless and, where

@@ -12,18 +12,17 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "../../support/disk_full.h"
 
 namespace {
 
 struct MeshCli : ::testing::Test {
+    ScratchDir folder;
     std::string dir;
 
     void SetUp() override {
-        dir = ::testing::TempDir() + "mesh_cli_" + std::to_string(getpid()) + "/";
-        ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+        dir = folder.path + "/";
         document().reset();
         OperatorPage* page = add_page();
         put(*page, 0x30301, 0, 0, "grid");
@@ -37,7 +36,6 @@ struct MeshCli : ::testing::Test {
     }
     void TearDown() override {
         document().reset();
-        std::system(("rm -rf '" + dir + "'").c_str());
     }
 
     static void put(OperatorPage& page, int32_t type, int x, int y, const char* name) {

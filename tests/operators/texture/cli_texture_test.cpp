@@ -15,14 +15,14 @@
 #include "document/project_file.h"
 #include "operators/texture/image_files.h"
 
+#include "../../support/disk_full.h"
+
 namespace {
 
 struct CliTexture : ::testing::Test {
-    std::string dir;
+    ScratchDir folder;
+    std::string dir = folder.path;
     void SetUp() override {
-        char tmpl[] = "/tmp/corvane_cli_texture_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         document().reset();
         OperatorPage* p1 = add_page();
         OperatorPage* p2 = add_page();
@@ -36,7 +36,6 @@ struct CliTexture : ::testing::Test {
         ASSERT_TRUE(project_save(dir + "/p.opg"));
         document().reset();
     }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
     static void place(OperatorPage& p, int id, int x, int y, const char* name) {
         Operator* op = p.add(std::unique_ptr<Operator>(create_operator(id)));
         op->x = x;

@@ -1,5 +1,7 @@
-// Machine code of compiled scripts, byte for byte, and what it computes in the machine.
+// Machine code of compiled scripts, as the machine's decoder lists it, and what it computes
+// in the machine.
 #include "platform/ia32/layout.h"
+#include "platform/ia32/listing.h"
 #include "platform/ia32/machine.h"
 #include "script/bindings.h"
 #include "script/compiler.h"
@@ -26,16 +28,38 @@ struct Block {
     Block(const Block&) = delete;
     Block(Block&& o) noexcept : code(o.code), size(o.size) { o.code = nullptr; }
     ~Block() { script_code_free(code); }
-    std::string hex() const {
+    // The code as assembly, one instruction a line, then the bytes after it (the pool's
+    // alignment and constants, or padding) as one "db" line.
+    std::string listing() const {
         std::string s;
-        char b[4];
-        for (uint32_t k = 0; k < size; ++k) {
-            std::snprintf(b, sizeof b, k ? " %02X" : "%02X", code[k]);
+        uint32_t end = 0;
+        const auto decoded = ia32::decode(code, 0, size);
+        for (const ia32::Op& op : decoded->ops) {
+            if (op.kind == ia32::OpKind::Invalid && ia32::InvalidWhy(op.r) == ia32::InvalidWhy::End && !op.len) break;
+            s += (s.empty() ? "" : "\n") + ia32::disassemble(op, code + op.addr);
+            end = op.addr + op.len;
+        }
+        if (end < size) s += "\ndb";
+        for (uint32_t k = end; k < size; ++k) {
+            char b[8];
+            std::snprintf(b, sizeof b, " %02x", code[k]);
             s += b;
         }
         return s;
     }
 };
+
+// A listing written on one line, "; " between instructions.
+std::string lines(std::string text) {
+    for (size_t at = text.find("; "); at != std::string::npos; at = text.find("; ", at)) text.replace(at, 2, "\n");
+    return text;
+}
+
+std::string hex(uint32_t v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "0x%x", v);
+    return b;
+}
 
 class Emit : public ::testing::Test {
 protected:
@@ -60,97 +84,82 @@ protected:
     }
 };
 
-// Little-endian bytes of a runtime address, as they appear in code.
-std::string le(uint32_t v) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%02X %02X %02X %02X", v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, v >> 24);
-    return b;
-}
-
 TEST_F(Emit, OneScriptPerPattern) {
     const ScriptRuntimeAddresses& a = script_runtime().addr;
-    const std::string ret = "DD C1 C3 0F 0B";  // FFREE ST(1); RET; UD2
-    const std::string ld_a = "D9 EE DD 44 24 04 ";  // FLDZ; FLD A
-    const std::string rdown = "83 EC 08 9B D9 3C 24 66 8B 04 24 66 25 FF F0 66 0D 00 07 66 87 04 24 D9 2C 24 "
-                              "DF 3C 24 DF 2C 24 66 89 04 24 D9 2C 24 83 C4 08 ";
-    struct Case { const char* script; std::string bytes; };
+    const std::string ld_a = "fldz; fld qword [esp+0x4]; ";
+    const std::string ret = "ffree st1; ret; ud2";
+    const std::string rdown = "sub esp, 0x8; fwait; fnstcw [esp]; mov ax, [esp]; and ax, 0xf0ff; or ax, 0x700; "
+                              "xchg [esp], ax; fldcw [esp]; fistp qword [esp]; fild qword [esp]; mov [esp], ax; "
+                              "fldcw [esp]; add esp, 0x8; ";
+    struct Case { const char* script; std::string listing; };
     const Case cases[] = {
         {"(A) A", ld_a + ret},
-        {"(A) -A", ld_a + "D9 E0 " + ret},
-        {"(A) ABS(A)", ld_a + "D9 E1 " + ret},
-        {"(A) SGN(A)", ld_a + "D9 E4 DF E0 DD D8 66 A9 00 01 74 08 D9 05 " + le(a.float_minus_one) +
-                           " EB 0C 66 A9 00 40 74 04 D9 EE EB 02 D9 E8 " + ret},
-        {"(A) UNIT(A)", ld_a + "D9 E4 DF E0 DD D8 66 A9 00 01 74 04 D9 EE EB 10 66 A9 00 40 74 08 D9 05 " +
-                            le(a.float_half) + " EB 02 D9 E8 " + ret},
+        {"(A) -A", ld_a + "fchs; " + ret},
+        {"(A) ABS(A)", ld_a + "fabs; " + ret},
+        {"(A) SGN(A)", ld_a + "ftst; fnstsw ax; fstp st0; test ax, 0x100; jz short 0x1a; fld dword [" + hex(a.float_minus_one) + "]; jmp short 0x26; test ax, 0x4000; jz short 0x24; fldz; jmp short 0x26; fld1; " + ret},
+        {"(A) UNIT(A)", ld_a + "ftst; fnstsw ax; fstp st0; test ax, 0x100; jz short 0x16; fldz; jmp short 0x26; test ax, 0x4000; jz short 0x24; fld dword [" + hex(a.float_half) + "]; jmp short 0x26; fld1; " + ret},
         {"(A) FLOOR(A)", ld_a + rdown + ret},
-        {"(A) CEIL(A)", ld_a + "D9 E0 " + rdown + "D9 E0 " + ret},
-        {"(A) INT(A)", ld_a + "83 EC 08 DD 1C 24 8B 44 24 04 52 8B D0 25 00 00 F0 7F C1 E8 11 23 90 " +
-                           le(a.trunc_masks + 4) + " 89 54 24 08 8B 54 24 04 23 90 " + le(a.trunc_masks) +
-                           " 89 54 24 04 5A DD 04 24 83 C4 08 " + ret},
-        {"(A) SIN(A)", ld_a + "D9 FE " + ret},
-        {"(A) COS(A)", ld_a + "D9 FF " + ret},
-        {"(A) TAN(A)", ld_a + "D9 F2 DD D8 " + ret},
-        {"(A) ASIN(A)", ld_a + "D9 E8 D9 C1 D8 CA DE E9 D9 FA D9 F3 " + ret},
-        {"(A) ACOS(A)", "D9 EE D9 E8 DD 44 24 04 DC C8 DE E9 D9 FA DD 44 24 04 D9 F3 " + ret},
-        {"(A) ATAN(A)", ld_a + "D9 E8 D9 F3 " + ret},
-        {"(A) SQRT(A)", ld_a + "D9 FA " + ret},
-        {"(A) EXP(A)", "D9 EE D9 EA DC 4C 24 04 83 EC 08 DB 14 24 DA 24 24 81 04 24 FF 3F 00 00 D9 F0 D8 05 " +
-                           le(a.float_one) + " 68 00 00 00 80 6A 00 DB 2C 24 DE C9 83 C4 10 " + ret},
-        {"(A) FACT(A)", ld_a + "83 EC 08 DD 1C 24 B8 " + le(a.gamma) + " FF D0 83 C4 08 " + ret},
-        {"(A) LOG(A)", "D9 EE D9 ED DD 44 24 04 D9 F1 " + ret},
-        {"(A,B) A*B", "D9 EE DD 44 24 0C DC 4C 24 04 " + ret},
-        {"(A,B) A+B", "D9 EE DD 44 24 0C DC 44 24 04 " + ret},
-        {"(A) A*A", ld_a + "DC C8 " + ret},
-        {"(A,B) A/B", ld_a + "DC 74 24 0C " + ret},
-        {"(A,B) A-B", ld_a + "DC 64 24 0C " + ret},
-        {"(A,B) A-SIN(B)", "D9 EE DD 44 24 0C D9 FE DC 6C 24 04 " + ret},  // FSUBR after the SIN
-        {"(A,B) A/SIN(B)", "D9 EE DD 44 24 0C D9 FE DC 7C 24 04 " + ret},  // FDIVR
-        {"(A,B) A%B", "D9 EE DD 44 24 0C DD 44 24 04 D9 F8 D9 E4 DF E0 80 E4 01 74 06 D9 C1 D9 E1 DE C1 DD D9 " + ret},
-        {"(A,B) A<B", ld_a + "DC 5C 24 0C DF E0 80 E4 01 74 04 D9 E8 EB 02 D9 EE " + ret},
-        {"(A,B) A<=B", ld_a + "DC 5C 24 0C DF E0 80 E4 41 74 04 D9 E8 EB 02 D9 EE " + ret},
-        {"(A,B) A>B", ld_a + "DC 5C 24 0C DF E0 80 E4 41 75 04 D9 E8 EB 02 D9 EE " + ret},
-        {"(A,B) A>=B", ld_a + "DC 5C 24 0C DF E0 80 E4 01 75 04 D9 E8 EB 02 D9 EE " + ret},
-        {"(A,B) A==B", ld_a + "DC 5C 24 0C DF E0 80 E4 40 74 04 D9 E8 EB 02 D9 EE " + ret},
-        {"(A,B) A!=B", ld_a + "DC 5C 24 0C DF E0 80 E4 40 75 04 D9 E8 EB 02 D9 EE " + ret},
-        {"(A,B) A&&B", "D9 EE 8B 44 24 04 0B 44 24 08 74 0E 8B 44 24 0C 0B 44 24 10 74 04 D9 E8 EB 02 D9 EE " + ret},
-        {"(A,B) A||B", "D9 EE 8B 44 24 04 0B 44 24 08 0B 44 24 0C 0B 44 24 10 75 04 D9 EE EB 02 D9 E8 " + ret},
-        {"(A,B) POW(A,B)", "D9 EE DD 44 24 0C DD 44 24 04 83 EC 10 DD 1C 24 DD 5C 24 08 B8 " + le(a.pow) +
-                               " FF D0 83 C4 10 " + ret},
-        {"(A,B) MIN(A,B)", ld_a + "DC 5C 24 0C DF E0 80 E4 41 75 06 DD 44 24 0C EB 04 DD 44 24 04 " + ret},
-        {"(A,B) MAX(A,B)", ld_a + "DC 5C 24 0C DF E0 80 E4 41 74 06 DD 44 24 0C EB 04 DD 44 24 04 " + ret},
-        {"(A,B) FMOD(A,B)", "D9 EE DD 44 24 0C DD 44 24 04 D9 F8 DD D9 " + ret},
-        {"(A,B) ATAN2(A,B)", ld_a + "DD 44 24 0C D9 F3 " + ret},
-        {"(A,B) LOG(A,B)", "D9 EE D9 E8 DD 44 24 04 D9 F1 D9 E8 DD 44 24 0C D9 F1 DE F9 " + ret},
-        {"RND", "D9 EE A1 " + le(a.rng_seed) + " 69 C0 FD 43 03 00 05 86 3D 4D 00 A3 " + le(a.rng_seed) +
-                    " C1 E8 11 83 EC 04 89 04 24 DB 04 24 83 C4 04 D8 0D " + le(a.float_2_pow_minus_15) + " " + ret},
+        {"(A) CEIL(A)", ld_a + "fchs; " + rdown + "fchs; " + ret},
+        {"(A) INT(A)", ld_a + "sub esp, 0x8; fstp qword [esp]; mov eax, [esp+0x4]; push edx; mov edx, eax; and eax, 0x7ff00000; shr eax, 0x11; and edx, [eax+" + hex(a.trunc_masks + 4) + "]; mov [esp+0x8], edx; mov edx, [esp+0x4]; and edx, [eax+" + hex(a.trunc_masks) + "]; mov [esp+0x4], edx; pop edx; fld qword [esp]; add esp, 0x8; " + ret},
+        {"(A) SIN(A)", ld_a + "fsin; " + ret},
+        {"(A) COS(A)", ld_a + "fcos; " + ret},
+        {"(A) TAN(A)", ld_a + "fptan; fstp st0; " + ret},
+        {"(A) ASIN(A)", ld_a + "fld1; fld st1; fmul st0, st2; fsubp st1, st0; fsqrt; fpatan; " + ret},
+        {"(A) ACOS(A)", std::string("fldz; fld1; fld qword [esp+0x4]; fmul st0, st0; fsubp st1, st0; fsqrt; fld qword [esp+0x4]; fpatan; ") + ret},
+        {"(A) ATAN(A)", ld_a + "fld1; fpatan; " + ret},
+        {"(A) SQRT(A)", ld_a + "fsqrt; " + ret},
+        {"(A) EXP(A)", std::string("fldz; fldl2e; fmul qword [esp+0x4]; sub esp, 0x8; fist dword [esp]; fisub dword [esp]; add dword [esp], 0x3fff; f2xm1; fadd dword [") + hex(a.float_one) + "]; push 0x80000000; push 0x0; fld tword [esp]; fmulp st1, st0; add esp, 0x10; " + ret},
+        {"(A) FACT(A)", ld_a + "sub esp, 0x8; fstp qword [esp]; mov eax, " + hex(a.gamma) + "; call eax; add esp, 0x8; " + ret},
+        {"(A) LOG(A)", std::string("fldz; fldln2; fld qword [esp+0x4]; fyl2x; ") + ret},
+        {"(A,B) A*B", std::string("fldz; fld qword [esp+0xc]; fmul qword [esp+0x4]; ") + ret},
+        {"(A,B) A+B", std::string("fldz; fld qword [esp+0xc]; fadd qword [esp+0x4]; ") + ret},
+        {"(A) A*A", ld_a + "fmul st0, st0; " + ret},
+        {"(A,B) A/B", ld_a + "fdiv qword [esp+0xc]; " + ret},
+        {"(A,B) A-B", ld_a + "fsub qword [esp+0xc]; " + ret},
+        {"(A,B) A-SIN(B)", std::string("fldz; fld qword [esp+0xc]; fsin; fsubr qword [esp+0x4]; ") + ret},  // FSUBR after the SIN
+        {"(A,B) A/SIN(B)", std::string("fldz; fld qword [esp+0xc]; fsin; fdivr qword [esp+0x4]; ") + ret},  // FDIVR
+        {"(A,B) A%B", std::string("fldz; fld qword [esp+0xc]; fld qword [esp+0x4]; fprem; ftst; fnstsw ax; and ah, 0x1; jz short 0x1b; fld st1; fabs; faddp st1, st0; fstp st1; ") + ret},
+        {"(A,B) A<B", ld_a + "fcomp qword [esp+0xc]; fnstsw ax; and ah, 0x1; jz short 0x15; fld1; jmp short 0x17; fldz; " + ret},
+        {"(A,B) A<=B", ld_a + "fcomp qword [esp+0xc]; fnstsw ax; and ah, 0x41; jz short 0x15; fld1; jmp short 0x17; fldz; " + ret},
+        {"(A,B) A>B", ld_a + "fcomp qword [esp+0xc]; fnstsw ax; and ah, 0x41; jnz short 0x15; fld1; jmp short 0x17; fldz; " + ret},
+        {"(A,B) A>=B", ld_a + "fcomp qword [esp+0xc]; fnstsw ax; and ah, 0x1; jnz short 0x15; fld1; jmp short 0x17; fldz; " + ret},
+        {"(A,B) A==B", ld_a + "fcomp qword [esp+0xc]; fnstsw ax; and ah, 0x40; jz short 0x15; fld1; jmp short 0x17; fldz; " + ret},
+        {"(A,B) A!=B", ld_a + "fcomp qword [esp+0xc]; fnstsw ax; and ah, 0x40; jnz short 0x15; fld1; jmp short 0x17; fldz; " + ret},
+        {"(A,B) A&&B", std::string("fldz; mov eax, [esp+0x4]; or eax, [esp+0x8]; jz short 0x1a; mov eax, [esp+0xc]; or eax, [esp+0x10]; jz short 0x1a; fld1; jmp short 0x1c; fldz; ") + ret},
+        {"(A,B) A||B", std::string("fldz; mov eax, [esp+0x4]; or eax, [esp+0x8]; or eax, [esp+0xc]; or eax, [esp+0x10]; jnz short 0x18; fldz; jmp short 0x1a; fld1; ") + ret},
+        {"(A,B) POW(A,B)", std::string("fldz; fld qword [esp+0xc]; fld qword [esp+0x4]; sub esp, 0x10; fstp qword [esp]; fstp qword [esp+0x8]; mov eax, ") + hex(a.pow) + "; call eax; add esp, 0x10; " + ret},
+        {"(A,B) MIN(A,B)", ld_a + "fcomp qword [esp+0xc]; fnstsw ax; and ah, 0x41; jnz short 0x17; fld qword [esp+0xc]; jmp short 0x1b; fld qword [esp+0x4]; " + ret},
+        {"(A,B) MAX(A,B)", ld_a + "fcomp qword [esp+0xc]; fnstsw ax; and ah, 0x41; jz short 0x17; fld qword [esp+0xc]; jmp short 0x1b; fld qword [esp+0x4]; " + ret},
+        {"(A,B) FMOD(A,B)", std::string("fldz; fld qword [esp+0xc]; fld qword [esp+0x4]; fprem; fstp st1; ") + ret},
+        {"(A,B) ATAN2(A,B)", ld_a + "fld qword [esp+0xc]; fpatan; " + ret},
+        {"(A,B) LOG(A,B)", std::string("fldz; fld1; fld qword [esp+0x4]; fyl2x; fld1; fld qword [esp+0xc]; fyl2x; fdivp st1, st0; ") + ret},
+        {"RND", std::string("fldz; mov eax, [") + hex(a.rng_seed) + "]; imul eax, eax, 0x343fd; add eax, 0x4d3d86; mov [" + hex(a.rng_seed) + "], eax; shr eax, 0x11; sub esp, 0x4; mov [esp], eax; fild dword [esp]; add esp, 0x4; fmul dword [" + hex(a.float_2_pow_minus_15) + "]; " + ret},
         // 16 bytes of code: the block gets a 17th.
-        {"NRND", "D9 EE 52 B8 " + le(a.gauss) + " FF D0 5A " + ret + " 00"},
-        {"(A) A!=0", "D9 EE 8B 44 24 04 0B 44 24 08 74 04 D9 E8 EB 02 D9 EE " + ret},
+        {"NRND", std::string("fldz; push edx; mov eax, ") + hex(a.gauss) + "; call eax; pop edx; " + ret + "; db 00"},
+        {"(A) A!=0", std::string("fldz; mov eax, [esp+0x4]; or eax, [esp+0x8]; jz short 0x10; fld1; jmp short 0x12; fldz; ") + ret},
         // PEEK through an array argument, then POKE, POKEPLUS and POKEPERC.
-        {"(A[3],I) A[I]", ld_a.substr(0, 6) + "DD 44 24 08 83 EC 04 DB 1C 24 58 8B 4C 24 04 8D 09 DD 04 C1 " + ret},
-        {"(A[3],I,V) A[I]=V; A[0]", "D9 EE DD 44 24 08 83 EC 04 DB 1C 24 58 DD 44 24 10 8B 4C 24 04 8D 09 DD 1C C1 "
-                                    "8B 4C 24 04 DD 01 " + ret},
-        {"(A[3],I,V) A[I]+=V; A[1]", "D9 EE DD 44 24 08 83 EC 04 DB 1C 24 58 DD 44 24 10 8B 4C 24 04 8D 09 DC 04 C1 "
-                                     "DD 1C C1 8B 4C 24 04 DD 41 08 " + ret},
-        {"(A[3],I,V) A[I]%=V; A[2]", "D9 EE DD 44 24 08 83 EC 04 DB 1C 24 58 DD 44 24 10 8B 4C 24 04 8D 09 DD 04 C1 "
-                                     "D9 F8 D9 E4 50 DF E0 80 E4 01 58 74 06 D9 C1 D9 E1 DE C1 DD D9 DD 1C C1 "
-                                     "8B 4C 24 04 DD 41 10 " + ret},
+        {"(A[3],I) A[I]", std::string("fldz; fld qword [esp+0x8]; sub esp, 0x4; fistp dword [esp]; pop eax; mov ecx, [esp+0x4]; lea ecx, [ecx]; fld qword [ecx+eax*8]; ") + ret},
+        {"(A[3],I,V) A[I]=V; A[0]", std::string("fldz; fld qword [esp+0x8]; sub esp, 0x4; fistp dword [esp]; pop eax; fld qword [esp+0x10]; mov ecx, [esp+0x4]; lea ecx, [ecx]; fstp qword [ecx+eax*8]; mov ecx, [esp+0x4]; fld qword [ecx]; ") + ret},
+        {"(A[3],I,V) A[I]+=V; A[1]", std::string("fldz; fld qword [esp+0x8]; sub esp, 0x4; fistp dword [esp]; pop eax; fld qword [esp+0x10]; mov ecx, [esp+0x4]; lea ecx, [ecx]; fadd qword [ecx+eax*8]; fstp qword [ecx+eax*8]; mov ecx, [esp+0x4]; fld qword [ecx+0x8]; ") + ret},
+        {"(A[3],I,V) A[I]%=V; A[2]", std::string("fldz; fld qword [esp+0x8]; sub esp, 0x4; fistp dword [esp]; pop eax; fld qword [esp+0x10]; mov ecx, [esp+0x4]; lea ecx, [ecx]; fld qword [ecx+eax*8]; fprem; ftst; push eax; fnstsw ax; and ah, 0x1; pop eax; jz short 0x2d; fld st1; fabs; faddp st1, st0; fstp st1; fstp qword [ecx+eax*8]; mov ecx, [esp+0x4]; fld qword [ecx+0x10]; ") + ret},
         // A store through a reference ends the code: its store stays and the result is 0.
-        {"(&X,V) X=V;", "D9 EE DD 44 24 08 8B 4C 24 04 DD 19 D9 EE DD C1 C3 0F 0B"},
+        {"(&X,V) X=V;", std::string("fldz; fld qword [esp+0x8]; mov ecx, [esp+0x4]; fstp qword [ecx]; fldz; ") + ret},
     };
     for (const Case& c : cases) {
         Block b = compile(c.script);
         ASSERT_NE(b.code, nullptr) << c.script << ": " << script_error();
-        EXPECT_EQ(b.hex(), c.bytes) << c.script;
+        EXPECT_EQ(b.listing(), lines(c.listing)) << c.script;
     }
 }
 
 TEST_F(Emit, ConstantPoolFollowsTheCodeAndMovesWithACopy) {
     Block b = compile("(A) IF(A) RETURN 1; 2");
     ASSERT_NE(b.code, nullptr);
-    // MOV EDX, pool; FLDZ; integer test; JZ near over the RETURN; ...
-    EXPECT_EQ(b.hex().substr(15), "D9 EE 8B 44 24 04 0B 44 24 08 0F 84 05 00 00 00 DD 02 DD C1 C3 DD 42 08 DD C1 C3 "
-                                  "0F 0B 90 90 90 90 90 90 00 00 00 00 00 00 F0 3F 00 00 00 00 00 00 00 40");
+    // The pool: 6 bytes of alignment, then 1.0 and 2.0.
+    EXPECT_EQ(b.listing(), lines("mov edx, " + hex(script_code_address(b.code) + 40) +
+                                 "; fldz; mov eax, [esp+0x4]; or eax, [esp+0x8]; jz 0x1a; fld qword [edx]; "
+                                 "ffree st1; ret; fld qword [edx+0x8]; ffree st1; ret; ud2; "
+                                 "db 90 90 90 90 90 90 00 00 00 00 00 00 f0 3f 00 00 00 00 00 00 00 40"));
     uint32_t pool;
     std::memcpy(&pool, b.code + 1, 4);
     EXPECT_EQ(pool, script_code_address(b.code) + 40);
@@ -178,10 +187,12 @@ TEST_F(Emit, SameTextSameCode) {
 TEST_F(Emit, FifthTemporarySpillsToTheFrame) {
     Block b = compile("(A,B,C,D,E) P=SIN(A); Q=SIN(B); R=SIN(C); S=SIN(D); T=SIN(E); P+Q+R+S+T");
     ASSERT_NE(b.code, nullptr);
-    const std::string h = b.hex();
-    EXPECT_EQ(h.substr(0, 47), "83 C4 F4 D9 EE D9 EE D9 EE D9 EE DD 44 24 10 D9");  // frame, 4 FLDZ, A at +16
-    EXPECT_NE(h.find("DD 1C 24"), std::string::npos);  // temporary 4 at [ESP]
-    EXPECT_EQ(h.substr(h.size() - 14), "EC F4 C3 0F 0B");
+    const std::string h = b.listing();
+    const std::string start = lines("add esp, -0xc; fldz; fldz; fldz; fldz; fld qword [esp+0x10]; ");  // frame, A at +16
+    const std::string end = lines("sub esp, -0xc; ret; ud2");
+    EXPECT_EQ(h.substr(0, start.size()), start) << h;
+    EXPECT_NE(h.find("fstp qword [esp]\n"), std::string::npos) << h;  // temporary 4 at [ESP]
+    EXPECT_EQ(h.substr(h.size() - end.size()), end) << h;
     double want = 0;
     for (double x : {1.0, 2.0, 3.0, 4.0, 5.0}) want += std::sin(x);
     const double got = run("(A,B,C,D,E) P=SIN(A); Q=SIN(B); R=SIN(C); S=SIN(D); T=SIN(E); P+Q+R+S+T",
@@ -242,12 +253,12 @@ TEST_F(Emit, ZeroTestFormsAgree) {
     const double values[] = {0, 1, -2, 0.5, NAN};
     for (const char* s : scripts) {
         script_runtime().cpu_features = 1u << 15;
-        const std::string fcomi = compile(s).hex();
+        const std::string fcomi = compile(s).listing();
         script_runtime().cpu_features = 0;
-        const std::string ftst = compile(s).hex();
+        const std::string ftst = compile(s).listing();
         if (std::string(s).find("&&") == std::string::npos && std::string(s).find("||") == std::string::npos) {
-            EXPECT_NE(fcomi.find("D9 EE DF F1 DD D8"), std::string::npos) << s;
-            EXPECT_NE(ftst.find("D9 E4 DF E0 DD D8 80 E4 40"), std::string::npos) << s;
+            EXPECT_NE(fcomi.find(lines("fldz; fcomip st0, st1; fstp st0\n")), std::string::npos) << s;
+            EXPECT_NE(ftst.find(lines("ftst; fnstsw ax; fstp st0; and ah, 0x40\n")), std::string::npos) << s;
         }
         for (double a : values) {
             for (double b : {0.0, 2.0}) {
@@ -260,9 +271,12 @@ TEST_F(Emit, ZeroTestFormsAgree) {
         }
     }
     script_runtime().cpu_features = 1u << 15;
-    EXPECT_NE(compile("(A) B=A*3; IF(B) RETURN 1; 2").hex().find("DC 4C 24 04 D9 EE DF F1 DD D8 0F 84"), std::string::npos);
+    EXPECT_NE(compile("(A) B=A*3; IF(B) RETURN 1; 2").listing().find(
+                  lines("fmul qword [esp+0x4]; fldz; fcomip st0, st1; fstp st0; jz 0x")),
+              std::string::npos);
     script_runtime().cpu_features = 0;
-    EXPECT_NE(compile("(A) B=A*3; IF(B) RETURN 1; 2").hex().find("DC 4C 24 04 D9 E4 DF E0 DD D8 80 E4 40 0F 85"),
+    EXPECT_NE(compile("(A) B=A*3; IF(B) RETURN 1; 2").listing().find(
+                  lines("fmul qword [esp+0x4]; ftst; fnstsw ax; fstp st0; and ah, 0x40; jnz 0x")),
               std::string::npos);
 }
 
@@ -334,10 +348,10 @@ TEST_F(Emit, CallsWithManyArgumentsUseTheLongForms) {
     const char* text = "(F(,,,,,,,,,,,,,,,,),X) F(X,X,X,X,X,X,X,X,X,X,X,X,X,X,X,X,X+1)";
     Block b = compile(text);
     ASSERT_NE(b.code, nullptr) << script_error();
-    const std::string h = b.hex();
-    EXPECT_NE(h.find("52 81 C4 70 FF FF FF"), std::string::npos) << h;  // ADD ESP, -144
-    EXPECT_NE(h.find("DD 9C 24 80 00 00 00"), std::string::npos) << h;  // 17th argument at [ESP+128]
-    EXPECT_NE(h.find("81 EC 70 FF FF FF 5A"), std::string::npos) << h;
+    const std::string h = b.listing();
+    EXPECT_NE(h.find(lines("push edx; add esp, -0x90\n")), std::string::npos) << h;
+    EXPECT_NE(h.find("fstp qword [esp+0x80]\n"), std::string::npos) << h;  // 17th argument at [ESP+128]
+    EXPECT_NE(h.find(lines("sub esp, -0x90; pop edx\n")), std::string::npos) << h;
     double want = 0;
     for (int k = 0; k < 17; ++k) want += (k == 16 ? 3.0 : 2.0) * (k + 1);
     EXPECT_EQ(script_call(b.code, {CallArg::function(f), CallArg::val(2)}).value, want);
