@@ -14,9 +14,14 @@ using namespace ia32;
 
 namespace {
 
+// Every call runs in the interpreter and as translated code, and the two must agree; the
+// result checked is the translated run's.
 class MachineTest : public ::testing::Test {
 protected:
     Machine m;
+
+    void SetUp() override { m.engine = Engine::Check; }
+    void TearDown() override { EXPECT_EQ(m.check_mismatches, 0u) << m.check_report; }
 
     uint32_t load(const Bytes& code) {
         uint8_t* p = m.code_alloc(uint32_t(code.size()));
