@@ -15,15 +15,6 @@ void Channels::reset() {
 
 namespace {
 
-size_t element_size(uint8_t code) {
-    switch (code) {
-    case LC_FLOAT: case LC_U32: return 4;
-    case LC_U16: return 2;
-    case LC_SKIP8: return 8;
-    default: return 1;
-    }
-}
-
 // The value type at a target, or -1 unless the target is the first byte of a float, byte,
 // 16- or 32-bit element lying wholly inside the runtime area. A target read from a file
 // may point anywhere: into the middle of a value, into a code element, past the area.
@@ -32,10 +23,10 @@ int target_code(const ParameterBlock& block, int target) {
     const size_t size = block.op.runtime_area.size();
     size_t at = 0;
     while (at < size && at < static_cast<size_t>(target) && block.layout[at] != LC_END)
-        at += element_size(block.layout[at]);
+        at += layout_element_size(block.layout[at]);
     if (at != static_cast<size_t>(target) || at >= size) return -1;
     const uint8_t code = block.layout[at];
-    if (code > LC_U32 || at + element_size(code) > size) return -1;
+    if (code > LC_U32 || at + layout_element_size(code) > size) return -1;
     return code;
 }
 
