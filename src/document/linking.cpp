@@ -90,18 +90,24 @@ void gather_inputs(const RowIndex& index, const Cell& r, std::vector<uint32_t>& 
     const auto end = index.cells.begin() + row->end;
     auto it = std::lower_bound(index.cells.begin() + row->begin, end, low,
                                [](const Cell& c, int64_t x) { return c.x < x; });
-    for (; it != end && it->x < high; ++it)
-        if (r.x < it->x + it->width) out.push_back(it->index);
-    std::sort(out.begin(), out.end());
+    for (; it != end && it->x < high; ++it) {
+        if (it->x + it->width <= r.x) continue;
+        // Few candidates: insertion by list index.
+        out.push_back(it->index);
+        for (size_t j = out.size() - 1; j > 0 && out[j - 1] > out[j]; --j) std::swap(out[j - 1], out[j]);
+    }
 }
 
 // Operators are scattered over the heap; fetching the next ones while linking this one
-// keeps large documents from waiting on memory.
+// keeps large documents from waiting on memory. Only the part linking touches is fetched:
+// the fields up to the block's first inputs.
 constexpr size_t kPrefetchAhead = 12;
 void prefetch_operator(const std::vector<std::unique_ptr<Operator>>& ops, size_t i) {
     if (i >= ops.size()) return;
-    const char* p = reinterpret_cast<const char*>(ops[i].get());
-    for (size_t line = 0; line < sizeof(Operator); line += 64) __builtin_prefetch(p + line);
+    const Operator& op = *ops[i];
+    const char* p = reinterpret_cast<const char*>(&op);
+    const char* end = reinterpret_cast<const char*>(&op.block.inputs[2]);
+    for (; p < end; p += 64) __builtin_prefetch(p);
 }
 
 struct PendingLoad {
@@ -199,8 +205,11 @@ bool validate(Operator& op) { return validate_at(op, 0); }
 
 void relink_document() {
     auto& pages = document().pages;
-    NameIndex names;
-    LinkScratch scratch;
+    // Kept from one relink to the next, so that relinking allocates nothing once warm.
+    static NameIndex names;
+    static LinkScratch scratch;
+    names.clear();
+    scratch.loads.clear();
     for (uint32_t p = 0; p < pages.size(); ++p) link_page(*pages[p], p, names, scratch);
     names.sort();
     link_loads(names, scratch.loads);

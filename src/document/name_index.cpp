@@ -21,7 +21,7 @@ struct NameIndex::ByNamePage {
 };
 
 void NameIndex::rebuild(const DocumentState& doc) {
-    entries_.clear();
+    clear();
     for (uint32_t p = 0; p < doc.pages.size(); ++p)
         for (const auto& op : doc.pages[p]->operators) add(*op, p);
     sort();

@@ -13,6 +13,7 @@ public:
     // Indexes the document's pages as they are now; valid until an operator is added,
     // removed or renamed, or a page is added or removed.
     void rebuild(const DocumentState& doc);
+    void clear() { entries_.clear(); }
     // The same built in steps: add every operator, page by page in list order, then sort.
     void add(Operator& op, uint32_t page_number);
     void sort();
