@@ -1,5 +1,7 @@
 #include "editor/editor_state.h"
 
+#include "editor/panels.h"
+
 #include <algorithm>
 
 namespace editor {
@@ -23,6 +25,7 @@ void forget_page(OperatorPage* page) {
     for (Operator* op : {s.preview_operator, s.params_operator})
         if (op && holds(*page, op)) forget_operator(op);
     s.page_views.erase(page);
+    if (panel_hooks().forget_page) panel_hooks().forget_page(page);
 }
 
 }  // namespace
@@ -31,6 +34,13 @@ PanelHooks& panel_hooks() {
     static PanelHooks hooks;
     return hooks;
 }
+
+EditorHost& editor_host() {
+    static EditorHost host;
+    return host;
+}
+
+bool key_held(uint32_t vk) { return editor_host().key_held && editor_host().key_held(vk); }
 
 void EditorState::reset() { *this = EditorState{}; }
 
@@ -42,6 +52,7 @@ EditorState& state() {
 void install_editor() {
     document_hooks().forget_operator = forget_operator;
     document_hooks().forget_page = forget_page;
+    install_panels();
 }
 
 PageView& page_view(const OperatorPage& page) { return state().page_views[&page]; }

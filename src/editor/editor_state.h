@@ -21,16 +21,27 @@ struct PageView {
     int32_t add_menu_mode = 1;  // 1 texture, 2 mesh, 3 scene, 4 material and engine
 };
 
-// Links from the editor to its panels, installed by them. A removed operator is
-// forgotten by every panel; a panel is detached from an operator whose parameter panel
-// is replaced.
+// Links from the editor to its panels, installed by install_editor. A removed operator
+// or page is forgotten by every panel; a panel is detached from an operator whose
+// parameter panel is replaced.
 struct PanelHooks {
     void (*forget_operator)(Operator* op) = nullptr;
+    void (*forget_page)(OperatorPage* page) = nullptr;
     void (*detach_panels)(Operator* op) = nullptr;
     void (*open_params_panel)(Operator* op) = nullptr;
     void (*open_add_menu)(OperatorPage* page) = nullptr;
 };
 PanelHooks& panel_hooks();
+
+// What the editor asks of the shell, filled by the program: whether a key (virtual-key
+// code) is held down, and moving the system cursor (screen coordinates). Unset, no key is
+// held and the cursor stays where it is.
+struct EditorHost {
+    bool (*key_held)(uint32_t vk) = nullptr;
+    void (*place_cursor)(int32_t screen_x, int32_t screen_y) = nullptr;
+};
+EditorHost& editor_host();
+bool key_held(uint32_t vk);
 
 struct EditorState {
     Operator* preview_operator = nullptr;  // played by the preview
@@ -41,7 +52,8 @@ struct EditorState {
 };
 EditorState& state();
 
-// Has the document report removed operators and pages to the editor.
+// Has the document report removed operators and pages to the editor, and installs the
+// panels' hooks (the parameter panel, the add menu, forgetting and detaching).
 void install_editor();
 
 PageView& page_view(const OperatorPage& page);
