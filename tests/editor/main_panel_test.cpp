@@ -4,16 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 
 #include "document/flt16.h"
 #include "document/linking.h"
 #include "editor/editor_screen.h"
-#include "operators/registry.h"
+#include "support/put_operator.h"
 
 namespace {
 
 using editor_test::EditorScreen;
+
+constexpr int32_t kFlat = 0x20201;
 
 class MainPanelTest : public EditorScreen {
 protected:
@@ -180,8 +181,7 @@ TEST_F(MainPanelTest, PlayButtons) {
 
     // Music from bar 10 plays ":root" and takes the time channel over from the clock.
     OperatorPage& page = *add_page();
-    Operator* root = page.add(std::unique_ptr<Operator>(create_operator(513)));
-    root->set_name(":root");
+    Operator* root = put_operator(page, kFlat, 0, 0, 4, ":root");
     relink_document();
     type(kStartBar, kField, "10");
     EXPECT_EQ(settings().start_bar, 10);
@@ -200,7 +200,7 @@ TEST_F(MainPanelTest, PlayButtons) {
 
     // Without ":root" the music still starts and the preview keeps its operator.
     page.remove_operator(root);
-    Operator* other = page.add(std::unique_ptr<Operator>(create_operator(513)));
+    Operator* other = put_operator(page, kFlat, 0, 0);
     editor::select_operator(other, editor::SelectKind::Preview);
     press(kStartBar, kPlay);
     EXPECT_TRUE(settings().music_playing);
@@ -211,7 +211,7 @@ TEST_F(MainPanelTest, PlayButtons) {
 
 TEST_F(MainPanelTest, TextureCacheClear) {
     OperatorPage& page = *add_page();
-    page.add(std::unique_ptr<Operator>(create_operator(513)));
+    put_operator(page, kFlat, 0, 0);
     image_cache_acquire(&page);
     ASSERT_EQ(image_cache_count(), 1u);
     press(kTexCache, 128 + 10);
@@ -222,9 +222,7 @@ TEST_F(MainPanelTest, TextureCacheClear) {
 // project keeps the document (and says so), Merge adds merge.opg's pages.
 TEST_F(MainPanelTest, ProjectFileButtons) {
     OperatorPage& page = *add_page();
-    Operator* flat = page.add(std::unique_ptr<Operator>(create_operator(513)));
-    flat->set_name("kept");
-    flat->x = 3;
+    put_operator(page, kFlat, 3, 0, 4, "kept");
     press(kFiles, kSave);
     ASSERT_TRUE(std::filesystem::exists("work.opg")) << editor::state().status;
 
@@ -251,14 +249,11 @@ TEST_F(MainPanelTest, ExportNeedsLoaderAndRoot) {
     press(kFiles, kExport);
     EXPECT_FALSE(std::filesystem::exists("test.exp"));
     OperatorPage& page = *add_page();
-    Operator* loader = page.add(std::unique_ptr<Operator>(create_operator(513)));
-    loader->set_name(":loader");
+    put_operator(page, kFlat, 0, 0, 4, ":loader");
     relink_document();
     press(kFiles, kExport);
     EXPECT_FALSE(std::filesystem::exists("test.exp"));
-    Operator* root = page.add(std::unique_ptr<Operator>(create_operator(513)));
-    root->set_name(":root");
-    root->y = 2;
+    put_operator(page, kFlat, 0, 2, 4, ":root");
     relink_document();
     press(kFiles, kExport);
     EXPECT_TRUE(std::filesystem::exists("test.exp")) << editor::state().status;

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 
 #include "document/linking.h"
 #include "editor/camera_fly.h"
 #include "editor/editor_screen.h"
-#include "operators/registry.h"
+#include "support/put_operator.h"
 #include "ui/ui_widgets.h"
 
 namespace {
@@ -38,10 +37,7 @@ protected:
         if (document().pages.empty()) add_page();
         OperatorPage& page = *document().pages[0];
         Operator* op = nullptr;
-        for (int32_t type : column) {
-            op = page.add(std::unique_ptr<Operator>(create_operator(type)));
-            op->y = int32_t(page.operators.size());
-        }
+        for (int32_t type : column) op = put_operator(page, type, 0, int(page.operators.size()));
         relink_document();
         editor::select_operator(op, editor::SelectKind::Preview);
         return op;
