@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 
+#include "bench_pages.h"
 #include "document/linking.h"
 #include "operators/registry.h"
 #include "document/page.h"
@@ -19,15 +19,6 @@ namespace {
 
 constexpr int kPages = 128;
 constexpr int kDiamonds = 26;  // 1 + 3 x 26 + 1 = 80 operators per page
-
-Operator* put(OperatorPage& page, int32_t id, int x, int y, int width, const char* name = "") {
-    Operator* op = page.add(std::unique_ptr<Operator>(create_operator(id)));
-    op->x = x;
-    op->y = y;
-    op->width = width;
-    op->set_name(name);
-    return op;
-}
 
 // Every page: a Flat (first page) or a Load of the previous page's result, then a chain of
 // diamonds (two Blurs on the operator above, an Add on both), then a Blur named ":pageN".
