@@ -1,8 +1,9 @@
 #include "editor/editor_state.h"
 
-#include "editor/panels.h"
-
 #include <algorithm>
+
+#include "document/flt16.h"
+#include "editor/panels.h"
 
 namespace editor {
 
@@ -40,7 +41,9 @@ EditorHost& editor_host() {
     return host;
 }
 
-bool key_held(uint32_t vk) { return editor_host().key_held && editor_host().key_held(vk); }
+EditorSettings::EditorSettings()
+    : cam_speed(flt16_encode(8.0f)), cam_msens(flt16_encode(1.0f)), cam_fov(flt16_encode(90.0f)),
+      end(flt16_encode(8.0f)), speed(flt16_encode(1.0f)) {}
 
 void EditorState::reset() { *this = EditorState{}; }
 

@@ -4,10 +4,12 @@
 // (install_editor).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 
 #include "document/operator.h"
 #include "document/page.h"
+#include "editor/preview_draw.h"
 
 namespace editor {
 
@@ -33,17 +35,31 @@ struct PanelHooks {
 };
 PanelHooks& panel_hooks();
 
-// What the editor asks of the shell, filled by the program: whether a key (virtual-key
-// code) is held down, and moving the system cursor (screen coordinates). Unset, no key is
-// held and the cursor stays where it is.
+// The main panel's settings. Numbers edited as 16-bit float codes are kept as codes, so
+// that a field shows exactly what it stores.
+struct EditorSettings {
+    PreviewCamera camera;  // its fov follows cam_fov when the preview draws
+    uint16_t cam_speed, cam_msens, cam_fov;
+    bool anim_playing = false;
+    bool music_playing = false;  // started from the main panel; not cleared when the song ends
+    uint16_t start = 0, end, speed;  // loop of the time channel in bars, speed in bars per second
+    uint16_t start_bar = 0;          // where the music starts, in bars
+    uint16_t channel_codes[8] = {};  // edited values of channels 1..7 (0 is unused)
+    bool first_frame = true;         // the initial panels are still to be opened
+    EditorSettings();
+};
+
+// Moves the system cursor (screen coordinates); the program points it at its main window.
+// Unset, the cursor stays where it is.
 struct EditorHost {
-    bool (*key_held)(uint32_t vk) = nullptr;
     void (*place_cursor)(int32_t screen_x, int32_t screen_y) = nullptr;
 };
 EditorHost& editor_host();
-bool key_held(uint32_t vk);
 
 struct EditorState {
+    EditorSettings settings;
+    std::string status;  // what the last file action did, shown by the main panel
+    bool texture_alpha = false;  // the preview shows a texture's alpha channel as grey
     Operator* preview_operator = nullptr;  // played by the preview
     Operator* params_operator = nullptr;   // shown in the parameter panel
     std::unordered_map<const OperatorPage*, PageView> page_views;

@@ -5,6 +5,7 @@
 
 #include "document/linking.h"
 #include "document/text_doc.h"
+#include "editor/camera_fly.h"
 #include "editor/editor_state.h"
 #include "editor/grid.h"
 #include "platform/shell/shell_state.h"
@@ -60,7 +61,7 @@ void operator_input(Grid& g, Operator& op) {
         if (!op.selected) select_rectangle(g.page);
         std::fill(std::begin(g.view.drag), std::end(g.view.drag), 0);
         const bool grip = in.mouse_x >= x + w - kResizeGrip;
-        g.view.drag_mode = grip || key_held('W') ? kResize : kMove;
+        g.view.drag_mode = grip || ::key_held('W') ? kResize : kMove;
     }
     if (in.pressed & 1) select_operator(&op, SelectKind::Params);
     if (g.focus && shell.last_key == 'S') {

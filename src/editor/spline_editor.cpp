@@ -1,10 +1,12 @@
 #include "editor/spline_editor.h"
 
+#include <bit>
 #include <cstdio>
 #include <numeric>
 #include <utility>
 #include <vector>
 
+#include "editor/camera_fly.h"
 #include "operators/spline/spline.h"
 #include "ui/ui_value.h"
 #include "ui/ui_widgets.h"
@@ -25,12 +27,27 @@ struct Requests {
     bool sort = false;
 };
 
+// Camera flight on the key's first six values as x, y, z, yaw, pitch and roll in turns;
+// values the key does not have are not flown.
+void fly_key(SplineWords& s, size_t row, int32_t params) {
+    constexpr int32_t kFlown = 6;
+    float value[kFlown] = {};
+    float* flown[kFlown] = {};
+    for (int32_t j = 0; j < kFlown && j < params; ++j) {
+        value[j] = std::bit_cast<float>(s[row + 1 + size_t(j)]);
+        flown[j] = &value[j];
+    }
+    camera_fly(flown[0], flown[1], flown[2], flown[3], flown[4], flown[5], 1.0f);
+    for (int32_t j = 0; j < kFlown && j < params; ++j) s[row + 1 + size_t(j)] = std::bit_cast<uint32_t>(value[j]);
+}
+
 void key_rows(SplineWords& s, int32_t keys, int32_t params, Requests& r) {
     for (int32_t k = 0; k < keys; ++k) {
         const size_t row = 2 + size_t(k) * size_t(1 + params);
         for (int32_t j = 0; j <= params; ++j) ui_value(&s[row + size_t(j)], value_float_word);
         if (ui_button("Del", kQuarter)) r.delete_key = k;
         if (ui_button("Cl", kQuarter)) r.clone_key = k;
+        if (ui_button("Fly", kQuarter | UI_HOLD)) fly_key(s, row, params);
         ui_new_line();
     }
 }

@@ -2,6 +2,8 @@
 // and the preview, moving, resizing, the rubber band, the keys, and what it draws.
 #include "editor/op_edit.h"
 
+#include "editor/camera_fly.h"
+
 #include "document/text_doc.h"
 #include "editor_fixture.h"
 #include "platform/window/keys.h"
@@ -68,7 +70,7 @@ TEST_F(OpEditTest, TheLastEightPixelsOrWHeldResize) {
         {kGridLeft + 16 * 2 + 4, true, 4, {2, 1, 6}},
     };
     static bool w_held;
-    editor::editor_host().key_held = [](uint32_t vk) { return w_held && vk == 'W'; };
+    set_key_held_query([](uint32_t vk) { return w_held && vk == 'W'; });
     for (const Case& c : cases) {
         document().reset();
         page = add_page();
@@ -81,6 +83,7 @@ TEST_F(OpEditTest, TheLastEightPixelsOrWHeldResize) {
         ui.frame({.release = 1});
         EXPECT_EQ(boxes(), std::vector<Box>{c.after}) << c.press_x;
     }
+    set_key_held_query(nullptr);
 }
 
 TEST_F(OpEditTest, ResizingNeverShrinksBelowTwoCells) {

@@ -3,6 +3,8 @@
 
 #include <bit>
 
+#include "editor/camera_fly.h"
+#include "editor/editor_state.h"
 #include "operators/spline/spline.h"
 #include "ui/ui_fixture.h"
 
@@ -38,7 +40,7 @@ protected:
     ui_test::Probe probe;
     void SetUp() override {
         probe.body = [this] { editor::spline_editor(spline); };
-        open(probe, "Panel");
+        open(probe, "Panel")->width = 700;  // room for six columns
         ui.frame();
     }
     int32_t key_row(int32_t k) const { return 165 + 16 * k + 8; }
@@ -99,6 +101,31 @@ TEST_F(SplineEditorTest, KeyValuesAreFieldsOfTheirFloat) {
     ui.frame();
     ui.drag(101 + 64 + 32, key_row(0), 1024, 0);  // 1024 steps of the 16-bit code from 0
     EXPECT_EQ(keys_of(spline), (Keys{{0, 1.0f}}));
+}
+
+// Fly held with the mouse moved 360 pixels right: the yaw (value 3) turns by a tenth of a
+// turn at the default mouse sensitivity; a key with fewer values flies what it has.
+TEST_F(SplineEditorTest, FlySteersTheKeysCameraValuesWhileHeld) {
+    editor::state().reset();
+    set_key_held_query([](uint32_t) { return false; });
+    struct Case {
+        uint32_t params;
+        Keys after;
+    };
+    const Case cases[] = {
+        {5, {{7, 1, 2, 3, 0.1f, 0.25f}}},
+        {2, {{7, 1, 2}}},
+    };
+    for (const Case& c : cases) {
+        spline = c.params == 5 ? make({{7, 1, 2, 3, 0, 0.25f}}, 5) : make({{7, 1, 2}}, 2);
+        ui.frame();
+        ui.drag(after_values(2), key_row(0), 360, 0);
+        const Keys got = keys_of(spline);
+        ASSERT_EQ(got.size(), 1u);
+        ASSERT_EQ(got[0].size(), c.after[0].size());
+        for (size_t j = 0; j < got[0].size(); ++j) EXPECT_NEAR(got[0][j], c.after[0][j], 1e-6) << c.params << " " << j;
+    }
+    set_key_held_query(nullptr);
 }
 
 }  // namespace
