@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "document/evaluate.h"
-#include "bench_pages.h"
+#include "support/put_operator.h"
 #include "document/linking.h"
 #include "operators/registry.h"
 #include "document/page.h"
@@ -26,12 +26,12 @@ void build_document(int pages) {
             const int column = i / 8, row = i % 8;
             if (row == 0 && column == 0 && p > 0) {
                 std::snprintf(name, sizeof name, ":page%d", p - 1);
-                put(page, -1, 0, 0, 4, name);
+                put_operator(page, -1, 0, 0, 4, name);
             } else if (row == 0) {
-                put(page, 513, column * 5, 0);
+                put_operator(page, 513, column * 5, 0);
             } else {
                 std::snprintf(name, sizeof name, ":page%d", p);
-                put(page, row % 2 ? 521 : 517, column * 5, row, 4, i == 7 ? name : "");
+                put_operator(page, row % 2 ? 521 : 517, column * 5, row, 4, i == 7 ? name : "");
             }
         }
     }

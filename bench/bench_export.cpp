@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bench_pages.h"
+#include "support/put_operator.h"
 #include "document/linking.h"
 #include "operators/registry.h"
 #include "document/page.h"
@@ -29,18 +29,18 @@ void build_document() {
     for (int p = 0; p < kPages; ++p) {
         OperatorPage& page = *add_page();
         if (p == 0) {
-            put(page, 513, 0, 0, 8, ":loader");
+            put_operator(page, 513, 0, 0, 8, ":loader");
         } else {
             std::snprintf(name, sizeof name, ":page%d", p - 1);
-            put(page, -1, 0, 0, 8, name);
+            put_operator(page, -1, 0, 0, 8, name);
         }
         for (int d = 0; d < kDiamonds; ++d) {
-            put(page, 521, 0, 1 + 2 * d, 4);
-            put(page, 521, 4, 1 + 2 * d, 4);
-            put(page, 514, 0, 2 + 2 * d, 8);
+            put_operator(page, 521, 0, 1 + 2 * d, 4);
+            put_operator(page, 521, 4, 1 + 2 * d, 4);
+            put_operator(page, 514, 0, 2 + 2 * d, 8);
         }
         std::snprintf(name, sizeof name, p == kPages - 1 ? ":root" : ":page%d", p);
-        put(page, 521, 0, 1 + 2 * kDiamonds, 4, name);
+        put_operator(page, 521, 0, 1 + 2 * kDiamonds, 4, name);
     }
     relink_document();
 }

@@ -4,10 +4,12 @@
 // (install_editor).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 
 #include "document/operator.h"
 #include "document/page.h"
+#include "editor/preview_draw.h"
 
 namespace editor {
 
@@ -21,18 +23,43 @@ struct PageView {
     int32_t add_menu_mode = 1;  // 1 texture, 2 mesh, 3 scene, 4 material and engine
 };
 
-// Links from the editor to its panels, installed by them. A removed operator is
-// forgotten by every panel; a panel is detached from an operator whose parameter panel
-// is replaced.
+// Links from the editor to its panels, installed by install_editor. A removed operator
+// or page is forgotten by every panel; a panel is detached from an operator whose
+// parameter panel is replaced.
 struct PanelHooks {
     void (*forget_operator)(Operator* op) = nullptr;
+    void (*forget_page)(OperatorPage* page) = nullptr;
     void (*detach_panels)(Operator* op) = nullptr;
     void (*open_params_panel)(Operator* op) = nullptr;
     void (*open_add_menu)(OperatorPage* page) = nullptr;
 };
 PanelHooks& panel_hooks();
 
+// The main panel's settings. Numbers edited as 16-bit float codes are kept as codes, so
+// that a field shows exactly what it stores.
+struct EditorSettings {
+    PreviewCamera camera;  // its fov follows cam_fov when the preview draws
+    uint16_t cam_speed, cam_msens, cam_fov;
+    bool anim_playing = false;
+    bool music_playing = false;  // started from the main panel; not cleared when the song ends
+    uint16_t start = 0, end, speed;  // loop of the time channel in bars, speed in bars per second
+    uint16_t start_bar = 0;          // where the music starts, in bars
+    uint16_t channel_codes[8] = {};  // edited values of channels 1..7 (0 is unused)
+    bool first_frame = true;         // the initial panels are still to be opened
+    EditorSettings();
+};
+
+// Moves the system cursor (screen coordinates); the program points it at its main window.
+// Unset, the cursor stays where it is.
+struct EditorHost {
+    void (*place_cursor)(int32_t screen_x, int32_t screen_y) = nullptr;
+};
+EditorHost& editor_host();
+
 struct EditorState {
+    EditorSettings settings;
+    std::string status;  // what the last file action did, shown by the main panel
+    bool texture_alpha = false;  // the preview shows a texture's alpha channel as grey
     Operator* preview_operator = nullptr;  // played by the preview
     Operator* params_operator = nullptr;   // shown in the parameter panel
     std::unordered_map<const OperatorPage*, PageView> page_views;
@@ -41,7 +68,8 @@ struct EditorState {
 };
 EditorState& state();
 
-// Has the document report removed operators and pages to the editor.
+// Has the document report removed operators and pages to the editor, and installs the
+// panels' hooks (the parameter panel, the add menu, forgetting and detaching).
 void install_editor();
 
 PageView& page_view(const OperatorPage& page);

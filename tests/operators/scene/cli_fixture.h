@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include "support/put_operator.h"
 
 struct CliProject : ::testing::Test {
     ScratchDir folder;
@@ -24,12 +25,7 @@ struct CliProject : ::testing::Test {
     void TearDown() override { document().reset(); }
 
     Operator* put(int32_t type, int x, int y, const char* name, int width = 4) {
-        Operator* op = page->add(std::unique_ptr<Operator>(create_operator(type)));
-        op->x = x;
-        op->y = y;
-        op->width = width;
-        op->set_name(name);
-        return op;
+        return put_operator(*page, type, x, y, width, name);
     }
     // The command loads the file itself: the document is emptied after writing.
     void save() {
