@@ -32,41 +32,36 @@ constexpr Mem ctx(int offset) { return Mem{R9, kNone, 0, offset}; }
 
 uint8_t host(uint8_t guest_reg) { return kHostReg[guest_reg & 7]; }
 
-// x86-64 encoding of the few forms translated code uses. Room is made once per guest
-// instruction (reserve), not per byte.
-struct Code {
-    std::vector<uint8_t> b;
-    size_t n = 0;
+// One instruction (or a piece of one) put together in registers and on the stack: byte
+// stores straight into the code buffer would make the compiler reload the buffer's pointer
+// and length after every byte.
+struct Piece {
+    uint8_t v[16];
+    unsigned k = 0;
 
-    void reserve(size_t k) {
-        if (n + k > b.size()) b.resize(std::max(2 * b.size(), n + k));
-    }
-    void u8(uint32_t v) { b[n++] = uint8_t(v); }
-    void bytes(std::initializer_list<uint8_t> list) {
-        std::memcpy(&b[n], list.begin(), list.size());
-        n += list.size();
-    }
-    void u16(uint32_t v) { u8(v); u8(v >> 8); }
-    void u32(uint32_t v) { u16(v); u16(v >> 16); }
-    void u64(uint64_t v) { u32(uint32_t(v)); u32(uint32_t(v >> 32)); }
-
+    void u8(uint32_t x) { v[k++] = uint8_t(x); }
+    void u16(uint32_t x) { u8(x); u8(x >> 8); }
+    void u32(uint32_t x) { u16(x); u16(x >> 16); }
     void rex(bool w, uint8_t reg, uint8_t index, uint8_t base) {
         const uint8_t r = uint8_t(0x40 | (w ? 8 : 0) | (reg & 8 ? 4 : 0) | (index != kNone && (index & 8) ? 2 : 0) |
                                   (base != kNone && (base & 8) ? 1 : 0));
         if (r != 0x40) u8(r);
     }
+    void op(std::initializer_list<uint8_t> list) {
+        for (uint8_t x : list) u8(x);
+    }
     // op reg, r/m (register form).
-    void rr(std::initializer_list<uint8_t> op, uint8_t reg, uint8_t rm, bool w = false, bool p66 = false) {
+    void rr(std::initializer_list<uint8_t> code, uint8_t reg, uint8_t rm, bool w, bool p66) {
         if (p66) u8(0x66);
         rex(w, reg, kNone, rm);
-        bytes(op);
+        op(code);
         u8(0xC0 | (reg & 7) << 3 | (rm & 7));
     }
     // op reg, [memory].
-    void rm(std::initializer_list<uint8_t> op, uint8_t reg, Mem m, bool w = false, bool p66 = false) {
+    void rm(std::initializer_list<uint8_t> code, uint8_t reg, Mem m, bool w, bool p66) {
         if (p66) u8(0x66);
         rex(w, reg, m.index, m.base);
-        bytes(op);
+        op(code);
         const uint8_t r = uint8_t((reg & 7) << 3);
         const uint8_t index = m.index == kNone ? 4 : (m.index & 7);
         if (m.base == kNone) {  // SIB form: [index·s + disp32] or [disp32], never RIP-relative
@@ -85,16 +80,59 @@ struct Code {
         if (mod == 1) u8(uint8_t(int8_t(m.disp)));
         if (mod == 2) u32(uint32_t(m.disp));
     }
+};
+
+// x86-64 encoding of the few forms translated code uses. Room is made once per guest
+// instruction (reserve), not per piece; a piece is copied in with a fixed-size copy.
+struct Code {
+    std::vector<uint8_t> b;
+    size_t n = 0;
+
+    void reserve(size_t k) {
+        if (n + k + sizeof(Piece::v) > b.size()) b.resize(std::max(2 * b.size(), n + k + sizeof(Piece::v)));
+    }
+    void put(const Piece& p) {
+        std::memcpy(&b[n], p.v, sizeof p.v);
+        n += p.k;
+    }
+    void u8(uint32_t v) { b[n++] = uint8_t(v); }
+    void bytes(std::initializer_list<uint8_t> list) {
+        std::memcpy(&b[n], list.begin(), list.size());
+        n += list.size();
+    }
+    void u16(uint32_t v) { Piece p; p.u16(v); put(p); }
+    void u32(uint32_t v) { Piece p; p.u32(v); put(p); }
+    void u64(uint64_t v) {
+        std::memcpy(&b[n], &v, 8);
+        n += 8;
+    }
+    void rr(std::initializer_list<uint8_t> op, uint8_t reg, uint8_t rm, bool w = false, bool p66 = false) {
+        Piece p;
+        p.rr(op, reg, rm, w, p66);
+        put(p);
+    }
+    void rm(std::initializer_list<uint8_t> op, uint8_t reg, Mem m, bool w = false, bool p66 = false) {
+        Piece p;
+        p.rm(op, reg, m, w, p66);
+        put(p);
+    }
     void setz_zf() { bytes({0x41, 0x0F, 0x94, 0xC6}); }          // SETZ R14B
     void test_zf() { bytes({0x45, 0x84, 0xF6}); }                // TEST R14B, R14B
     void mov_r32(uint8_t dst, uint8_t src) { rr({0x89}, src, dst); }
     void lea32(uint8_t dst, Mem m) { rm({0x8D}, dst, m); }
     void mov_imm32(uint8_t dst, uint32_t v) {
-        rex(false, 0, kNone, dst);
-        u8(0xB8 | (dst & 7));
-        u32(v);
+        Piece p;
+        p.rex(false, 0, kNone, dst);
+        p.u8(0xB8 | (dst & 7));
+        p.u32(v);
+        put(p);
     }
-    void cmp_imm32(uint8_t reg, uint32_t v) { rr({0x81}, 7, reg); u32(v); }
+    void cmp_imm32(uint8_t reg, uint32_t v) {
+        Piece p;
+        p.rr({0x81}, 7, reg, false, false);
+        p.u32(v);
+        put(p);
+    }
     void fnstsw_cond() { rm({0xDD}, 7, ctx(native_offset::cond)); }
 };
 
@@ -588,7 +626,8 @@ std::unique_ptr<NativeBlock> Translator::run() {
         std::memcpy(out.data() + at, &rel, 4);
     }
     const size_t mapped = (total + kPageSize - 1) / kPageSize * kPageSize;
-    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Populated at once: one call instead of a page fault per page written.
+    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (p == MAP_FAILED) return nullptr;
     std::memcpy(p, out.data(), total);
     if (mprotect(p, mapped, PROT_READ | PROT_EXEC) != 0) {
