@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -198,6 +199,40 @@ uint8_t written(const Op& op) {
     }
 }
 
+// ESP after op, given ESP before as an offset from its value at entry; false when op sets
+// ESP to something other than a known offset.
+bool esp_after(const Op& op, int64_t before, int64_t& after) {
+    after = before;
+    switch (op.kind) {
+    case OpKind::PushR: case OpKind::PushI: after = before - 4; return true;
+    case OpKind::PopR: after = before + 4; return op.r != ESP;
+    case OpKind::AluRI:
+        if (op.r != ESP) return true;
+        if (Alu(op.r2) == Alu::Add) after = before + int32_t(op.imm);
+        else if (Alu(op.r2) == Alu::Sub) after = before - int32_t(op.imm);
+        else return false;
+        return true;
+    default: return written(op) != ESP;
+    }
+}
+
+// The ESP-relative bytes op reads or writes, [first, first + size) from ESP before it;
+// size 0 for none.
+void stack_bytes(const Op& op, int64_t& first, uint32_t& size) {
+    first = 0;
+    size = 0;
+    switch (op.kind) {
+    case OpKind::PushR: case OpKind::PushI: first = -4; size = 4; return;
+    case OpKind::PopR: case OpKind::Ret: size = 4; return;
+    case OpKind::Lea: return;
+    default:
+        if (op.m.base == ESP && op.m.index == kNoReg) {
+            first = op.m.disp;
+            size = access_of(op.kind).size;
+        }
+    }
+}
+
 bool ends_block(OpKind k) {
     return k == OpKind::Jmp || k == OpKind::Jz || k == OpKind::Jnz || k == OpKind::CallR || k == OpKind::Ret ||
            k == OpKind::Invalid;
@@ -222,6 +257,8 @@ private:
     struct Label { int buf = -1; size_t at = 0; };
 
     bool analyse();
+    void stack_range();
+    void stack_entry_check();
     int new_label() { labels_.push_back({}); return int(labels_.size() - 1); }
     void bind(int buf, int label) { labels_[size_t(label)] = {buf, code(buf).n}; }
     Code& code(int buf) { return buf ? cold_ : main_; }
@@ -250,6 +287,12 @@ private:
     std::vector<int> depth_;
     std::vector<size_t> block_end_;  // first op of the next basic block
     std::vector<uint32_t> x87_before_;  // x87 instructions before each op
+    // ESP at each op as an offset from its value at entry, when every path agrees on it;
+    // then every ESP-relative access lies in [stack_low_, stack_high_) from the entry value,
+    // which one check at entry keeps inside the stack for the whole call.
+    bool stack_known_ = true;
+    std::vector<int64_t> esp_;
+    int64_t stack_low_ = 0, stack_high_ = 0;
     // A register set by the first instruction and never written again (the constant
     // pool's base): accesses through it are at fixed addresses.
     uint8_t fixed_reg_ = kNoReg;
@@ -278,6 +321,7 @@ bool Translator::analyse() {
 
     depth_.assign(n, -1);
     depth_[0] = 0;
+    esp_.assign(n, 0);
     std::vector<size_t> work{0};
     while (!work.empty()) {
         const size_t i = work.back();
@@ -285,6 +329,8 @@ bool Translator::analyse() {
         const Op& op = ops_[i];
         int out;
         if (!depth_after(op, depth_[i], out)) return false;
+        int64_t esp_out = 0;
+        if (!esp_after(op, esp_[i], esp_out)) stack_known_ = false;
         size_t next[2];
         int count = 0;
         if (op.kind == OpKind::Jmp || op.kind == OpKind::Jz || op.kind == OpKind::Jnz) {
@@ -298,9 +344,12 @@ bool Translator::analyse() {
             if (s >= n) continue;
             if (depth_[s] < 0) {
                 depth_[s] = out;
+                esp_[s] = esp_out;
                 work.push_back(s);
             } else if (depth_[s] != out) {
                 return false;
+            } else if (esp_[s] != esp_out) {
+                stack_known_ = false;
             }
         }
     }
@@ -312,6 +361,35 @@ bool Translator::analyse() {
         }
     }
     return true;
+}
+
+void Translator::stack_range() {
+    bool any = false;
+    for (size_t i = 0; i < ops_.size() && stack_known_; ++i) {
+        int64_t first;
+        uint32_t size;
+        stack_bytes(ops_[i], first, size);
+        if (depth_[i] < 0 || !size) continue;
+        const int64_t low = esp_[i] + first, high = low + size;
+        stack_low_ = any ? std::min(stack_low_, low) : low;
+        stack_high_ = any ? std::max(stack_high_, high) : high;
+        any = true;
+    }
+    // Beyond the stack's size, or too far for a 32-bit displacement: every access checks.
+    const int64_t disp = stack_low_ - int64_t(kStackBase);
+    if (!any || stack_high_ - stack_low_ > int64_t(kStackSize) || disp < INT32_MIN || disp > INT32_MAX)
+        stack_known_ = false;
+}
+
+// Hands the whole call to the interpreter unless [ESP + low, ESP + high) lies in the stack.
+void Translator::stack_entry_check() {
+    NativeSite* s = const_cast<NativeSite*>(site(0, 0));
+    s->refund = 0;  // nothing charged yet
+    s->refund_x87 = 0;
+    main_.rm({0x8D}, R10, Mem{R12, kNone, 0, int32_t(stack_low_ - int64_t(kStackBase))}, true);  // LEA R10, [R12 + low - base]
+    main_.rr({0x81}, 7, R10, true);  // CMP R10, size - (high - low)
+    main_.u32(uint32_t(int64_t(kStackSize) - (stack_high_ - stack_low_)));
+    jcc(0, A, bail(s));
 }
 
 // A hand-over point for the instruction at index `at`, charged from `from` (the start of
@@ -355,6 +433,10 @@ void Translator::head(size_t i) {
 
 // Leaves in R11 the offset from R15 of the operand's host bytes.
 void Translator::access(size_t i, const MemOperand& m, Access a) {
+    if (stack_known_ && m.base == ESP && m.index == kNoReg) {
+        main_.lea32(R11, Mem{R12, kNone, 0, m.disp});  // checked at entry
+        return;
+    }
     const NativeSite* s = site(i, i, m, a);
     if (m.index != kNoReg) return indexed(s, m, a);
     if (m.base == kNoReg || m.base == fixed_reg_) {
@@ -604,6 +686,8 @@ std::unique_ptr<NativeBlock> Translator::run() {
     if (ops_.empty() || !analyse()) return nullptr;
     main_.reserve(64 * ops_.size());
     cold_.reserve(32 * ops_.size());
+    stack_range();
+    if (stack_known_) stack_entry_check();
     for (size_t i = 0; i < ops_.size(); ++i) {
         if (depth_[i] < 0) continue;  // never reached
         main_.reserve(256);  // the longest translation of one instruction, with its head
