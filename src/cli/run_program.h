@@ -1,0 +1,23 @@
+// Running another program without a shell: the arguments go to it as they are, so no
+// text from a project or the command line is ever parsed as a command.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct ProgramRun {
+    bool started = false;  // false: the program could not be run (error says why)
+    int status = -1;       // its exit status; -1 when it ended by a signal
+    std::string output;    // its stdout and stderr, when captured
+    std::string error;
+};
+
+// Runs argv[0] (searched on PATH) with argv and waits for it; captures its output when
+// `capture`, else lets it write to this program's stdout and stderr.
+ProgramRun run_program(const std::vector<std::string>& argv, bool capture);
+
+// Whether a program of this name is on PATH (or, with a slash, at that path).
+bool program_exists(const std::string& name);
+
+}  // namespace cli
