@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <memory>
 
 #include "document/evaluate.h"
+#include "support/put_operator.h"
 #include "document/linking.h"
 #include "operators/registry.h"
 #include "document/page.h"
@@ -13,14 +13,6 @@
 namespace {
 
 constexpr int kOpsPerPage = 80;
-
-Operator* put(OperatorPage& page, int32_t id, int x, int y, const char* name = "") {
-    Operator* op = page.add(std::unique_ptr<Operator>(create_operator(id)));
-    op->x = x;
-    op->y = y;
-    op->set_name(name);
-    return op;
-}
 
 // Every page: 10 texture chains of 8 (a generator, then filters), the first chain starting
 // with a Load of the previous page's global result.
@@ -34,12 +26,12 @@ void build_document(int pages) {
             const int column = i / 8, row = i % 8;
             if (row == 0 && column == 0 && p > 0) {
                 std::snprintf(name, sizeof name, ":page%d", p - 1);
-                put(page, -1, 0, 0, name);
+                put_operator(page, -1, 0, 0, 4, name);
             } else if (row == 0) {
-                put(page, 513, column * 5, 0);
+                put_operator(page, 513, column * 5, 0);
             } else {
                 std::snprintf(name, sizeof name, ":page%d", p);
-                put(page, row % 2 ? 521 : 517, column * 5, row, i == 7 ? name : "");
+                put_operator(page, row % 2 ? 521 : 517, column * 5, row, 4, i == 7 ? name : "");
             }
         }
     }

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 
+#include "support/put_operator.h"
 #include "document/linking.h"
 #include "operators/registry.h"
 #include "document/page.h"
@@ -20,15 +20,6 @@ namespace {
 constexpr int kPages = 128;
 constexpr int kDiamonds = 26;  // 1 + 3 x 26 + 1 = 80 operators per page
 
-Operator* put(OperatorPage& page, int32_t id, int x, int y, int width, const char* name = "") {
-    Operator* op = page.add(std::unique_ptr<Operator>(create_operator(id)));
-    op->x = x;
-    op->y = y;
-    op->width = width;
-    op->set_name(name);
-    return op;
-}
-
 // Every page: a Flat (first page) or a Load of the previous page's result, then a chain of
 // diamonds (two Blurs on the operator above, an Add on both), then a Blur named ":pageN".
 // Every Add's second Blur repeats the Add above it, so the walk meets repeats throughout.
@@ -38,18 +29,18 @@ void build_document() {
     for (int p = 0; p < kPages; ++p) {
         OperatorPage& page = *add_page();
         if (p == 0) {
-            put(page, 513, 0, 0, 8, ":loader");
+            put_operator(page, 513, 0, 0, 8, ":loader");
         } else {
             std::snprintf(name, sizeof name, ":page%d", p - 1);
-            put(page, -1, 0, 0, 8, name);
+            put_operator(page, -1, 0, 0, 8, name);
         }
         for (int d = 0; d < kDiamonds; ++d) {
-            put(page, 521, 0, 1 + 2 * d, 4);
-            put(page, 521, 4, 1 + 2 * d, 4);
-            put(page, 514, 0, 2 + 2 * d, 8);
+            put_operator(page, 521, 0, 1 + 2 * d, 4);
+            put_operator(page, 521, 4, 1 + 2 * d, 4);
+            put_operator(page, 514, 0, 2 + 2 * d, 8);
         }
         std::snprintf(name, sizeof name, p == kPages - 1 ? ":root" : ":page%d", p);
-        put(page, 521, 0, 1 + 2 * kDiamonds, 4, name);
+        put_operator(page, 521, 0, 1 + 2 * kDiamonds, 4, name);
     }
     relink_document();
 }

@@ -12,11 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "script_kernels.h"
 #include "x87_reference.h"
 
 namespace {
@@ -40,24 +40,6 @@ const uint8_t* compiled(const char* text) {
     }
     uint32_t size;
     return script_take_code(size);
-}
-
-void vertex_native(double& x, double& y, double& u, double& v, double cx, double cy, double sx, double sy) {
-    const double a = std::sin(x * 6.283 + cy) * 0.05;
-    const double b = std::cos(y * 6.283 + cx) * 0.05;
-    x = (x - 0.5) * sx + cx + a;
-    y = (y - 0.5) * sy + cy + b;
-    u = u + a;
-    v = v - b;
-}
-
-double engine_native() {
-    double s = 0;
-    for (double i = 0; i < 200; i = i + 1) {
-        s = s + std::sqrt(i) * 0.5 - std::floor(i / 3);
-        if (s > 1000) s = s - 1000;
-    }
-    return s;
 }
 
 // state.range(0): 0 interpreter, 1 translated code.
@@ -161,10 +143,10 @@ void BM_Translate4KiB(benchmark::State& state) {
 }
 
 BENCHMARK(BM_VertexMachine)->ArgName("native")->Arg(0)->Arg(1);
-BENCHMARK(BM_VertexCpp<vertex_native>)->Name("BM_VertexCpp");
+BENCHMARK(BM_VertexCpp<vertex_kernel>)->Name("BM_VertexCpp");
 BENCHMARK(BM_VertexCpp<vertex_x87>)->Name("BM_VertexCppX87");
 BENCHMARK(BM_EngineMachine)->ArgName("native")->Arg(0)->Arg(1);
-BENCHMARK(BM_EngineCpp<engine_native>)->Name("BM_EngineCpp");
+BENCHMARK(BM_EngineCpp<engine_kernel>)->Name("BM_EngineCpp");
 BENCHMARK(BM_EngineCpp<engine_x87>)->Name("BM_EngineCppX87");
 BENCHMARK(BM_Translate4KiB);
 

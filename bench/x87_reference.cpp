@@ -1,21 +1,9 @@
 #include "x87_reference.h"
 
-#include <cmath>
+#include "script_kernels.h"
 
 void vertex_x87(double& x, double& y, double& u, double& v, double cx, double cy, double sx, double sy) {
-    const double a = std::sin(x * 6.283 + cy) * 0.05;
-    const double b = std::cos(y * 6.283 + cx) * 0.05;
-    x = (x - 0.5) * sx + cx + a;
-    y = (y - 0.5) * sy + cy + b;
-    u = u + a;
-    v = v - b;
+    vertex_kernel(x, y, u, v, cx, cy, sx, sy);
 }
 
-double engine_x87() {
-    double s = 0;
-    for (double i = 0; i < 200; i = i + 1) {
-        s = s + std::sqrt(i) * 0.5 - std::floor(i / 3);
-        if (s > 1000) s = s - 1000;
-    }
-    return s;
-}
+double engine_x87() { return engine_kernel(); }

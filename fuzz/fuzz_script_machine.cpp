@@ -5,7 +5,8 @@
 #include "script/compiler.h"
 #include "script/script_call.h"
 #include "script/x87_emit.h"
-#include "platform/ia32/layout.h"
+
+#include "script_arguments.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,11 +18,11 @@ namespace {
 long double first_argument(void*, const double* args) { return args[0]; }
 
 // A host function of the given arity, passed for function parameters.
-uint32_t host_function(int arity) {
+ia32::CallArg host_function(int arity) {
     static std::vector<uint32_t> traps;
     if (traps.size() <= size_t(arity)) traps.resize(size_t(arity) + 1, 0);
     if (!traps[size_t(arity)]) traps[size_t(arity)] = ia32::machine().add_trap(first_argument, nullptr, arity);
-    return traps[size_t(arity)];
+    return ia32::CallArg::function(traps[size_t(arity)]);
 }
 
 }  // namespace
@@ -36,33 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t code_size;
     uint8_t* block = script_take_code(code_size);
 
-    // Arguments that fit the parameter list: values, references and arrays of their size.
-    // Arrays beyond the argument area are refused before they are allocated.
-    const ScriptCompiler& c = script_compiler();
-    uint64_t area = 0;
-    for (int k = 0; k < c.param_count; ++k)
-        if (c.symbols[size_t(k)].arity < 1 && c.symbols[size_t(k)].operand.is(OperandKind::ArgPointer))
-            area += ia32::argument_area_bytes(c.symbols[size_t(k)].size);
-    if (area > ia32::kArgSize) {
+    ScriptArguments a;
+    if (!script_arguments(script_compiler(), host_function, a)) {
         script_code_free(block);
         return 0;
     }
-    std::vector<std::vector<double>> storage;
-    std::vector<ia32::CallArg> args;
-    for (int k = 0; k < c.param_count; ++k) {
-        const ScriptSymbol& s = c.symbols[size_t(k)];
-        if (s.arity >= 1) {
-            args.push_back(ia32::CallArg::function(host_function(s.arity)));
-        } else if (s.operand.is(OperandKind::ArgPointer)) {
-            storage.emplace_back(s.size ? s.size : 1, 0.5);
-            args.push_back(s.size ? ia32::CallArg::array(storage.back().data(), s.size)
-                                  : ia32::CallArg::ref(storage.back().data()));
-        } else {
-            args.push_back(ia32::CallArg::val(1.25));
-        }
-    }
     ia32::machine().budget = 100000;
-    const ia32::CallResult r = script_call(block, args);
+    const ia32::CallResult r = script_call(block, a.args);
     ia32::machine().budget = ia32::Machine::kDefaultBudget;
     // Emitted code may only be stopped by its budget, or refused for arguments that do not
     // fit the stack or the argument area.

@@ -7,6 +7,8 @@
 #include "script/script_call.h"
 #include "script/x87_emit.h"
 
+#include "script_arguments.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -45,25 +47,16 @@ void run_script(const uint8_t* data, size_t size) {
     if (!script_compile(std::string(reinterpret_cast<const char*>(data), size))) return;
     uint32_t code_size;
     uint8_t* block = script_take_code(code_size);
-    const ScriptCompiler& c = script_compiler();
-    std::vector<std::vector<double>> storage;
-    std::vector<ia32::CallArg> args;
-    for (int k = 0; k < c.param_count; ++k) {
-        const ScriptSymbol& s = c.symbols[size_t(k)];
-        if (s.arity >= 1) {
-            args.push_back(ia32::CallArg::val(0));  // no host function: the call faults alike
-        } else if (s.operand.is(OperandKind::ArgPointer)) {
-            storage.emplace_back(s.size ? s.size : 1, 0.5);
-            args.push_back(s.size ? ia32::CallArg::array(storage.back().data(), s.size)
-                                  : ia32::CallArg::ref(storage.back().data()));
-        } else {
-            args.push_back(ia32::CallArg::val(1.25 * k - 2));
-        }
+    // No host function for function parameters: such a call faults alike in both.
+    ScriptArguments a;
+    if (!script_arguments(script_compiler(), [](int) { return ia32::CallArg::val(0); }, a)) {
+        script_code_free(block);
+        return;
     }
     ia32::Machine& m = ia32::machine();
     m.engine = ia32::Engine::Check;
     m.budget = 100000;
-    script_call(block, args);
+    script_call(block, a.args);
     m.budget = ia32::Machine::kDefaultBudget;
     script_code_free(block);
     expect_agreement(m);

@@ -1,7 +1,6 @@
 #include "cli/render_session.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include "cli/op_lookup.h"
 #include "document/animation.h"
@@ -63,7 +62,6 @@ bool parse_render_options(const Args& args, bool render, RenderOptions& o, std::
                 error = "--camera needs X,Y,Z,YAW,PITCH";
                 return false;
             }
-            o.camera_given = true;
         } else if (render && a == "--frames" && has_value) {
             if (!parse_long(args[++i], o.frames) || o.frames < 1 || o.frames > 100000) {
                 error = "--frames needs a count from 1 to 100000";

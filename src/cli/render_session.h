@@ -15,7 +15,6 @@ struct RenderOptions {
     std::string file, op_name, out;
     double time = 0;
     int32_t width = 0, height = 0;
-    bool camera_given = false;
     float camera[5] = {0, 0, -5, 0, 0};  // x, y, z, yaw, pitch
     long frames = 0;                      // 0: one image named as given
 };

@@ -15,27 +15,15 @@ void Channels::reset() {
 
 namespace {
 
-size_t element_size(uint8_t code) {
-    switch (code) {
-    case LC_FLOAT: case LC_U32: return 4;
-    case LC_U16: return 2;
-    case LC_SKIP8: return 8;
-    default: return 1;
-    }
-}
-
-// The value type at a target, or -1 unless the target is the first byte of a float, byte,
-// 16- or 32-bit element lying wholly inside the runtime area. A target read from a file
-// may point anywhere: into the middle of a value, into a code element, past the area.
-int target_code(const ParameterBlock& block, int target) {
+// The value type stored at a target, or -1 when it is none of float, byte, 16 or 32 bits or
+// the value would not fit in the runtime area. Cheap enough for every evaluation; that the
+// target starts its element was checked when the entry was added or read.
+int stored_code(const ParameterBlock& block, int target) {
     if (!block.data || !block.layout || target < 0) return -1;
     const size_t size = block.op.runtime_area.size();
-    size_t at = 0;
-    while (at < size && at < static_cast<size_t>(target) && block.layout[at] != LC_END)
-        at += element_size(block.layout[at]);
-    if (at != static_cast<size_t>(target) || at >= size) return -1;
-    const uint8_t code = block.layout[at];
-    if (code > LC_U32 || at + element_size(code) > size) return -1;
+    if (static_cast<size_t>(target) >= size) return -1;
+    const uint8_t code = block.layout[target];
+    if (code > LC_U32 || target + layout_element_size(code) > size) return -1;
     return code;
 }
 
@@ -64,7 +52,14 @@ void store(ParameterBlock& block, int target, int code, float v) {
 
 }  // namespace
 
-bool animation_target_valid(const ParameterBlock& block, int target) { return target_code(block, target) >= 0; }
+// A target read from a file may point anywhere: into the middle of a value (whose later
+// bytes read as code 0), into a code element, past the area. Walk the elements to it.
+bool animation_target_valid(const ParameterBlock& block, int target) {
+    if (stored_code(block, target) < 0) return false;
+    size_t at = 0;
+    while (at < static_cast<size_t>(target)) at += layout_element_size(block.layout[at]);
+    return at == static_cast<size_t>(target);
+}
 
 bool add_animation(Operator& op, int offset) {
     ParameterBlock& b = op.block;
@@ -95,7 +90,7 @@ void capture_bases(ParameterBlock& block) {
     if (!block.layout) return;
     for (int i = 0; i < block.anim_count; ++i) {
         AnimationEntry& e = block.anims[i];
-        const int code = target_code(block, e.target);
+        const int code = stored_code(block, e.target);
         if (code < 0) continue;
         const uint8_t* p = block.data + e.target;
         switch (code) {
@@ -111,7 +106,7 @@ void capture_bases(ParameterBlock& block) {
 void restore_bases(ParameterBlock& block) {
     for (int i = 0; i < block.anim_count; ++i) {
         const AnimationEntry& e = block.anims[i];
-        const int code = target_code(block, e.target);
+        const int code = stored_code(block, e.target);
         if (code < 0) continue;
         uint8_t* p = block.data + e.target;
         const uint32_t bits = truncate_low_bits(e.base);
@@ -129,7 +124,7 @@ void apply_animations(ParameterBlock& block) {
     if (!block.layout) return;
     for (int i = 0; i < block.anim_count; ++i) {
         const AnimationEntry& e = block.anims[i];
-        const int code = target_code(block, e.target);
+        const int code = stored_code(block, e.target);
         if (code < 0) continue;
         store(block, e.target, code, channels[e.channel] * e.amplitude + e.base);
     }

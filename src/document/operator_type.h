@@ -36,6 +36,16 @@ enum LayoutCode : uint8_t {
     LC_END = 0xFF,
 };
 
+// The bytes of the runtime element a layout code starts.
+constexpr size_t layout_element_size(uint8_t code) {
+    switch (code) {
+    case LC_FLOAT: case LC_U32: return 4;
+    case LC_U16: return 2;
+    case LC_SKIP8: return 8;
+    default: return 1;
+    }
+}
+
 // The number and categories of inputs a type accepts (checked by validation).
 struct InputRule {
     enum Kind : uint8_t {

@@ -211,8 +211,7 @@ bool project_save_bytes(std::vector<uint8_t>& out) {
 namespace {
 
 bool load_tree(NodeTree& tree, bool read_ok, bool merge, LoadReport* report) {
-    serialize_pages(cursor_child({tree.root.get(), false}, "Operator Pages", 0), merge, report);
-    relink_document();
+    serialize_pages(cursor_child({tree.root.get(), false}, "Operator Pages", 0), merge, report);  // relinks
     tree_destroy(tree);
     return read_ok;
 }

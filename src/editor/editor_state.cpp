@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "document/flt16.h"
+
 namespace editor {
 
 namespace {
@@ -31,6 +33,10 @@ PanelHooks& panel_hooks() {
     static PanelHooks hooks;
     return hooks;
 }
+
+EditorSettings::EditorSettings()
+    : cam_speed(flt16_encode(8.0f)), cam_msens(flt16_encode(1.0f)), cam_fov(flt16_encode(90.0f)),
+      end(flt16_encode(8.0f)), speed(flt16_encode(1.0f)) {}
 
 void EditorState::reset() { *this = EditorState{}; }
 

@@ -8,6 +8,7 @@
 
 #include "document/operator.h"
 #include "document/page.h"
+#include "editor/preview_draw.h"
 
 namespace editor {
 
@@ -32,7 +33,22 @@ struct PanelHooks {
 };
 PanelHooks& panel_hooks();
 
+// The main panel's settings. Numbers edited as 16-bit float codes are kept as codes, so
+// that a field shows exactly what it stores.
+struct EditorSettings {
+    PreviewCamera camera;  // its fov follows cam_fov when the preview draws
+    uint16_t cam_speed, cam_msens, cam_fov;
+    bool anim_playing = false;
+    bool music_playing = false;  // started from the main panel; not cleared when the song ends
+    uint16_t start = 0, end, speed;  // loop of the time channel in bars, speed in bars per second
+    uint16_t start_bar = 0;          // where the music starts, in bars
+    uint16_t channel_codes[8] = {};  // edited values of channels 1..7 (0 is unused)
+    bool first_frame = true;         // the initial panels are still to be opened
+    EditorSettings();
+};
+
 struct EditorState {
+    EditorSettings settings;
     Operator* preview_operator = nullptr;  // played by the preview
     Operator* params_operator = nullptr;   // shown in the parameter panel
     std::unordered_map<const OperatorPage*, PageView> page_views;

@@ -48,15 +48,6 @@ bool visit_one(ExportStreams& streams, ParameterBlock* block, uint32_t& index) {
     return true;
 }
 
-size_t element_size(uint8_t code) {
-    switch (code) {
-    case LC_FLOAT: case LC_U32: return 4;
-    case LC_U16: return 2;
-    case LC_SKIP8: return 8;
-    default: return 1;
-    }
-}
-
 // The bytes an eight-byte element stands for: a compiled text, a spline, or nothing.
 std::span<const uint8_t> element_bytes(const Operator& op, int offset) {
     for (const ParamDescriptor* r = op.descriptors; r && r->type != PT_END; ++r) {
@@ -92,7 +83,7 @@ bool export_values(ExportStreams& streams, const ParameterBlock& block) {
             put_error_marker(streams, block.type_code, at);
             return false;
         }
-        if (at + element_size(code) > size) break;
+        if (at + layout_element_size(code) > size) break;
         switch (code) {
         case LC_FLOAT: {
             float v;
@@ -113,7 +104,7 @@ bool export_values(ExportStreams& streams, const ParameterBlock& block) {
         }
         default: break;  // padding
         }
-        at += element_size(code);
+        at += layout_element_size(code);
     }
     return true;
 }

@@ -43,8 +43,6 @@ void MusicState::reset() {
     device.reset();
 }
 
-
-
 std::vector<int16_t>& music_pcm() {
     if (music_state().pcm.empty()) music_state().pcm.assign(static_cast<size_t>(kSongFrames) * 2, 0);
     return music_state().pcm;

@@ -44,8 +44,6 @@ void run_note_ons(SequencerState& s, int track) {
 
 }  // namespace
 
-
-
 void sequencer_reset(const SongData& song) {
     synth_set_bank(song.instruments());
     SequencerState& s = sequencer_state();

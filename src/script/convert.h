@@ -28,9 +28,9 @@ struct ScriptCodeSlot {
 // The editor's lines joined, each followed by a line feed.
 std::string script_join_lines(const TextDoc& doc);
 
-// Compile a row's text (during an export: translate it to C, see script_to_c.h): the compiler's tables released first, the engine bindings
-// installed for the Engine (the Layer 2D converter installs none and compiles with the
-// table installed last). The block is copied to a new place (its constant-pool address
+// Compile a row's text (during an export: translate it to C, see script_to_c.h): the
+// compiler's tables released first, the engine bindings installed for the Engine (the
+// Layer 2D converter installs none and compiles with the table installed last). The block is copied to a new place (its constant-pool address
 // moved with it). Returns a new ScriptCodeSlot, or nullptr with the message in
 // script_error() when the text does not compile.
 void* convert_engine_code(const TextDoc& doc);

@@ -8,6 +8,7 @@
 #include "operators/registry.h"
 #include "document/page.h"
 #include "document/text_compile.h"
+#include "support/put_operator.h"
 
 class DocFixture : public ::testing::Test {
 protected:
@@ -24,12 +25,7 @@ protected:
     }
 
     Operator* put(OperatorPage& p, int32_t id, int x, int y, int width = 4, const char* name = "") {
-        Operator* op = p.add(std::unique_ptr<Operator>(create_operator(id)));
-        op->x = x;
-        op->y = y;
-        op->width = width;
-        op->set_name(name);
-        return op;
+        return put_operator(p, id, x, y, width, name);
     }
 };
 

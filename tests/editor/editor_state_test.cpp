@@ -73,16 +73,23 @@ TEST_F(EditorStateTest, AddMenuModeIsPerPage) {
     EXPECT_EQ(editor::page_view(q).add_menu_mode, 1);
 }
 
+// A type whose tab row starts at its third tab.
+constexpr ParamDescriptor tabbed_rows[] = {row_header("Tabbed"), row_tabs("A\0B\0C\0", 2), row_end()};
+constexpr OperatorType tabbed_type = operator_type<tabbed_rows>(0x50FF0, nullptr, kMenuNone, rule_none());
+
 // Every operator of a type shares the selected tab; it starts at the tab row's first tab.
 TEST_F(EditorStateTest, SelectedTabIsPerType) {
     const OperatorType& pass = *find_operator_type(1282);  // MatPass: tabs starting at 0
     const OperatorType& blur = *find_operator_type(521);   // no tab row
+    EXPECT_EQ(editor::selected_tab(tabbed_type), 2);
     EXPECT_EQ(editor::selected_tab(pass), 0);
     editor::selected_tab(pass) = 3;
+    editor::selected_tab(tabbed_type) = 1;
     EXPECT_EQ(editor::selected_tab(pass), 3);
     EXPECT_EQ(editor::selected_tab(blur), 0);
     editor::state().reset();
     EXPECT_EQ(editor::selected_tab(pass), 0);
+    EXPECT_EQ(editor::selected_tab(tabbed_type), 2);
 }
 
 }  // namespace

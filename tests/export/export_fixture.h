@@ -20,6 +20,7 @@
 #include "script/compiler.h"
 #include "script/convert.h"
 #include "script/script_to_c.h"
+#include "support/put_operator.h"
 
 class ExportFixture : public ::testing::Test {
 protected:
@@ -47,12 +48,7 @@ protected:
     }
 
     Operator* put(int32_t id, int x, int y, int width = 4, const char* name = "", int page_index = 0) {
-        Operator* op = page(page_index).add(std::unique_ptr<Operator>(create_operator(id)));
-        op->x = x;
-        op->y = y;
-        op->width = width;
-        op->set_name(name);
-        return op;
+        return put_operator(page(page_index), id, x, y, width, name);
     }
 
     // Sets the text of the row labelled `label` and compiles it.

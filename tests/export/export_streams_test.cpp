@@ -59,7 +59,6 @@ TEST_F(ExportStreamsTest, EmptyExportIsHeaderAndLabelsOnly) {
 }
 
 struct GraphCase {
-    const char* what;
     std::vector<uint16_t> roots, op_ids, links;
     Bytes n_children;
 };
@@ -78,9 +77,9 @@ TEST_F(ExportStreamsTest, SharedOperatorsBecomeRepeatsWithLinks) {
         std::vector<Operator*> roots;
         GraphCase expect;
     } cases[] = {
-        {"diamond", {a}, {"", {0}, {0x0202, 0x0209, 0x0201, 0x0205, kRepeatOpId}, {2}, {2, 1, 0, 1}}},
-        {"two roots sharing D", {b, d}, {"", {0, 1}, {0x0209, 0x0201, kRepeatOpId}, {1}, {1, 0}}},
-        {"a root repeated", {c, c}, {"", {0, 0}, {0x0205, 0x0201, kRepeatOpId}, {0}, {1, 0}}},
+        {"diamond", {a}, {{0}, {0x0202, 0x0209, 0x0201, 0x0205, kRepeatOpId}, {2}, {2, 1, 0, 1}}},
+        {"two roots sharing D", {b, d}, {{0, 1}, {0x0209, 0x0201, kRepeatOpId}, {1}, {1, 0}}},
+        {"a root repeated", {c, c}, {{0, 0}, {0x0205, 0x0201, kRepeatOpId}, {0}, {1, 0}}},
     };
     for (const auto& t : cases) {
         const ExportStreams s = walk(t.roots);

@@ -34,6 +34,20 @@ struct AdapterTest : ::testing::Test {
     }
 };
 
+// An integer field of the width an integer adapter edits (u8, u16 or s32).
+struct IntegerCell {
+    UiValueAdapter adapter;
+    uint8_t u8;
+    uint16_t u16;
+    int32_t s32;
+    IntegerCell(UiValueAdapter a, int64_t start)
+        : adapter(a), u8(uint8_t(start)), u16(uint16_t(start)), s32(int32_t(start)) {}
+    void* data() {
+        return adapter == value_u8 ? static_cast<void*>(&u8) : adapter == value_u16 ? static_cast<void*>(&u16) : &s32;
+    }
+    int64_t value() const { return adapter == value_u8 ? u8 : adapter == value_u16 ? u16 : s32; }
+};
+
 TEST_F(AdapterTest, Widths) {
     char scratch[kUiEditCapacity];
     struct Case { UiValueAdapter a; int width; };
@@ -58,12 +72,9 @@ TEST_F(AdapterTest, IntegerDrags) {
         {value_s32, 2147483647, 1, -2147483647 - 1, 0},  // not limited: it wraps
     };
     for (const Case& c : cases) {
-        uint8_t u8 = uint8_t(c.start);
-        uint16_t u16 = uint16_t(c.start);
-        int32_t s32 = int32_t(c.start);
-        void* data = c.a == value_u8 ? static_cast<void*>(&u8) : c.a == value_u16 ? static_cast<void*>(&u16) : &s32;
-        const int changed = drag(c.a, data, c.dx);
-        const int64_t got = c.a == value_u8 ? u8 : c.a == value_u16 ? u16 : s32;
+        IntegerCell cell(c.a, c.start);
+        const int changed = drag(c.a, cell.data(), c.dx);
+        const int64_t got = cell.value();
         EXPECT_EQ(got, c.end) << c.start << " + " << c.dx;
         EXPECT_EQ(changed, got != c.start);
         EXPECT_EQ(shell.mouse_dx, c.left) << c.start << " + " << c.dx;
@@ -80,15 +91,12 @@ TEST_F(AdapterTest, IntegerTextLikeAtoiAndClamped) {
         {value_s32, 5, "5", 5},
     };
     for (const Case& c : cases) {
-        uint8_t u8 = uint8_t(c.start);
-        uint16_t u16 = uint16_t(c.start);
-        int32_t s32 = int32_t(c.start);
-        void* data = c.a == value_u8 ? static_cast<void*>(&u8) : c.a == value_u16 ? static_cast<void*>(&u16) : &s32;
-        const int changed = parse(c.a, data, c.typed);
-        const int64_t got = c.a == value_u8 ? u8 : c.a == value_u16 ? u16 : s32;
+        IntegerCell cell(c.a, c.start);
+        const int changed = parse(c.a, cell.data(), c.typed);
+        const int64_t got = cell.value();
         EXPECT_EQ(got, c.end) << '"' << c.typed << '"';
         EXPECT_EQ(changed, c.end != c.start) << '"' << c.typed << '"';
-        EXPECT_EQ(format(c.a, data), std::to_string(c.end));
+        EXPECT_EQ(format(c.a, cell.data()), std::to_string(c.end));
     }
 }
 

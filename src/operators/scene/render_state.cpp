@@ -9,17 +9,21 @@
 RenderState::RenderState() : lists(new RenderList[kRenderListCount]()) { reset(); }
 
 void RenderState::reset() {
-    phase = PHASE_GATHER;
+    for (int32_t i = 0; i < kRenderListCount; ++i) clear_list(i);
     current_list = 0;
+    std::memset(snapshot, 0, sizeof snapshot);
+}
+
+void RenderState::clear_list(int32_t list) {
+    current_list = list;
+    RenderList& l = lists[list];
+    l.item_count = 0;
+    l.light_count = 0;
+    std::memset(l.cameras, 0, sizeof l.cameras);
     stack[0] = matrix_identity();
     depth = 1;
+    phase = PHASE_GATHER;
     gather_material = nullptr;
-    std::memset(snapshot, 0, sizeof snapshot);
-    for (int i = 0; i < kRenderListCount; ++i) {
-        lists[i].item_count = 0;
-        lists[i].light_count = 0;
-        std::memset(lists[i].cameras, 0, sizeof lists[i].cameras);
-    }
 }
 
 RenderState& render_state() {
@@ -77,17 +81,7 @@ void add_camera(ParameterBlock& camera) {
 }
 
 void render_list_clear(int32_t list) {
-    if (list < 0 || list >= kRenderListCount) return;
-    RenderState& s = render_state();
-    s.current_list = list;
-    RenderList& l = s.lists[list];
-    l.item_count = 0;
-    l.light_count = 0;
-    std::memset(l.cameras, 0, sizeof l.cameras);
-    s.stack[0] = matrix_identity();
-    s.depth = 1;
-    s.phase = PHASE_GATHER;
-    s.gather_material = nullptr;
+    if (list >= 0 && list < kRenderListCount) render_state().clear_list(list);
 }
 
 namespace {

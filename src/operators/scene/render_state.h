@@ -86,6 +86,9 @@ struct RenderState {
     RenderState();
     // Empty lists, one identity on the stack, phase gather; the host is kept.
     void reset();
+    // List 0..3 becomes current and empty, the stack holds one identity, the phase is
+    // gather and the gather-time material null.
+    void clear_list(int32_t list);
     RenderList& list() { return lists[current_list]; }
     const Matrix& top() const { return stack[depth - 1]; }
 };
@@ -105,8 +108,7 @@ void add_light(ParameterBlock& light);
 // Fills the slot of the Camera's "Id"; ignored for identifiers above 31.
 void add_camera(ParameterBlock& camera);
 
-// Clearing a list: for an index 0..3 the list becomes current and empty, the stack holds
-// one identity, the phase is gather and the gather-time material null.
+// RenderState::clear_list for an index 0..3; other indices are ignored.
 void render_list_clear(int32_t list);
 
 // The view and projection of a camera record for a target of the given aspect ratio,

@@ -537,7 +537,7 @@ struct Machine::Run {
         pc = index;
         return loop(budget, left, x87_count);
     }
-    bool loop(uint64_t budget, uint64_t& left, uint64_t& x87_count);
+    bool loop(uint64_t budget, uint64_t& left_out, uint64_t& x87_count);
 };
 
 inline bool Machine::Run::step(const Op& op, bool& done) {
@@ -692,9 +692,10 @@ inline bool Machine::Run::step(const Op& op, bool& done) {
     return true;
 }
 
-// Runs with `left` of the call's budget remaining.
-bool Machine::Run::loop(uint64_t budget, uint64_t& left, uint64_t& x87_count) {
-    uint64_t fp = x87_count;
+// Runs with `left_out` of the call's budget remaining. The counters live in locals while
+// the loop runs: through the references they would go to memory on every instruction.
+bool Machine::Run::loop(uint64_t budget, uint64_t& left_out, uint64_t& x87_count) {
+    uint64_t left = left_out, fp = x87_count;
     bool done = false, ok = true;
     while (!done) {
         if (left == 0) {
@@ -713,6 +714,7 @@ bool Machine::Run::loop(uint64_t budget, uint64_t& left, uint64_t& x87_count) {
             break;
         }
     }
+    left_out = left;
     x87_count = fp;
     return ok;
 }

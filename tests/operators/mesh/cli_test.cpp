@@ -14,6 +14,7 @@
 #include <string>
 
 #include "../../support/disk_full.h"
+#include "support/put_operator.h"
 
 namespace {
 
@@ -39,10 +40,7 @@ struct MeshCli : ::testing::Test {
     }
 
     static void put(OperatorPage& page, int32_t type, int x, int y, const char* name) {
-        Operator* op = page.add(std::unique_ptr<Operator>(create_operator(type)));
-        op->x = x;
-        op->y = y;
-        op->set_name(name);
+        put_operator(page, type, x, y, 4, name);
     }
 
     // Runs the command; returns its exit status and fills its output (stdout + stderr).

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "support/put_operator.h"
 
 namespace {
 
@@ -29,13 +30,7 @@ struct MeshOperators : ::testing::Test {
         mesh_state().reset();
     }
 
-    Operator* put(int32_t type, int x, int y, int width = 4) {
-        Operator* op = page->add(std::unique_ptr<Operator>(create_operator(type)));
-        op->x = x;
-        op->y = y;
-        op->width = width;
-        return op;
-    }
+    Operator* put(int32_t type, int x, int y, int width = 4) { return put_operator(*page, type, x, y, width); }
     static Mesh& run(Operator* op) {
         evaluate(op->block);
         return current_mesh();

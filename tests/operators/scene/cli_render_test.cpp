@@ -1,59 +1,25 @@
 // corvane-cli render: the preview body drawn headless into a PNG.
-#include "document/page.h"
-#include "document/project_file.h"
-#include "operators/registry.h"
+#include "cli_fixture.h"
+
 #include "operators/texture/image_files.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <string>
-#include <sys/wait.h>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-struct RenderCli : ::testing::Test {
-    std::string dir;
-
+struct RenderCli : CliProject {
     void SetUp() override {
-        char pattern[] = "/tmp/render_cli_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = std::string(pattern) + "/";
-        document().reset();
-        OperatorPage* page = add_page();
-        put(*page, 0x10008, 0, 0, "lamp");
-        put(*page, 0x10001, 0, 1, "scene");
-        put(*page, 0x20201, 8, 0, "flat");
-        put(*page, 0x30301, 12, 0, "grid");
-        put(*page, 0x50502, 16, 0, "pass");
-        ASSERT_TRUE(project_save(dir + "p.opg"));
-        document().reset();
+        CliProject::SetUp();
+        put(0x10008, 0, 0, "lamp");
+        put(0x10001, 0, 1, "scene");
+        const uint8_t colour[4] = {0x10, 0x80, 0xF0, 0xFF};
+        std::memcpy(put(0x20201, 8, 0, "flat")->values, colour, 4);  // the Color row
+        put(0x30301, 12, 0, "grid");
+        put(0x50502, 16, 0, "pass");
+        save();
     }
-    void TearDown() override {
-        document().reset();
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-
-    static void put(OperatorPage& page, int32_t type, int x, int y, const char* name) {
-        Operator* op = page.add(std::unique_ptr<Operator>(create_operator(type)));
-        op->x = x;
-        op->y = y;
-        op->set_name(name);
-    }
-
-    int cli(const std::string& args, std::string& out) {
-        const std::string cmd = std::string(CORVANE_BINARY_DIR) + "/corvane-cli render " + args + " 2>&1";
-        std::FILE* pipe = popen(cmd.c_str(), "r");
-        if (!pipe) return -1;
-        out.clear();
-        char buf[4096];
-        while (std::fgets(buf, sizeof buf, pipe)) out += buf;
-        const int status = pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    static int cli(const std::string& args, std::string& out) { return run_cli("render " + args, out); }
     uint32_t pixel(const std::string& png, int x, int y, int expect_w, int expect_h) {
         std::vector<uint32_t> pixels;
         int w = 0, h = 0;
@@ -77,7 +43,11 @@ TEST_F(RenderCli, FramesAreNumberedAndBadInputIsRefused) {
     ASSERT_EQ(cli(dir + "p.opg grid --size 32x32 --frames 2 -o " + dir + "m.png", out), 0) << out;
     EXPECT_EQ(pixel(dir + "m0.png", 0, 0, 32, 32), 0xFF000064u);  // the mesh preview's clear
     EXPECT_EQ(pixel(dir + "m1.png", 0, 0, 32, 32), 0xFF000064u);
+    // The 256 x 256 texture at the client's corner; the rest keeps the frame's clear.
     ASSERT_EQ(cli(dir + "p.opg flat --size 300x280 -o " + dir + "t.png", out), 0) << out;
+    EXPECT_EQ(pixel(dir + "t.png", 128, 128, 300, 280), 0xFFF08010u);
+    EXPECT_EQ(pixel(dir + "t.png", 290, 10, 300, 280), 0xFF000000u);
+    EXPECT_EQ(pixel(dir + "t.png", 10, 270, 300, 280), 0xFF000000u);
     const char* cases[] = {"p.opg pass -o x.png", "p.opg scene", "p.opg nobody -o x.png",
                            "p.opg scene --frames 0 -o x.png", "p.opg scene --camera 1,2 -o x.png"};
     for (const char* c : cases) {

@@ -1,59 +1,20 @@
 // corvane-cli scene on a project written by the document code.
-#include "operators/registry.h"
-#include "document/page.h"
-#include "document/project_file.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <string>
-#include <sys/wait.h>
+#include "cli_fixture.h"
 
 namespace {
 
-struct SceneCli : ::testing::Test {
-    std::string dir;
-
+struct SceneCli : CliProject {
     void SetUp() override {
-        char pattern[] = "/tmp/scene_cli_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = std::string(pattern) + "/";
-        document().reset();
-        OperatorPage* page = add_page();
-        put(*page, 0x10008, 0, 0, "lamp");
-        put(*page, 0x10007, 4, 0, "eye");
-        put(*page, 0x10003, 8, 0, "box");
-        put(*page, 0x10001, 0, 1, "all", 12);
-        put(*page, 0x30301, 16, 0, "grid");
-        put(*page, 0x10002, 20, 0, "lonely");  // nothing above it: invalid
-        ASSERT_TRUE(project_save(dir + "p.opg"));
-        document().reset();
+        CliProject::SetUp();
+        put(0x10008, 0, 0, "lamp");
+        put(0x10007, 4, 0, "eye");
+        put(0x10003, 8, 0, "box");
+        put(0x10001, 0, 1, "all", 12);
+        put(0x30301, 16, 0, "grid");
+        put(0x10002, 20, 0, "lonely");  // nothing above it: invalid
+        save();
     }
-    void TearDown() override {
-        document().reset();
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-
-    static void put(OperatorPage& page, int32_t type, int x, int y, const char* name, int width = 4) {
-        Operator* op = page.add(std::unique_ptr<Operator>(create_operator(type)));
-        op->x = x;
-        op->y = y;
-        op->width = width;
-        op->set_name(name);
-    }
-
-    int cli(const std::string& args, std::string& out) {
-        const std::string cmd = std::string(CORVANE_BINARY_DIR) + "/corvane-cli scene " + args + " 2>&1";
-        std::FILE* pipe = popen(cmd.c_str(), "r");
-        if (!pipe) return -1;
-        out.clear();
-        char buf[4096];
-        while (std::fgets(buf, sizeof buf, pipe)) out += buf;
-        const int status = pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    static int cli(const std::string& args, std::string& out) { return run_cli("scene " + args, out); }
 };
 
 TEST_F(SceneCli, PrintsTheGatheredRecords) {

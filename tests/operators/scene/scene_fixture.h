@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "support/put_operator.h"
 
 struct SceneFixture : ::testing::Test {
     OperatorPage* page = nullptr;
@@ -50,13 +51,7 @@ struct SceneFixture : ::testing::Test {
         script_compiler().reset();
     }
 
-    Operator* put(int32_t type, int x, int y, int width = 4) {
-        Operator* op = page->add(std::unique_ptr<Operator>(create_operator(type)));
-        op->x = x;
-        op->y = y;
-        op->width = width;
-        return op;
-    }
+    Operator* put(int32_t type, int x, int y, int width = 4) { return put_operator(*page, type, x, y, width); }
     // Sets the operator's "Code" text and compiles it.
     static void set_code(Operator& op, const std::string& text) {
         for (const ParamDescriptor* row = op.descriptors; row && row->type != PT_END; ++row) {

@@ -16,6 +16,7 @@
 #include "operators/texture/image_files.h"
 
 #include "../../support/disk_full.h"
+#include "support/put_operator.h"
 
 namespace {
 
@@ -36,12 +37,7 @@ struct CliTexture : ::testing::Test {
         ASSERT_TRUE(project_save(dir + "/p.opg"));
         document().reset();
     }
-    static void place(OperatorPage& p, int id, int x, int y, const char* name) {
-        Operator* op = p.add(std::unique_ptr<Operator>(create_operator(id)));
-        op->x = x;
-        op->y = y;
-        op->set_name(name);
-    }
+    static void place(OperatorPage& p, int id, int x, int y, const char* name) { put_operator(p, id, x, y, 4, name); }
     int run(const std::string& args) {
         const std::string cmd = std::string(CORVANE_BINARY_DIR) + "/corvane-cli texture " + args +
                                 " > " + dir + "/out.txt 2>&1";

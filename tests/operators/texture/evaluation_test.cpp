@@ -17,6 +17,7 @@
 #include "operators/texture/texture_filters.h"
 #include "operators/texture/texture_image.h"
 #include "operators/texture/texture_operators.h"
+#include "support/put_operator.h"
 
 namespace {
 
@@ -36,13 +37,7 @@ struct EvalTest : ::testing::Test {
         document().reset();
         image_cache().reset();
     }
-    Operator* put(int id, int x, int y, int width = 4) {
-        Operator* op = document().pages[0]->add(std::unique_ptr<Operator>(create_operator(id)));
-        op->x = x;
-        op->y = y;
-        op->width = width;
-        return op;
-    }
+    Operator* put(int id, int x, int y, int width = 4) { return put_operator(*document().pages[0], id, x, y, width); }
     static const ParamDescriptor* row(const Operator& op, const char* label) {
         for (const ParamDescriptor* r = op.descriptors; r && r->type != PT_END; ++r)
             if ((r->count > 0 || r->type == PT_TEXT) && std::strcmp(r->label, label) == 0) return r;

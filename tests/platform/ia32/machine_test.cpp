@@ -1,4 +1,5 @@
 // The IA-32/x87 machine on hand-assembled code in the forms compiled scripts use.
+#include "platform/ia32/guest_bytes.h"
 #include "platform/ia32/layout.h"
 #include "platform/ia32/machine.h"
 
@@ -13,15 +14,14 @@ using namespace ia32;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-
+// Every call runs in the interpreter and as translated code, and the two must agree; the
+// result checked is the translated run's.
 class MachineTest : public ::testing::Test {
 protected:
     Machine m;
+
+    void SetUp() override { m.engine = Engine::Check; }
+    void TearDown() override { EXPECT_EQ(m.check_mismatches, 0u) << m.check_report; }
 
     uint32_t load(const Bytes& code) {
         uint8_t* p = m.code_alloc(uint32_t(code.size()));
@@ -218,14 +218,8 @@ TEST_F(MachineTest, ArbitraryBytesNeverFault) {
     m.budget = 20000;
     double arr[3] = {1, 2, 3};
     double ref = 4;
-    // Bytes drawn from the opcodes the decoder knows, so that many sequences run a while.
-    const uint8_t pool[] = {0xD9, 0xDD, 0xDC, 0xD8, 0xDE, 0xDF, 0xDB, 0xDA, 0x24, 0x44, 0x04, 0xC1,
-                            0xC5, 0x8B, 0x89, 0x83, 0xEC, 0xC4, 0x58, 0x50, 0x5A, 0x52, 0xEB, 0x74,
-                            0x75, 0xE8, 0xEE, 0xC3, 0x66, 0xFF, 0xD0, 0x0F, 0x84, 0x00, 0x08, 0x10};
     for (int trial = 0; trial < 3000; ++trial) {
-        Bytes code(1 + rng() % 48);
-        for (uint8_t& b : code) b = (rng() & 1) ? pool[rng() % sizeof pool] : uint8_t(rng());
-        const uint32_t entry = load(code);
+        const uint32_t entry = load(arbitrary_code(rng));
         const CallResult r = m.call(entry, std::vector<CallArg>{CallArg::array(arr, 3), CallArg::ref(&ref),
                                                                 CallArg::val(2)});
         if (!r.ok) {

@@ -1,6 +1,7 @@
 // Translated code against the interpreter on random programs in the instruction forms the
 // decoder accepts: Check mode runs both from the same state and compares the result, the
 // error, the instruction counts, the arguments and the runtime data after every call.
+#include "platform/ia32/guest_bytes.h"
 #include "platform/ia32/layout.h"
 #include "platform/ia32/machine.h"
 
@@ -14,12 +15,6 @@
 using namespace ia32;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-void put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
 
 long double host_mix(void*, const double* a) { return std::sin(a[0]) * 3 + a[1]; }
 
@@ -150,13 +145,8 @@ TEST_F(NativeMachine, RandomProgramsAgree) {
 
 TEST_F(NativeMachine, ArbitraryBytesAgree) {
     std::mt19937 rng(11);
-    const uint8_t pool[] = {0xD9, 0xDD, 0xDC, 0xD8, 0xDE, 0xDF, 0xDB, 0xDA, 0x24, 0x44, 0x04, 0xC1,
-                            0xC5, 0x8B, 0x89, 0x83, 0xEC, 0xC4, 0x58, 0x50, 0x5A, 0x52, 0xEB, 0x74,
-                            0x75, 0xE8, 0xEE, 0xC3, 0x66, 0xFF, 0xD0, 0x0F, 0x84, 0x00, 0x08, 0x10};
     for (int trial = 0; trial < 3000; ++trial) {
-        Bytes code(1 + rng() % 48);
-        for (uint8_t& b : code) b = (rng() & 1) ? pool[rng() % sizeof pool] : uint8_t(rng());
-        const uint32_t entry = load(code);
+        const uint32_t entry = load(arbitrary_code(rng));
         double array[4] = {1, 2, 3, 4}, ref = 4;
         call(entry, array, &ref);
         m.code_free(m.host(entry));
