@@ -25,6 +25,7 @@
 #include "script/compiler.h"
 #include "script/convert.h"
 #include "script/script_to_c.h"
+#include "support/put_operator.h"
 
 class PlayerFixture : public ::testing::Test {
 protected:
@@ -51,12 +52,7 @@ protected:
     Operator* put(const char* type, int x, int y, int width = 4, const char* name = "") {
         const OperatorType* t = find_operator_type(type);
         EXPECT_NE(t, nullptr) << type;
-        Operator* op = page->add(std::unique_ptr<Operator>(create_operator(t->id)));
-        op->x = x;
-        op->y = y;
-        op->width = width;
-        op->set_name(name);
-        return op;
+        return put_operator(*page, t->id, x, y, width, name);
     }
     static const ParamDescriptor& row(Operator& op, const char* label) {
         for (const ParamDescriptor* r = op.descriptors; r && r->type != PT_END; ++r)
