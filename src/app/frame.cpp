@@ -1,5 +1,6 @@
 #include "app/frame_timing.h"
 #include "app/shell.h"
+#include "editor/editor_update.h"
 #include "platform/shell/shell_state.h"
 #include "music/music.h"
 #include "platform/gfx/resource_list.h"
@@ -52,6 +53,7 @@ void render_frame() {
     full_screen_viewport(*d);
     d->set_render_state(gfx::D3DRS_SCISSORTESTENABLE, 0);
     clear_black(*d);
+    editor_update();
     if (d->begin_scene() != gfx::D3D_OK) return;
     ui_draw_frame();
     d->end_scene();

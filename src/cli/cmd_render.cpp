@@ -3,6 +3,7 @@
 // client area of W x H and writes the picture as a PNG (N pictures, numbered, with
 // --frames, 1/60 s apart).
 #include "cli/command.h"
+#include "cli/progress_bar.h"
 #include "cli/render_session.h"
 #include "document/animation.h"
 #include "document/operator.h"
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,22 +95,26 @@ int run_render(const cli::Args& args) {
     camera.pitch = o.camera[4];
     const PreviewClient client{0, 0, o.width, o.height};
     const long frames = o.frames > 0 ? o.frames : 1;
-    int status = 0;
-    for (long f = 0; f < frames && status == 0; ++f) {
-        ++frame_counter;
-        channels[0] = cli::music_bars_at(o.time + double(f) / 60.0);
-        device->set_viewport({0, 0, uint32_t(o.width), uint32_t(o.height), 0.0f, 1.0f});
-        device->clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER | gfx::D3DCLEAR_STENCIL, 0xFF000000,
-                      1.0f, 0);
-        device->begin_scene();
-        if (const char* label = preview_draw(*device, *op, camera, client, o.width, o.height)) {
+    std::string failure;
+    {
+        std::optional<cli::ProgressBar> bar;  // a flip-book shows its progress on a terminal
+        if (o.frames > 0) bar.emplace("rendering");
+        for (long f = 0; f < frames && failure.empty(); ++f) {
+            ++frame_counter;
+            channels[0] = cli::music_bars_at(o.time + double(f) / 60.0);
+            device->set_viewport({0, 0, uint32_t(o.width), uint32_t(o.height), 0.0f, 1.0f});
+            device->clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER | gfx::D3DCLEAR_STENCIL,
+                          0xFF000000, 1.0f, 0);
+            device->begin_scene();
+            const char* label = preview_draw(*device, *op, camera, client, o.width, o.height);
             device->end_scene();
-            status = cli::fail("operator '" + o.op_name + "': " + label);
-            break;
+            if (label) failure = "operator '" + o.op_name + "': " + label;
+            else if (!write_frame(*device, frame_path(o.out, f, o.frames > 0), error)) failure = error;
+            else if (bar) bar->update(double(f + 1) / double(frames));
         }
-        device->end_scene();
-        if (!write_frame(*device, frame_path(o.out, f, o.frames > 0), error)) status = cli::fail(error);
-    }
+        if (bar && failure.empty()) bar->finish();
+    }  // an unfinished bar ends its line before the message
+    const int status = failure.empty() ? 0 : cli::fail(failure);
     // Everything made on the device goes before the device does.
     document().reset();
     engine_state().reset();

@@ -4,6 +4,7 @@
 // (install_editor).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 
 #include "document/operator.h"
@@ -49,6 +50,8 @@ struct EditorSettings {
 
 struct EditorState {
     EditorSettings settings;
+    std::string status;  // what the last file action did, shown by the main panel
+    bool texture_alpha = false;  // the preview shows a texture's alpha channel as grey
     Operator* preview_operator = nullptr;  // played by the preview
     Operator* params_operator = nullptr;   // shown in the parameter panel
     std::unordered_map<const OperatorPage*, PageView> page_views;

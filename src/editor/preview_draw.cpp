@@ -124,14 +124,14 @@ const char* mesh_preview(Device& d, Operator& op, const PreviewCamera& camera, c
     return nullptr;
 }
 
-// A screen-space quad of the texture's size at the client's corner, colour = texture.
-void draw_texture(Device& d, BaseTexture* texture, const PreviewClient& client) {
+// A screen-space quad of the texture's size at (x, y), colour = texture (or its alpha).
+void draw_texture(Device& d, BaseTexture* texture, TexturePlace at, bool alpha) {
     struct Vertex {
         float x, y, z, rhw;
         uint32_t colour;
         float u, v;
     };
-    const float x0 = float(client.x), y0 = float(client.y);
+    const float x0 = float(at.x), y0 = float(at.y);
     const float x1 = x0 + float(texture->width()), y1 = y0 + float(texture->height());
     const Vertex quad[4] = {
         {x0, y0, 0, 1, 0xFFFFFFFF, 0, 0},
@@ -142,7 +142,7 @@ void draw_texture(Device& d, BaseTexture* texture, const PreviewClient& client) 
     d.set_texture(0, texture);
     d.set_vertex_shader(nullptr);
     d.set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    d.set_texture_stage_state(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d.set_texture_stage_state(0, D3DTSS_COLORARG1, D3DTA_TEXTURE | (alpha ? uint32_t(D3DTA_ALPHAREPLICATE) : 0u));
     d.set_texture_stage_state(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
     d.set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
     d.set_texture_stage_state(0, D3DTSS_TEXCOORDINDEX, 0);
@@ -152,11 +152,12 @@ void draw_texture(Device& d, BaseTexture* texture, const PreviewClient& client) 
     d.set_texture(0, nullptr);
 }
 
-const char* texture_preview(Device& d, Operator& op, const PreviewClient& client) {
+const char* texture_preview(Device& d, Operator& op, const PreviewClient& client, const TextureView& view) {
     texture_state().current = nullptr;
     evaluate(op.block);
     const uint32_t* image = texture_state().current;
     if (!image) return "Broken operator";
+    const TexturePlace at = view.controls ? view.controls(image) : TexturePlace{client.x, client.y};
     const ImageSize& size = image_size();
     Texture* texture = nullptr;
     if (failed(d.create_texture(uint32_t(size.width), uint32_t(size.height), 0, 0, D3DFMT_A8R8G8B8,
@@ -171,7 +172,7 @@ const char* texture_preview(Device& d, Operator& op, const PreviewClient& client
         std::memcpy(static_cast<uint8_t*>(locked.bits) + size_t(y) * size_t(locked.pitch),
                     image + size_t(y) * size_t(size.width), size_t(size.width) * 4);
     texture->unlock_rect(0);
-    draw_texture(d, texture, client);
+    draw_texture(d, texture, at, view.alpha);
     texture->release();
     return nullptr;
 }
@@ -181,7 +182,7 @@ const char* vidtex_preview(Device& d, Operator& op, const PreviewClient& client)
     evaluate(op.block);
     BaseTexture* texture = material_state().current_texture;
     if (!texture) return "No texture";
-    draw_texture(d, texture, client);
+    draw_texture(d, texture, {client.x, client.y}, false);
     return nullptr;
 }
 
@@ -217,14 +218,14 @@ void preview_camera(Device& d, const PreviewCamera& camera, const PreviewClient&
 }
 
 const char* preview_draw(Device& d, Operator& op, const PreviewCamera& camera, const PreviewClient& client,
-                         int32_t screen_width, int32_t screen_height) {
+                         int32_t screen_width, int32_t screen_height, const TextureView& texture_view) {
     if (op.state != STATE_VALID) return "Invalid linking";
     invalidate_document();
     set_viewport(d, client.x, client.y, client.width, client.height);
     const char* status = nullptr;
     switch (category_of(op.block.type_code)) {
     case CAT_SCENE: scene_preview(d, op, camera, client); break;
-    case CAT_TEXTURE: status = texture_preview(d, op, client); break;
+    case CAT_TEXTURE: status = texture_preview(d, op, client, texture_view); break;
     case CAT_MESH: status = mesh_preview(d, op, camera, client); break;
     case CAT_VIDTEX: status = vidtex_preview(d, op, client); break;
     case CAT_ENGINE: engine_preview(d, op, client); draw_frames_per_second(); break;

@@ -4,6 +4,7 @@
 // textures as 1:1 images). The panel and the command-line renderer both draw through it.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "platform/gfx/device.h"
 
@@ -19,6 +20,18 @@ struct PreviewClient {
     int32_t x = 0, y = 0, width = 0, height = 0;
 };
 
+// How textures are shown: the colour, or the alpha channel as grey; `controls`, when set,
+// runs once the texture operator has produced its image (before it is drawn), draws the
+// panel's controls for it and says where the image's top-left corner goes (otherwise at
+// the client's corner).
+struct TexturePlace {
+    int32_t x = 0, y = 0;
+};
+struct TextureView {
+    bool alpha = false;
+    std::function<TexturePlace(const uint32_t* image)> controls;
+};
+
 // Clears the client area and sets the preview camera's view and projection.
 void preview_camera(gfx::Device& device, const PreviewCamera& camera, const PreviewClient& client);
 
@@ -26,7 +39,8 @@ void preview_camera(gfx::Device& device, const PreviewCamera& camera, const Prev
 // put back to the full screen afterwards). Returns null, or the status text the panel
 // shows instead ("Invalid linking", "Unknown type" ...).
 const char* preview_draw(gfx::Device& device, Operator& op, const PreviewCamera& camera,
-                         const PreviewClient& client, int32_t screen_width, int32_t screen_height);
+                         const PreviewClient& client, int32_t screen_width, int32_t screen_height,
+                         const TextureView& texture_view = {});
 
 // The wireframe colour of a mesh weight (blue, yellow, red), as 0xAARRGGBB.
 uint32_t weight_colour(float w);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the real corvane under Xvfb: the options dialog appears with its texts, "Start" is
-# clicked, the 1024x768 main window opens and runs frames, and Alt+F4 ends the program
-# with exit code 0. Screenshots of both stages are left in the work folder.
+# clicked, the 1024x768 main window opens with the editor's panels and runs frames, and
+# Alt+F4 ends the program with exit code 0. Screenshots of both stages are left in the work folder.
 set -u
 build=$1
 work=$(mktemp -d)
@@ -47,8 +47,17 @@ ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }
 t0=$(ticks); sleep 2; t1=$(ticks)
 [ "$t1" -gt "$t0" ] || fail "no frames are running"
 import -window "$main" "$work/main.png" || fail "no screenshot of the main window"
-read -r min max <<<"$(region "$work/main.png" 1024x768+0+0)"
-awk "BEGIN{exit !($max < 0.05)}" || fail "the empty editor window is not black ($min $max)"
+# The editor's first panels: a dark title bar with its white name, a grey body.
+panel_shown() {  # name, title bar region, body region
+    read -r min max <<<"$(region "$work/main.png" "$2")"
+    awk "BEGIN{exit !($min < 0.3 && $max > 0.9)}" || fail "no title bar of '$1' ($min $max)"
+    read -r min max <<<"$(region "$work/main.png" "$3")"
+    awk "BEGIN{exit !($min > 0.45 && $max < 0.55)}" || fail "no grey body of '$1' ($min $max)"
+}
+panel_shown Render 60x14+34+33 300x100+60+300
+panel_shown Main 60x14+770+33 100x30+900+395
+read -r min max <<<"$(region "$work/main.png" 200x200+450+500)"
+awk "BEGIN{exit !($max < 0.05)}" || fail "the screen outside the panels is not black ($min $max)"
 
 xdotool windowfocus --sync "$main" 2>/dev/null
 xdotool key --clearmodifiers alt+F4

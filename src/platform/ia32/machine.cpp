@@ -271,10 +271,23 @@ const Machine::Trap* Machine::trap_at(uint32_t target) const {
 
 // Bound objects go out before and come back after the host function, which runs under
 // the host's own control word.
-long double Machine::run_trap(const Trap& t, const double* args, uint16_t host_cw) {
+long double Machine::run_trap(const Trap& t, const double* args, uint16_t host_cw, uint32_t esp) {
     sync_bound_out();
     x87::set_control(host_cw);
+    // The caller's frame lies at esp and above, its argument copies in args_: a script the
+    // host function calls starts below the one and after the other. A caller whose ESP
+    // left the stack gives nested calls no stack at all.
+    const uint32_t outer_top = stack_top_, outer_floor = arg_floor_;
+    stack_top_ = esp > kStackBase && esp <= outer_top ? esp & ~15u : kStackBase;
+    if (!args_.empty()) arg_floor_ = args_.back().start + uint32_t(argument_area_bytes(args_.back().size / 8));
+    std::vector<Object> outer_args;
+    outer_args.swap(args_);  // keeps the buffer translated code and last_object point into
+    ++nesting_;
     const long double r = t.fn(t.user, args);
+    --nesting_;
+    args_.swap(outer_args);
+    stack_top_ = outer_top;
+    arg_floor_ = outer_floor;
     sync_bound_in();
     return r;
 }
@@ -289,14 +302,23 @@ void Machine::sync_bound_out() {
 
 bool Machine::lay_out(std::span<const CallArg> args, Cpu& cpu, std::string& error) {
     args_.clear();
+    if (nesting_ > kMaxNesting) {
+        error = "ERROR: script calls nested too deeply";
+        return false;
+    }
     uint64_t stack_bytes = 0;
     for (const CallArg& a : args) stack_bytes += a.kind == CallArg::Kind::Value ? 8 : 4;
     if (stack_bytes > kStackSize / 2) {
         error = "ERROR: too many arguments";
         return false;
     }
-    const uint32_t esp = kStackBase + kStackSize - uint32_t(stack_bytes) - 4;
-    uint32_t pos = esp + 4, next = kArgBase;
+    // A nested call keeps at least a sixteenth of the stack for its own frames.
+    if (stack_bytes + 4 + kStackSize / 16 > stack_top_ - kStackBase) {
+        error = "ERROR: no stack left for a nested script call";
+        return false;
+    }
+    const uint32_t esp = stack_top_ - uint32_t(stack_bytes) - 4;
+    uint32_t pos = esp + 4, next = arg_floor_;
     for (const CallArg& a : args) {
         if (a.kind == CallArg::Kind::Value) {
             std::memcpy(host(pos), &a.value, 8);
@@ -481,7 +503,7 @@ struct Machine::Run {
             mo.disp = int32_t(cpu.r[ESP] + 8u * uint32_t(i));
             if (!read(mo, a[i])) return false;
         }
-        const long double r = m.run_trap(t, a, host_cw);
+        const long double r = m.run_trap(t, a, host_cw, cpu.r[ESP]);
         x87::set_control(host_now);
         push(from_long_double(r));
         return true;

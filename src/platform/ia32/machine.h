@@ -6,6 +6,7 @@
 #include "platform/ia32/code_arena.h"
 #include "platform/ia32/decoder.h"
 #include "platform/ia32/guest_memory.h"
+#include "platform/ia32/layout.h"
 #include "platform/ia32/x87.h"
 
 #include <cstdint>
@@ -78,6 +79,9 @@ struct HostStateHook {
 class Machine {
 public:
     static constexpr uint64_t kDefaultBudget = 50'000'000;
+    // Host functions may call scripts again (an engine script draws a layer whose script
+    // runs per vertex); deeper chains than this fail instead of exhausting the host stack.
+    static constexpr int kMaxNesting = 8;
     // The control word every call starts with: round to nearest, 53-bit precision, all
     // exceptions masked (the 32-bit Windows default the scripts were written for).
     static constexpr uint16_t kDefaultControlWord = 0x027F;
@@ -146,7 +150,9 @@ private:
     uint8_t* resolve(const MemOperand& mo, const uint32_t* r, uint32_t size, uint8_t need, const Object*& last,
                      uint8_t* scratch, uint32_t& fault_at) const;
     const Trap* trap_at(uint32_t target) const;
-    long double run_trap(const Trap& t, const double* args, uint16_t host_cw);
+    // Runs a host function called by the guest with ESP at esp. Scripts it calls in turn
+    // run on the stack below esp and copy their arguments after the caller's.
+    long double run_trap(const Trap& t, const double* args, uint16_t host_cw, uint32_t esp);
 
     bool lay_out(std::span<const CallArg> args, Cpu& cpu, std::string& error);
     void copy_back(std::span<const CallArg> args);
@@ -163,6 +169,11 @@ private:
     std::vector<Object> bound_;    // in the bound area, sorted
     uint32_t bound_next_ = 0;
     std::vector<Object> args_;     // in the argument area, sorted
+    // Where the next call's stack and argument copies start: the top of the stack and the
+    // start of the argument area, or below and after those of the calls in progress.
+    uint32_t stack_top_ = kStackBase + kStackSize;
+    uint32_t arg_floor_ = kArgBase;
+    int nesting_ = 0;              // host functions running inside calls
     std::unordered_map<uint32_t, std::shared_ptr<Sequence>> decoded_;
     std::shared_ptr<Sequence> last_entry_;  // the sequence of the last call's entry
     std::unordered_map<uint32_t, Translation> native_;

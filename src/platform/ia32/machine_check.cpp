@@ -3,6 +3,7 @@
 #include "platform/ia32/layout.h"
 #include "platform/ia32/machine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -11,8 +12,9 @@ namespace ia32 {
 namespace {
 
 // What a call can change: its arguments, bound objects, the runtime data area (the random
-// generator), host state of helpers, and the top of the stack, where the call's frame is
-// (not compared, only restored so that both runs start alike).
+// generator), host state of helpers, and the top of its stack (below the frames of the calls
+// it is nested in), where the call's frame is (not compared, only restored so that both
+// runs start alike).
 constexpr uint32_t kStackKept = 0x10000;
 struct Snapshot {
     std::vector<std::vector<double>> args, bound;
@@ -32,6 +34,7 @@ std::string describe(const CallResult& a, const CallResult& b) {
 }  // namespace
 
 CallResult Machine::call_checked(uint32_t entry, std::span<const CallArg> args) {
+    const uint32_t kept = std::min(kStackKept, stack_top_ - kStackBase);
     auto save = [&] {
         Snapshot s;
         for (const CallArg& a : args)
@@ -39,7 +42,7 @@ CallResult Machine::call_checked(uint32_t entry, std::span<const CallArg> args) 
                 s.args.emplace_back(a.data, a.data ? a.data + a.count : a.data);
         for (const Object& o : bound_) s.bound.emplace_back(o.data, o.data + o.size / 8);
         s.data.assign(host(kDataBase), host(kDataBase) + kDataSize);
-        s.stack.assign(host(kStackBase + kStackSize - kStackKept), host(kStackBase + kStackSize));
+        s.stack.assign(host(stack_top_ - kept), host(stack_top_));
         if (host_state_.save) s.host = host_state_.save();
         return s;
     };
@@ -51,7 +54,7 @@ CallResult Machine::call_checked(uint32_t entry, std::span<const CallArg> args) 
         for (size_t i = 0; i < bound_.size() && i < s.bound.size(); ++i)
             std::copy(s.bound[i].begin(), s.bound[i].end(), bound_[i].data);
         std::memcpy(host(kDataBase), s.data.data(), kDataSize);
-        std::memcpy(host(kStackBase + kStackSize - kStackKept), s.stack.data(), kStackKept);
+        std::memcpy(host(stack_top_ - kept), s.stack.data(), kept);
         if (host_state_.restore) host_state_.restore(s.host);
     };
     const Snapshot before = save();

@@ -3,6 +3,7 @@
 
 #include "operators/texture/image_files.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -54,6 +55,25 @@ TEST_F(RenderCli, FramesAreNumberedAndBadInputIsRefused) {
         EXPECT_EQ(cli(dir + c, out), 1) << c;
         EXPECT_EQ(out.rfind("corvane-cli: ", 0), 0u) << c << ": " << out;
     }
+}
+
+TEST_F(RenderCli, FramesShowAProgressBarOnlyOnATerminal) {
+    const std::string args = dir + "p.opg grid --size 32x32 --frames 3 -o " + dir + "b.png";
+    std::string out;
+    ASSERT_EQ(cli(args, out), 0) << out;
+    EXPECT_EQ(out, "");  // stderr is a pipe: nothing but the pictures
+    // script(1) runs the command with a terminal as stderr.
+    if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "script(1) is not installed";
+    const std::string cmd =
+        "script -qec '" + std::string(CORVANE_BINARY_DIR) + "/corvane-cli render " + args + "' /dev/null 2>&1";
+    std::string tty;
+    if (std::FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (size_t n = std::fread(buf, 1, sizeof buf, p)) tty.append(buf, n);
+        EXPECT_EQ(pclose(p), 0) << tty;
+    }
+    EXPECT_NE(tty.find("rendering [" + std::string(40, '#') + "] 100%"), std::string::npos) << tty;
+    EXPECT_NE(tty.find(" 33%"), std::string::npos) << tty;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace ia32;
@@ -178,6 +179,74 @@ TEST_F(MachineTest, BlocksCallEachOtherThroughFunctionArguments) {
     const CallResult r = run(caller, {CallArg::function(square), CallArg::val(5)});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.value, 26);
+}
+
+// A host function that calls a script again, as the engine's RENDER runs a layer's
+// vertex script while the engine script waits for it.
+struct Nested {
+    Machine* m;
+    uint32_t entry;
+    double written = 0;
+    std::string error;
+};
+
+long double call_nested(void* user, const double*) {
+    Nested& n = *static_cast<Nested*>(user);
+    const std::vector<CallArg> args = {CallArg::val(1), CallArg::val(2), CallArg::val(3), CallArg::val(4),
+                                       CallArg::ref(&n.written)};
+    const CallResult r = n.m->call(n.entry, args);
+    if (!r.ok && n.error.empty()) n.error = r.error;
+    return r.ok ? r.value + n.written : -1000;
+}
+
+TEST_F(MachineTest, NestedCallsKeepTheCallersFrameAndArguments) {
+    // inner (A, B, C, D, R): R = A + D, returns A + D
+    //   MOV ECX,[ESP+36]; FLD [ESP+4]; FADD [ESP+28]; FST [ECX]; RET
+    const uint32_t inner = load({0x8B, 0x4C, 0x24, 0x24, 0xDD, 0x44, 0x24, 0x04, 0xDC, 0x44, 0x24, 0x1C,
+                                 0xDD, 0x11, 0xC3});
+    Nested n{&m, inner, 0, {}};
+    const uint32_t trap = m.add_trap(call_nested, &n, 0);
+    // outer (X, R): a local copy of X lives in the frame across the host call;
+    // R = X + nested(), returns the same.
+    //   SUB ESP,8; FLD [ESP+12]; FSTP [ESP]; MOV EAX,trap; CALL EAX; FADD [ESP];
+    //   MOV ECX,[ESP+20]; FST [ECX]; ADD ESP,8; RET
+    Bytes code = {0x83, 0xEC, 0x08, 0xDD, 0x44, 0x24, 0x0C, 0xDD, 0x1C, 0x24, 0xB8};
+    put32(code, trap);
+    code.insert(code.end(), {0xFF, 0xD0, 0xDC, 0x04, 0x24, 0x8B, 0x4C, 0x24, 0x14, 0xDD, 0x11, 0x83, 0xC4, 0x08, 0xC3});
+    const uint32_t outer = load(code);
+    for (Engine e : {Engine::Interpreter, Engine::Native, Engine::Check}) {
+        m.engine = e;
+        double r = 0;
+        n.written = 0;
+        const CallResult res = m.call(outer, std::vector<CallArg>{CallArg::val(0.5), CallArg::ref(&r)});
+        ASSERT_TRUE(res.ok) << int(e) << " " << res.error;
+        EXPECT_EQ(n.error, "");
+        EXPECT_EQ(n.written, 5);
+        EXPECT_EQ(res.value, 10.5) << int(e);
+        EXPECT_EQ(r, 10.5) << int(e);
+    }
+    EXPECT_TRUE(m.translated(outer));
+    EXPECT_TRUE(m.translated(inner));
+    EXPECT_EQ(m.check_mismatches, 0u) << m.check_report;
+}
+
+TEST_F(MachineTest, EndlessNestingEndsWithAMessage) {
+    // A host function that calls the script that called it: the chain stops at a fixed
+    // depth with an error instead of exhausting the host stack.
+    Nested n{&m, 0, 0, {}};
+    const uint32_t trap = m.add_trap(call_nested, &n, 0);
+    Bytes code = {0xB8};  // MOV EAX,trap; CALL EAX; RET
+    put32(code, trap);
+    code.insert(code.end(), {0xFF, 0xD0, 0xC3});
+    n.entry = load(code);
+    for (Engine e : {Engine::Interpreter, Engine::Native}) {
+        m.engine = e;
+        n.error.clear();
+        const CallResult res = m.call(n.entry, {});
+        ASSERT_TRUE(res.ok) << res.error;
+        EXPECT_EQ(res.value, -1000);
+        EXPECT_EQ(n.error, "ERROR: script calls nested too deeply");
+    }
 }
 
 TEST_F(MachineTest, FaultsEndTheCallWithAMessage) {
