@@ -11,6 +11,7 @@
 
 #include "document/project_file.h"
 #include "operators/texture/image_files.h"
+#include "support/run_cli.h"
 
 namespace {
 
@@ -25,9 +26,7 @@ protected:
         const int status = pclose(pipe);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    int cli(const std::string& args, std::string& out) {
-        return run(std::string(CORVANE_BINARY_DIR) + "/corvane-cli " + args, out);
-    }
+    static int cli(const std::string& args, std::string& out) { return run_cli(args, out); }
     std::vector<uint32_t> picture(const std::string& path, int& w, int& h) {
         std::vector<uint32_t> pixels;
         EXPECT_TRUE(read_texture_png(path, pixels, w, h)) << path;
