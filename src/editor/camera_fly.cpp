@@ -70,6 +70,8 @@ void reset_to(float* x, float* y, float* z, float* yaw, float* pitch, float* rol
 
 void set_key_held_query(KeyHeldQuery query) { key_held_query = query ? query : window::key_held; }
 
+bool key_held(uint32_t vk) { return key_held_query(vk); }
+
 void camera_fly(float* x, float* y, float* z, float* yaw, float* pitch, float* roll, float unit) {
     const editor::EditorSettings& settings = editor::state().settings;
     const float speed = flt16_decode(settings.cam_speed);

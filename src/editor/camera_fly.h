@@ -13,6 +13,8 @@
 void camera_fly(float* x, float* y, float* z, float* yaw, float* pitch, float* roll, float unit);
 
 // Whether a key (virtual-key code) is held at this moment: the window layer's query unless
-// a test puts its own here; null puts the window layer's back.
+// a test puts its own here; null puts the window layer's back. The editor's one held-key
+// query (camera flight, the grid's W).
 using KeyHeldQuery = bool (*)(uint32_t vk);
 void set_key_held_query(KeyHeldQuery query);
+bool key_held(uint32_t vk);

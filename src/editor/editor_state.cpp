@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/flt16.h"
+#include "editor/panels.h"
 
 namespace editor {
 
@@ -25,6 +26,7 @@ void forget_page(OperatorPage* page) {
     for (Operator* op : {s.preview_operator, s.params_operator})
         if (op && holds(*page, op)) forget_operator(op);
     s.page_views.erase(page);
+    if (panel_hooks().forget_page) panel_hooks().forget_page(page);
 }
 
 }  // namespace
@@ -32,6 +34,11 @@ void forget_page(OperatorPage* page) {
 PanelHooks& panel_hooks() {
     static PanelHooks hooks;
     return hooks;
+}
+
+EditorHost& editor_host() {
+    static EditorHost host;
+    return host;
 }
 
 EditorSettings::EditorSettings()
@@ -48,6 +55,7 @@ EditorState& state() {
 void install_editor() {
     document_hooks().forget_operator = forget_operator;
     document_hooks().forget_page = forget_page;
+    install_panels();
 }
 
 PageView& page_view(const OperatorPage& page) { return state().page_views[&page]; }

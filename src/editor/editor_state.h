@@ -23,11 +23,12 @@ struct PageView {
     int32_t add_menu_mode = 1;  // 1 texture, 2 mesh, 3 scene, 4 material and engine
 };
 
-// Links from the editor to its panels, installed by them. A removed operator is
-// forgotten by every panel; a panel is detached from an operator whose parameter panel
-// is replaced.
+// Links from the editor to its panels, installed by install_editor. A removed operator
+// or page is forgotten by every panel; a panel is detached from an operator whose
+// parameter panel is replaced.
 struct PanelHooks {
     void (*forget_operator)(Operator* op) = nullptr;
+    void (*forget_page)(OperatorPage* page) = nullptr;
     void (*detach_panels)(Operator* op) = nullptr;
     void (*open_params_panel)(Operator* op) = nullptr;
     void (*open_add_menu)(OperatorPage* page) = nullptr;
@@ -48,6 +49,13 @@ struct EditorSettings {
     EditorSettings();
 };
 
+// Moves the system cursor (screen coordinates); the program points it at its main window.
+// Unset, the cursor stays where it is.
+struct EditorHost {
+    void (*place_cursor)(int32_t screen_x, int32_t screen_y) = nullptr;
+};
+EditorHost& editor_host();
+
 struct EditorState {
     EditorSettings settings;
     std::string status;  // what the last file action did, shown by the main panel
@@ -60,7 +68,8 @@ struct EditorState {
 };
 EditorState& state();
 
-// Has the document report removed operators and pages to the editor.
+// Has the document report removed operators and pages to the editor, and installs the
+// panels' hooks (the parameter panel, the add menu, forgetting and detaching).
 void install_editor();
 
 PageView& page_view(const OperatorPage& page);

@@ -6,6 +6,7 @@
 #include "document/flt16.h"
 #include "editor/editor_state.h"
 #include "editor/main_panel.h"
+#include "editor/page_list.h"
 #include "editor/preview_panel.h"
 #include "music/music.h"
 #include "platform/shell/shell_state.h"
@@ -17,6 +18,7 @@ namespace {
 void open_first_panels() {
     ui_open_panel(nullptr, main_panel, "Main", nullptr, nullptr);
     ui_open_panel(nullptr, preview_panel, "Render", nullptr, nullptr);
+    ui_open_panel(nullptr, editor::page_list_panel, "PageList", nullptr, nullptr);
 }
 
 // Channel 0 runs at Speed bars per second and jumps back by whole loops once it reaches

@@ -157,3 +157,22 @@ int value_stage(void* data, int operation, char* text) {
     default: return 0;
     }
 }
+
+int value_f16_word(void* data, int operation, char* text) {
+    if (operation == UI_WIDTH) return 64;
+    uint32_t word;
+    std::memcpy(&word, data, 4);
+    uint16_t code = uint16_t(word);
+    if (!f16_operation(code, operation, text)) return 0;
+    word = code;
+    std::memcpy(data, &word, 4);
+    return 1;
+}
+
+int value_float_word(void* data, int operation, char* text) {
+    float value;
+    std::memcpy(&value, data, 4);
+    const int changed = value_float(&value, operation, text);
+    if (changed) std::memcpy(data, &value, 4);
+    return changed;
+}

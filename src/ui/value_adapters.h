@@ -9,6 +9,10 @@
 //   value_float  float, dragged and typed through its 16-bit float code          width 64
 //   value_name   32-byte name, at most 31 characters                             width 128
 //   value_stage  9-byte texture-stage record as a stage expression               width 128
+//
+// Values kept in 32-bit words: value_f16_word edits a 16-bit float code held in a 32-bit
+// word (animation amplitudes), value_float_word a float held as its bit pattern (spline
+// keys); both behave as value_f16 and value_float.
 #pragma once
 
 int value_u8(void* data, int operation, char* text);
@@ -18,3 +22,5 @@ int value_f16(void* data, int operation, char* text);
 int value_float(void* data, int operation, char* text);
 int value_name(void* data, int operation, char* text);
 int value_stage(void* data, int operation, char* text);
+int value_f16_word(void* data, int operation, char* text);
+int value_float_word(void* data, int operation, char* text);

@@ -1,10 +1,12 @@
-// A fixture for the editor's own panels on the recording device: the document, the editor
-// state, the channels, the texture size and the music start empty; the test runs in a
-// fresh working folder; `start()` runs the editor's first frame, which opens the panels.
+// A fixture for the editor's own panels, on the recording device (EditorScreen) or the
+// headless OpenGL device (EditorScreenOn<gfx::GlDevice>, for pixels): the document, the
+// editor state, the channels, the texture size and the music start empty; the test runs in
+// a fresh working folder; `start()` runs the editor's first frame, which opens the panels.
 #pragma once
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "document/animation.h"
@@ -22,10 +24,14 @@
 
 namespace editor_test {
 
-class EditorScreen : public ::testing::Test {
+template <class Device>
+class EditorScreenOn : public ::testing::Test {
 protected:
-    gfx::RecordingDevice device;
-    ui_test::UiHarness ui{device};
+    explicit EditorScreenOn(std::unique_ptr<Device> d) : owned(std::move(d)), device(*owned), ui(device) {}
+
+    std::unique_ptr<Device> owned;
+    Device& device;
+    ui_test::UiHarness ui;
     ScratchDir folder;
 
     void SetUp() override {
@@ -71,6 +77,11 @@ protected:
 
 private:
     std::filesystem::path previous_folder;
+};
+
+class EditorScreen : public EditorScreenOn<gfx::RecordingDevice> {
+protected:
+    EditorScreen() : EditorScreenOn(std::make_unique<gfx::RecordingDevice>()) {}
 };
 
 }  // namespace editor_test

@@ -57,7 +57,7 @@ std::vector<std::string> panel_order() {
 }
 
 TEST_F(MainPanelTest, FirstFrameOpensThePanelsOnce) {
-    EXPECT_EQ(panel_order(), (std::vector<std::string>{"Render", "Main"}));
+    EXPECT_EQ(panel_order(), (std::vector<std::string>{"PageList", "Render", "Main"}));
     EXPECT_FALSE(settings().first_frame);
     ui_find_panel("Main")->hidden = true;  // Escape
     frame();
