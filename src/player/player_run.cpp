@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -26,7 +27,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: corvane-player [test.exp] [--size WxH] [--headless --frames N -o DIR]";
+    "usage: corvane-player [test.exp] [--size WxH] [--headless --frames N [--time T] -o DIR]";
 constexpr size_t kExportLimit = kBlobLimit;
 
 bool parse_size(const char* text, int32_t& w, int32_t& h) {
@@ -136,7 +137,9 @@ bool write_png(gfx::Device& device, const std::string& path, std::string& error)
     return write_texture_png(path, pixels.data(), w, h, &error);
 }
 
-float bars_at(double seconds) { return float(seconds * audio::kRate / kBeatFrames * 0.25); }
+// Channel 0 as the editor's music clock sets it: the time in bars, a hair early.
+float bars_of_beats(double beats) { return float(beats * 0.25 - 0.000001); }
+float bars_at(double seconds) { return bars_of_beats(seconds * audio::kRate / kBeatFrames); }
 
 int play_headless(const PlayerOptions& o, PlayerGraph& graph, std::string& error) {
     gfx::PresentParameters pp;
@@ -154,7 +157,7 @@ int play_headless(const PlayerOptions& o, PlayerGraph& graph, std::string& error
     int status = 0;
     for (long f = 0; f < o.frames && status == 0; ++f) {
         ++frame_counter;
-        draw_frame(*device, graph, o.width, o.height, bars_at(double(f) / 60.0));
+        draw_frame(*device, graph, o.width, o.height, bars_at(o.time + double(f) / 60.0));
         if (!write_png(*device, player_frame_path(o.out_dir, f), error)) status = 1;
     }
     stop_rendering(graph);
@@ -201,7 +204,7 @@ int play_window(const PlayerOptions& o, PlayerGraph& graph, std::string& error) 
         const float beats = music_time();
         if (double(beats) * kBeatFrames >= kSongFrames) break;
         ++frame_counter;
-        draw_frame(*device, graph, o.width, o.height, beats * 0.25f);
+        draw_frame(*device, graph, o.width, o.height, bars_of_beats(beats));
         device->present();
     }
     music_stop();
@@ -212,7 +215,7 @@ int play_window(const PlayerOptions& o, PlayerGraph& graph, std::string& error) 
 }  // namespace
 
 bool parse_player_options(int argc, char** argv, PlayerOptions& o, std::string& error) {
-    bool frames_given = false;
+    bool frames_given = false, time_given = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool has_value = i + 1 < argc;
@@ -223,6 +226,11 @@ bool parse_player_options(int argc, char** argv, PlayerOptions& o, std::string& 
         } else if (a == "--frames" && has_value) {
             if (!parse_count(argv[++i], o.frames)) return error = "--frames needs a count from 1 to 1000000", false;
             frames_given = true;
+        } else if (a == "--time" && has_value) {
+            char* end = nullptr;
+            o.time = std::strtod(argv[++i], &end);
+            if (!*argv[i] || *end || !(o.time >= 0 && o.time < 1e7)) return error = "--time needs seconds (a number from 0)", false;
+            time_given = true;
         } else if (a == "-o" && has_value) {
             o.out_dir = argv[++i];
         } else if (!a.empty() && a[0] == '-') {
@@ -235,8 +243,8 @@ bool parse_player_options(int argc, char** argv, PlayerOptions& o, std::string& 
     }
     if (o.headless && (!frames_given || o.out_dir.empty()))
         return error = std::string("--headless needs --frames N and -o DIR; ") + kUsage, false;
-    if (!o.headless && (frames_given || !o.out_dir.empty()))
-        return error = std::string("--frames and -o go with --headless; ") + kUsage, false;
+    if (!o.headless && (frames_given || time_given || !o.out_dir.empty()))
+        return error = std::string("--frames, --time and -o go with --headless; ") + kUsage, false;
     return true;
 }
 

@@ -1,7 +1,7 @@
 // Playing an export: the graph is rebuilt, ":loader" runs once behind a progress display,
 // then ":root" runs every frame with channel 0 (the time in bars) from the music, until
 // the song ends or Escape is pressed. Headless, frames are rendered at 60 per second of
-// song time into numbered PNG files instead.
+// song time (from --time) into numbered PNG files instead.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -14,6 +14,7 @@ struct PlayerOptions {
     std::string data_path;  // test.exp; empty: the build's own blob, else "test.exp"
     bool headless = false;
     long frames = 0;        // headless: how many
+    double time = 0;        // headless: the song time of the first frame, in seconds
     int32_t width = 1024, height = 768;
     std::string out_dir;    // headless: where frame00000.png ... go
 };
