@@ -7,11 +7,22 @@
 
 struct TextDoc;
 
+#include "platform/ia32/machine.h"
+
+// A script that runs as host code instead of in the script machine: the stand-alone
+// player calls the C++ functions of the export this way. `call` gets `function` and the
+// host's arguments and must refuse arguments its function does not take.
+struct ScriptNative {
+    ia32::CallResult (*call)(const void* function, std::span<const ia32::CallArg> args) = nullptr;
+    const void* function = nullptr;
+};
+
 // The runtime value of a compiled "Code" row: a code block in the script machine's code
-// area (machine code and constant pool) and its size in bytes.
+// area (machine code and constant pool) and its size in bytes, or a native function.
 struct ScriptCodeSlot {
     uint32_t size = 0;
     uint8_t* block = nullptr;
+    ScriptNative native{};
 };
 
 // The editor's lines joined, each followed by a line feed.

@@ -1,5 +1,6 @@
 #include "script/script_to_c.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_set>
 #include <vector>
@@ -53,6 +54,15 @@ const char* c_name_of(std::string_view word, const ScriptExportName* names) {
     return nullptr;
 }
 
+// The built-ins and the engine functions: everything known but the C keywords and pi.
+bool is_function_name(std::string_view word, const ScriptExportName* names) {
+    for (const char* known : kKnownWords)
+        if (word == known)
+            return word != "pi" && word != "if" && word != "else" && word != "do" && word != "while" &&
+                   word != "for" && word != "return" && word != "break" && word != "continue";
+    return c_name_of(word, names) != nullptr;
+}
+
 // Writes the head's parameters and returns the body's start (the text's end when the
 // list is not closed).
 size_t write_parameters(Scanner& in, std::string& out, std::unordered_set<std::string_view>& known) {
@@ -84,6 +94,57 @@ std::vector<std::string_view> collect_locals(std::string_view body, std::unorder
         if (known.insert(word).second) locals.push_back(word);
     }
     return locals;
+}
+
+// The body is copied into C++ source that a player compiles and runs, and the text comes
+// from project files of strangers: a copy must stay inside its function and mean nothing
+// beyond arithmetic on doubles, whatever C++ makes of it. Script text passes only when
+// it is made of names, numbers, blanks, line feeds and the script language's operator
+// characters; comments may hold more, except what C++ would read across their end (a
+// backslash, a carriage return, an unclosed block comment). Refused besides: braces that
+// close more than they open, the C++ alternative tokens <: :> <% %> %: and the scope
+// operator ::, a lone & (the address of a double), and a function's name other than in a
+// call (a function's address, or int as a type: the only C++ type name a script can
+// reach). Returns why the body cannot be copied, or null.
+const char* unsafe_body(std::string_view body, const ScriptExportName* names) {
+    static constexpr std::string_view kOperators = "+-*/%^<>=!&|()[]{},;:.";
+    int depth = 0;
+    for (size_t i = 0; i < body.size();) {
+        const char c = body[i];
+        const std::string_view rest = body.substr(i);
+        if (rest.starts_with("//") || rest.starts_with("/*")) {
+            const bool line = rest[1] == '/';
+            const size_t end = line ? rest.find('\n') : rest.find("*/", 2);
+            if (!line && end == std::string_view::npos) return "an unclosed comment";
+            const std::string_view comment = rest.substr(0, end);
+            if (comment.find_first_of("\\\r") != std::string_view::npos)
+                return "a backslash or carriage return in a comment";
+            i += line ? comment.size() : end + 2;
+            continue;
+        }
+        if (starts_identifier(c)) {
+            Scanner in{body, i};
+            const std::string_view word = in.identifier();
+            i = in.pos;
+            in.skip_blanks();
+            if (in.peek() != '(' && is_function_name(word, names)) return "a function name outside a call";
+            continue;
+        }
+        const bool plain = (c >= '0' && c <= '9') || is_blank(c) || kOperators.find(c) != std::string_view::npos;
+        if (!plain) return "a character outside names, numbers and operators";
+        for (const char* token : {"<:", ":>", "<%", "%>", "%:", "::"})
+            if (rest.starts_with(token)) return "an alternative token or ::";
+        if (c == '&') {
+            const size_t run = std::min(rest.find_first_not_of('&'), rest.size());
+            if (run != 2) return "a single &";
+            i += run;
+            continue;
+        }
+        if (c == '{') ++depth;
+        if (c == '}' && --depth < 0) return "a } without its {";
+        ++i;
+    }
+    return depth == 0 ? nullptr : "a { without its }";
 }
 
 void copy_body(std::string_view body, const ScriptExportName* names, std::string& out) {
@@ -120,16 +181,24 @@ uint32_t script_to_c(std::string_view text, const ScriptExportName* names) {
     std::unordered_set<std::string_view> known(std::begin(kKnownWords), std::end(kKnownWords));
     const std::string_view body = text.substr(write_parameters(in, out, known));
     for (const ScriptExportName* n = names; n && n->script_name; ++n) known.insert(n->script_name);
-    const std::vector<std::string_view> locals = collect_locals(body, known);
-    if (!locals.empty()) {
-        out += "double ";
-        for (size_t i = 0; i < locals.size(); ++i) {
-            if (i) out += ',';
-            out += locals[i];
+    if (const char* reason = unsafe_body(body, names)) {
+        // The function keeps its number, and the player's build stops here, naming it.
+        char line[160];
+        std::snprintf(line, sizeof line, "#error quill_function_%04u was not exported: its script holds %s\n", number,
+                      reason);
+        out += line;
+    } else {
+        const std::vector<std::string_view> locals = collect_locals(body, known);
+        if (!locals.empty()) {
+            out += "double ";
+            for (size_t i = 0; i < locals.size(); ++i) {
+                if (i) out += ',';
+                out += locals[i];
+            }
+            out += ";\n";
         }
-        out += ";\n";
+        copy_body(body, names, out);
     }
-    copy_body(body, names, out);
     out += "return 0;\n}\n";
 
     state.output += out;

@@ -96,4 +96,44 @@ TEST_F(ScriptToCTest, CodeRowsHoldTheFunctionNumberDuringAnExport) {
     release_script_code(second);
 }
 
+// The copied body is compiled into the player: text that C++ would read as more than
+// arithmetic on doubles (leaving the function, preprocessor lines, pointers) is not
+// copied; the function keeps its number and stops the player's build with its name.
+TEST_F(ScriptToCTest, BodiesThatCouldEscapeTheirFunctionAreNotCopied) {
+    const struct {
+        const char* what;
+        const char* text;
+    } kRefused[] = {
+        {"closing the function", "()\nx = 1; } int evil = 1; double g() { return 0;\n"},
+        {"a preprocessor line", "()\n#include </etc/passwd>\nreturn 1;\n"},
+        {"an alternative token for #", "()\n%:include </etc/passwd>\nreturn 1;\n"},
+        {"alternative braces", "()\nx = 1; %> int evil; <%\n"},
+        {"a string", "()\nx = \"evil\";\n"},
+        {"a quoted script name", "()\n\"a b\" = 1;\n"},
+        {"a line splice in a comment", "()\n// note \\\nevil();\n"},
+        {"a carriage return ending a script comment", "()\n// note\r} evil();\n"},
+        {"an unclosed comment", "()\nx = 1; /* swallows what follows\n"},
+        {"the address of a local", "()\nx = 1; (&x)[4096] = 1;\n"},
+        {"int as a type", "()\n*(int*)int(4096) = 1;\n"},
+        {"a function's address", "()\nx = (sin + 4096)(1);\n"},
+        {"an engine function's address", "()\nx = (gather + 4096)(1, 2);\n"},
+        {"a global name", "()\n::exit(1);\n"},
+        {"a character C++ reads differently", "()\nx = 1 ? 2 : 3;\n"},
+    };
+    for (const auto& c : kRefused) {
+        script_export().reset();
+        EXPECT_EQ(script_to_c(c.text, engine_export_names), 0u) << c.what;
+        const std::string& out = script_export().output;
+        EXPECT_NE(out.find("{\n#error quill_function_0000 was not exported: its script holds "), std::string::npos)
+            << c.what << "\n" << out;
+        EXPECT_TRUE(out.ends_with("\nreturn 0;\n}\n")) << c.what;
+        for (const char* payload : {"evil", "passwd", "4096", "exit", "? 2"})
+            EXPECT_EQ(out.find(payload), std::string::npos) << c.what << "\n" << out;
+    }
+    // What scripts are written with still passes: blocks, &&, int(...), any text in comments.
+    script_export().reset();
+    script_to_c("()\nif (a && b) { x = int(a); } // don't \"quote\"\n/* #1 */ return x;\n", nullptr);
+    EXPECT_EQ(script_export().output.find("#error"), std::string::npos) << script_export().output;
+}
+
 }  // namespace

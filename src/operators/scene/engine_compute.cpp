@@ -229,7 +229,7 @@ void install_engine_functions() { install(std::make_integer_sequence<int, kEngin
 
 void engine_compute(ParameterBlock& block) {
     const auto* code = static_cast<const ScriptCodeSlot*>(slot_pointer(params<EngineParams>(block).code));
-    if (!code || !code->block) {
+    if (!script_callable(code)) {
         render_draw_text(0, 12, 0xFFFFFFFF, script_error());
         return;
     }
@@ -238,7 +238,7 @@ void engine_compute(ParameterBlock& block) {
     eng_set_rt(0);
     for (int32_t list : {0, 1, 2, 3, 0}) render_list_clear(list);
     e.current_engine = &block;
-    const ia32::CallResult r = script_call(code->block, {});
+    const ia32::CallResult r = script_call(*code, {});
     e.current_engine = nullptr;
     if (r.ok) {
         char text[64];

@@ -80,7 +80,7 @@ bool place_grid(const ScriptCodeSlot& code, const Layer2DParams& p, int32_t tx, 
         for (int32_t j = 0; j <= tx; ++j) {
             double x = double(j) / tx, y = double(i) / ty, u = x, v = y;
             const ia32::CallResult r = script_call(
-                code.block, {ia32::CallArg::ref(&x), ia32::CallArg::ref(&y), ia32::CallArg::ref(&u),
+                code, {ia32::CallArg::ref(&x), ia32::CallArg::ref(&y), ia32::CallArg::ref(&u),
                              ia32::CallArg::ref(&v), ia32::CallArg::val(p.center[0]),
                              ia32::CallArg::val(p.center[1]), ia32::CallArg::val(p.size[0]),
                              ia32::CallArg::val(p.size[1])});
@@ -106,7 +106,7 @@ void fill_grid_indices(int32_t tx, int32_t ty, uint32_t* indices) {
 
 void draw_layer_effect(const Layer2DParams& p) {
     const auto* code = static_cast<const ScriptCodeSlot*>(slot_pointer(p.code));
-    if (!code || !code->block) {
+    if (!script_callable(code)) {
         render_draw_text(0, 12, 0xFFFFFFFF, script_error());
         return;
     }

@@ -1,0 +1,111 @@
+// corvane-cli build-player DIR: builds DIR/corvane-player for the export in DIR (export.inc,
+// test.exp) with the libraries of this build, through the player kit that the build left
+// next to corvane-cli. A script that does not build is reported by its function number.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "cli/command.h"
+#include "cli/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kUsage = "usage: corvane-cli build-player DIR";
+
+// The folder of the running corvane-cli.
+fs::path own_folder() {
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec).parent_path();
+}
+
+// cmake, its generator and make program, as the build that made the kit used them.
+bool read_tools(const fs::path& kit, std::vector<std::string>& tools) {
+    std::ifstream in(kit / "tools.txt");
+    for (std::string line; std::getline(in, line);) tools.push_back(line);
+    return tools.size() >= 3 && !tools[0].empty();
+}
+
+// The function each line of the generated file belongs to (by its head), -1 outside any.
+std::vector<int> functions_by_line(const fs::path& include) {
+    std::vector<int> out{-1};  // line numbers start at 1
+    std::ifstream in(include);
+    int current = -1;
+    const std::string head = "double __cdecl quill_function_";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(head, 0) == 0) current = std::atoi(line.c_str() + head.size());
+        else if (line.rfind("void *quill_functions[]", 0) == 0) current = -1;
+        out.push_back(current);
+    }
+    return out;
+}
+
+// "script function 3: <the compiler's first message on it>" per function whose generated
+// code did not compile, in function order.
+std::string script_errors(const std::string& output, const fs::path& include) {
+    const std::vector<int> owner = functions_by_line(include);
+    std::map<int, std::string> first;
+    std::istringstream lines(output);
+    const std::string marker = include.filename().string() + ":";
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(marker);
+        const size_t error = line.find("error: ");
+        if (at == std::string::npos || error == std::string::npos) continue;
+        const long number = std::strtol(line.c_str() + at + marker.size(), nullptr, 10);
+        if (number <= 0 || size_t(number) >= owner.size() || owner[size_t(number)] < 0) continue;
+        first.emplace(owner[size_t(number)], line.substr(error + 7));
+    }
+    std::string out;
+    for (const auto& [function, message] : first) {
+        char name[64];
+        std::snprintf(name, sizeof name, "script function %d (quill_function_%04d): ", function, function);
+        out += std::string("  ") + name + message + "\n";
+    }
+    return out;
+}
+
+std::string last_lines(const std::string& text, int count) {
+    size_t at = text.size();
+    for (int i = 0; i <= count && at != std::string::npos && at > 0; ++i) at = text.rfind('\n', at - 1);
+    return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+int run_build_player(const cli::Args& args) {
+    if (args.size() != 1) return cli::fail(std::string("expected DIR; ") + kUsage);
+    std::error_code ec;
+    const fs::path dir = fs::absolute(args[0], ec);
+    const fs::path include = dir / "export.inc";
+    if (ec || !fs::is_regular_file(include, ec))
+        return cli::fail("no export in '" + args[0] + "' (export.inc is missing; make one with corvane-cli export)");
+    const fs::path kit = own_folder() / "player-kit";
+    std::vector<std::string> tools;
+    if (!read_tools(kit, tools))
+        return cli::fail("no player kit next to this corvane-cli (" + kit.string() +
+                         "): build-player needs the build folder it was built in");
+    const fs::path build = dir / "player-build";
+    cli::ProgramRun run = cli::run_program(
+        {tools[0], "-S", kit.string(), "-B", build.string(), "-G", tools[1], "-DCMAKE_MAKE_PROGRAM=" + tools[2],
+         "-DCORVANE_EXPORT=" + include.string(), "-DCMAKE_RUNTIME_OUTPUT_DIRECTORY=" + dir.string()},
+        true);
+    if (run.started && run.status == 0) run = cli::run_program({tools[0], "--build", build.string()}, true);
+    if (!run.started) return cli::fail(run.error);
+    if (run.status != 0) {
+        const std::string scripts = script_errors(run.output, include);
+        if (!scripts.empty())
+            return cli::fail("the player does not build: the generated code of these scripts does not compile\n" +
+                             scripts);
+        return cli::fail("the player does not build:\n" + last_lines(run.output, 20));
+    }
+    std::printf("%s\n", (dir / "corvane-player").c_str());
+    return 0;
+}
+
+const cli::CliCommand command("build-player", "build-player DIR", run_build_player);
+
+}  // namespace

@@ -1,0 +1,209 @@
+// corvane-cli video FILE OP --seconds S [--fps N] [--size WxH] [--time T] -o OUT.mp4:
+// renders OP headless as the preview draws it (without its texts), N frames per second
+// of music time from T, and the song's matching audio, into a video through ffmpeg. The
+// frames go to ffmpeg's standard input; ffmpeg writes a temporary file next to OUT that
+// replaces OUT only when the video is complete.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/progress_bar.h"
+#include "cli/render_session.h"
+#include "cli/run_program.h"
+#include "document/animation.h"
+#include "document/page.h"
+#include "editor/preview_draw.h"
+#include "music/embedded_song.h"
+#include "music/music.h"
+#include "operators/scene/engine_compute.h"
+#include "operators/scene/render_state.h"
+#include "operators/texture/texture_upload.h"
+#include "platform/gfx/gl_device.h"
+#include "platform/gfx/resource_list.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kUsage =
+    "usage: corvane-cli video FILE OP --seconds S [--fps N] [--size WxH] [--time T] -o OUT.mp4";
+
+struct VideoOptions {
+    cli::RenderOptions render;
+    double seconds = 0;
+    long fps = 30;
+};
+
+bool parse_video_options(const cli::Args& args, VideoOptions& v, std::string& error) {
+    cli::Args rest;
+    bool seconds_given = false, size_given = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const bool has_value = i + 1 < args.size();
+        if (args[i] == "--seconds" && has_value) {
+            if (!cli::parse_double(args[++i], v.seconds) || !(v.seconds > 0 && v.seconds <= 3600))
+                return error = "--seconds needs a length in seconds (more than 0, at most 3600)", false;
+            seconds_given = true;
+        } else if (args[i] == "--fps" && has_value) {
+            if (!cli::parse_long(args[++i], v.fps) || v.fps < 1 || v.fps > 120)
+                return error = "--fps needs a rate from 1 to 120", false;
+        } else if (args[i] == "--frames" || args[i] == "--camera") {
+            return error = "unknown or incomplete option '" + args[i] + "'", false;
+        } else {
+            size_given = size_given || args[i] == "--size";
+            rest.push_back(args[i]);
+        }
+    }
+    if (!cli::parse_render_options(rest, true, v.render, error)) return false;
+    if (!seconds_given) return error = "--seconds is missing", false;
+    if (!size_given) {
+        v.render.width = 960;
+        v.render.height = 480;
+    }
+    if (v.render.width % 2 || v.render.height % 2) return error = "--size needs even sides for video", false;
+    return true;
+}
+
+// The song from 0 to `seconds` as a WAV file.
+bool write_audio(const std::string& path, double seconds, std::string& error) {
+    std::string parse_error;
+    const std::optional<SongData> song = SongData::parse(embedded_song(), parse_error);
+    if (!song) return error = "the built-in song does not load: " + parse_error, false;
+    const double frames = std::ceil(seconds * audio::kRate);
+    const int32_t blocks = int32_t(std::min<double>(kSongBlocks, std::ceil(frames / kBlockFrames) + 1));
+    cli::ProgressBar bar("music");
+    music_render_song(*song, [&](double share) { bar.update(share); }, blocks);
+    bar.finish();
+    return music_save_wav(path, int32_t(std::min<double>(frames, kSongFrames)), &error);
+}
+
+// A temporary name beside `out` (ffmpeg is told the format, so the name needs no extension).
+std::string temporary_beside(const std::string& out) {
+    const fs::path target(out);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) return "";
+    close(fd);
+    return pattern;
+}
+
+// The finished video takes OUT's place, with the permissions a new file gets.
+bool publish(const std::string& partial, const std::string& out) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return chmod(partial.c_str(), 0666 & ~mask) == 0 && std::rename(partial.c_str(), out.c_str()) == 0;
+}
+
+std::string file_tail(const std::string& path) {
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+}
+
+// Renders the frames into ffmpeg; false with a message.
+bool render_frames(const VideoOptions& v, Operator& op, cli::ProgramInput& ffmpeg, std::string& error) {
+    const cli::RenderOptions& o = v.render;
+    gfx::PresentParameters pp;
+    pp.back_buffer_width = uint32_t(o.width);
+    pp.back_buffer_height = uint32_t(o.height);
+    pp.windowed = true;
+    pp.presentation_interval = gfx::D3DPRESENT_INTERVAL_IMMEDIATE;
+    std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_headless(pp, &error);
+    if (!device) return error = "no headless OpenGL device: " + error, false;
+    cli::start_rendering(*device);
+    int32_t frame_counter = 0;
+    render_host().frame_counter = &frame_counter;
+    const long frames = std::max(1L, std::lround(v.seconds * double(v.fps)));
+    const PreviewClient client{0, 0, o.width, o.height};
+    PreviewCamera camera;
+    std::vector<uint8_t> bgra;
+    cli::ProgressBar bar("video");
+    bool ok = true;
+    for (long f = 0; f < frames && ok; ++f) {
+        ++frame_counter;
+        channels[0] = cli::music_bars_at(o.time + double(f) / double(v.fps));
+        device->set_viewport({0, 0, uint32_t(o.width), uint32_t(o.height), 0.0f, 1.0f});
+        device->clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER | gfx::D3DCLEAR_STENCIL, 0xFF000000,
+                      1.0f, 0);
+        device->begin_scene();
+        const char* label = preview_draw(*device, op, camera, client, o.width, o.height);
+        device->end_scene();
+        gfx::Surface* surface = nullptr;
+        if (label) {
+            error = "operator '" + o.op_name + "': " + label;
+            ok = false;
+        } else if (gfx::failed(device->get_back_buffer(0, 0, gfx::D3DBACKBUFFER_TYPE_MONO, &surface))) {
+            error = "cannot read the picture back";
+            ok = false;
+        } else {
+            ok = gfx::succeeded(device->read_surface(surface, bgra)) &&
+                 bgra.size() == size_t(o.width) * size_t(o.height) * 4;
+            surface->release();
+            if (!ok) error = "cannot read the picture back";
+            else if (!ffmpeg.write(bgra.data(), bgra.size())) error = "ffmpeg stopped reading the frames", ok = false;
+        }
+        bar.update(double(f + 1) / double(frames));
+    }
+    if (ok) bar.finish();
+    document().reset();
+    engine_state().reset();
+    release_cube_normalizer();
+    gfx::device_resources_release_all();
+    render_host() = RenderHost{};
+    return ok;
+}
+
+int run_video(const cli::Args& args) {
+    VideoOptions v;
+    std::string error;
+    if (!parse_video_options(args, v, error)) return cli::fail(error + "; " + kUsage);
+    if (!cli::program_exists("ffmpeg"))
+        return cli::fail("ffmpeg is not installed: video needs it (Debian package ffmpeg; scripts/setup.sh installs it)");
+    Operator* op = cli::load_render_operator(v.render, error);
+    if (!op) return cli::fail(error);
+
+    char folder[] = "/tmp/corvane-video-XXXXXX";
+    if (!mkdtemp(folder)) return cli::fail("cannot make a temporary folder");
+    const std::string wav = std::string(folder) + "/song.wav", log = std::string(folder) + "/ffmpeg.log";
+    const std::string partial = temporary_beside(v.render.out);
+    int status = 0;
+    if (partial.empty()) {
+        status = cli::fail("cannot write next to '" + v.render.out + "'");
+    } else if (!write_audio(wav, v.render.time + v.seconds, error)) {
+        status = cli::fail(error);
+    } else {
+        const std::string size = std::to_string(v.render.width) + "x" + std::to_string(v.render.height);
+        cli::ProgramInput ffmpeg;
+        const bool started = ffmpeg.start(
+            {"ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", size,
+             "-framerate", std::to_string(v.fps), "-i", "pipe:0", "-ss", std::to_string(v.render.time), "-i", wav,
+             "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+             "-f", "mp4", "-y", partial},
+            log, error);
+        const bool rendered = started && render_frames(v, *op, ffmpeg, error);
+        const int ffmpeg_status = started ? ffmpeg.finish() : -1;
+        if (!rendered) status = cli::fail(error);
+        else if (ffmpeg_status != 0) status = cli::fail("ffmpeg failed:\n" + file_tail(log));
+        else if (!publish(partial, v.render.out))
+            status = cli::fail("cannot write '" + v.render.out + "'");
+    }
+    std::error_code ignored;
+    if (status != 0 && !partial.empty()) fs::remove(partial, ignored);
+    fs::remove_all(folder, ignored);
+    if (status == 0) std::printf("%s\n", v.render.out.c_str());
+    return status;
+}
+
+const cli::CliCommand command("video", "video FILE OP --seconds S [--fps N] [--size WxH] [--time T] -o OUT.mp4",
+                              run_video);
+
+}  // namespace

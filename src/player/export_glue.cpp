@@ -1,0 +1,29 @@
+// The export's scripts and blob, compiled into the player. export.inc is included here
+// first, with nothing in scope but player/generated_code.h, and reshaped by two macros:
+// int(x) becomes the script language's truncation, and the untyped function table
+// becomes a table of ExportedScript entries, each typed by its function's parameter list.
+// Built without an export (CORVANE_EXPORT_INC undefined) both tables are empty.
+#include "player/generated_code.h"
+
+#ifdef CORVANE_EXPORT_INC
+#define __cdecl
+#define int(x) int_of(x)
+#define quill_functions quill_functions_unused = nullptr; ExportedScript quill_table
+namespace quill {
+#include CORVANE_EXPORT_INC
+}  // namespace quill
+#undef quill_functions
+#undef int
+#undef __cdecl
+#define QUILL_TABLE(name) quill::name, sizeof quill::name / sizeof quill::name[0]
+#endif
+
+#include "player/exported_scripts.h"
+
+#ifdef CORVANE_EXPORT_INC
+std::span<const ExportedScript> exported_scripts() { return {QUILL_TABLE(quill_table)}; }
+std::span<const uint8_t> embedded_export_data() { return {QUILL_TABLE(intro_data)}; }
+#else
+std::span<const ExportedScript> exported_scripts() { return {}; }
+std::span<const uint8_t> embedded_export_data() { return {}; }
+#endif

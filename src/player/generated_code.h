@@ -1,0 +1,71 @@
+// What the generated scripts of an export (export.inc) are compiled against, in namespace
+// quill: the built-ins with the script language's meanings, the engine functions under
+// their C names with the scripts' argument counts, and the entry type of the function
+// table. Deliberately without any include: no library macro is in scope where the
+// generated code is, so a script's names can only mean what is declared here or its own
+// locals.
+#pragma once
+
+namespace quill {
+
+using EngineScript = double (*)();
+using LayerScript = double (*)(double&, double&, double&, double&, double, double, double, double);
+
+// One entry of the function table, typed by its function's parameter list: an Engine
+// script takes nothing, a Layer 2D script its four references and four values. Any other
+// list can never be called (the hosts pass one of the two).
+struct ExportedScript {
+    enum Shape : unsigned char { Other, Engine, Layer };
+    Shape shape = Other;
+    EngineScript engine = nullptr;
+    LayerScript layer = nullptr;
+
+    constexpr ExportedScript() = default;
+    constexpr ExportedScript(EngineScript f) : shape(Engine), engine(f) {}
+    constexpr ExportedScript(LayerScript f) : shape(Layer), layer(f) {}
+    template <class... Parameters>
+    constexpr ExportedScript(double (*)(Parameters...)) {}
+};
+
+constexpr double pi = 3.141592653589793;
+
+double abs(double x);
+double acos(double x);
+double asin(double x);
+double atan(double x);
+double atn(double x);
+double atan2(double y, double x);
+double ceil(double x);
+double cos(double x);
+double exp(double x);
+double fact(double x);
+double floor(double x);
+double fmod(double a, double b);
+double log(double x);
+double log(double x, double base);
+double max(double a, double b);
+double min(double a, double b);
+double pow(double a, double b);
+double sgn(double x);
+double sin(double x);
+double sqr(double x);
+double sqrt(double x);
+double tan(double x);
+double unit(double x);
+// INT: x truncated toward zero, still a double (the generated code's int(x) comes here).
+double int_of(double x);
+
+double eng_gather(double list, double input);
+double eng_render(double list, double pass);
+double eng_clear(double flags, double unused);
+double eng_get_chan(double channel);
+double eng_set_chan(double channel, double value);
+double eng_set_rt(double target);
+double eng_def_rt(double target, double width, double height);
+double eng_stretch(double source, double destination);
+double eng_camera(double list, double camera);
+double eng_qrender(double input, double pass);
+double eng_set_first_light(double list, double light);
+double eng_set_next_light(double unused);
+
+}  // namespace quill

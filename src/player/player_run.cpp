@@ -1,0 +1,277 @@
+#include "player/player_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "document/animation.h"
+#include "document/evaluate.h"
+#include "music/music.h"
+#include "operators/scene/engine_compute.h"
+#include "operators/scene/material_compute.h"
+#include "operators/scene/render_state.h"
+#include "operators/texture/image_files.h"
+#include "operators/texture/texture_operators.h"
+#include "operators/texture/texture_upload.h"
+#include "platform/file/read_file.h"
+#include "platform/gfx/gl_device.h"
+#include "platform/gfx/resource_list.h"
+#include "platform/window/keys.h"
+#include "platform/window/window.h"
+#include "player/graph_rebuild.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: corvane-player [test.exp] [--size WxH] [--headless --frames N [--time T] -o DIR]";
+constexpr size_t kExportLimit = kBlobLimit;
+
+bool parse_size(const char* text, int32_t& w, int32_t& h) {
+    unsigned a = 0, b = 0;
+    char tail = 0;
+    if (std::sscanf(text, "%ux%u%c", &a, &b, &tail) != 2 || a < 1 || b < 1 || a > 8192 || b > 8192) return false;
+    w = int32_t(a);
+    h = int32_t(b);
+    return true;
+}
+
+bool parse_count(const char* text, long& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < 1 || v > 1000000) return false;
+    out = v;
+    return true;
+}
+
+// The renderer draws into device; the Engine's main viewport is the whole picture.
+void start_rendering(gfx::Device& device, int32_t w, int32_t h, const int32_t* frame_counter) {
+    render_state().reset();
+    material_state().reset();
+    engine_state().reset();
+    render_host() = RenderHost{};
+    render_host().device = &device;
+    render_host().frame_counter = frame_counter;
+    engine_state().main_viewport = {0, 0, uint32_t(w), uint32_t(h), 0.0f, 1.0f};
+    engine_state().aspect = float(w) / float(h);
+}
+
+// Everything made on the device goes before the device does.
+void stop_rendering(PlayerGraph& graph) {
+    graph = PlayerGraph{};
+    engine_state().reset();
+    texture_cache_clear();
+    release_cube_normalizer();
+    gfx::device_resources_release_all();
+    render_host() = RenderHost{};
+}
+
+void draw_frame(gfx::Device& d, PlayerGraph& graph, int32_t w, int32_t h, float bars) {
+    channels[0] = bars;
+    invalidate_graph(graph);
+    d.set_viewport({0, 0, uint32_t(w), uint32_t(h), 0.0f, 1.0f});
+    d.clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER | gfx::D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
+    d.begin_scene();
+    evaluate(graph.roots[1]->block);
+    eng_set_rt(0);
+    d.end_scene();
+}
+
+// A bar across the middle of the screen, filled to `share`.
+void draw_progress(gfx::Device& d, int32_t w, int32_t h, double share) {
+    d.set_viewport({0, 0, uint32_t(w), uint32_t(h), 0.0f, 1.0f});
+    d.clear(0, nullptr, gfx::D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    const int32_t x0 = w / 8, x1 = w - w / 8, y0 = h / 2 - 4, y1 = h / 2 + 4;
+    const gfx::Rect frame{x0 - 2, y0 - 2, x1 + 2, y1 + 2}, inside{x0, y0, x1, y1};
+    const gfx::Rect done{x0, y0, x0 + int32_t((x1 - x0) * share), y1};
+    d.clear(1, &frame, gfx::D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+    d.clear(1, &inside, gfx::D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    if (done.right > done.left) d.clear(1, &done, gfx::D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+    d.present();
+}
+
+// ":loader" once: the textures below it first, inputs before consumers, so that the
+// display can move between them; then the loader itself.
+void run_loader(PlayerGraph& graph, const std::function<void(double)>& progress) {
+    std::vector<ParameterBlock*> textures;
+    std::vector<Operator*> pending{graph.roots[0]};
+    std::vector<Operator*> seen;
+    while (!pending.empty()) {
+        Operator* op = pending.back();
+        pending.pop_back();
+        if (std::find(seen.begin(), seen.end(), op) != seen.end()) continue;
+        seen.push_back(op);
+        if (category_of(op->block.type_code) == CAT_TEXTURE) textures.push_back(&op->block);
+        for (int i = 0; i < op->input_count; ++i) pending.push_back(op->inputs[i]);
+    }
+    channels[0] = 0;
+    invalidate_graph(graph);
+    for (size_t i = textures.size(); i-- > 0;) {
+        evaluate(*textures[i]);
+        progress(double(textures.size() - i) / double(textures.size() + 1));
+    }
+    evaluate(graph.roots[0]->block);
+    eng_set_rt(0);
+    progress(1.0);
+}
+
+bool write_png(gfx::Device& device, const std::string& path, std::string& error) {
+    gfx::Surface* surface = nullptr;
+    std::vector<uint8_t> bgra;
+    if (gfx::failed(device.get_back_buffer(0, 0, gfx::D3DBACKBUFFER_TYPE_MONO, &surface))) {
+        error = "cannot read the picture back";
+        return false;
+    }
+    const int w = int(surface->width()), h = int(surface->height());
+    const bool read = gfx::succeeded(device.read_surface(surface, bgra));
+    surface->release();
+    if (!read || bgra.size() < size_t(w) * size_t(h) * 4) {
+        error = "cannot read the picture back";
+        return false;
+    }
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    std::memcpy(pixels.data(), bgra.data(), pixels.size() * 4);
+    return write_texture_png(path, pixels.data(), w, h, &error);
+}
+
+// Channel 0 as the editor's music clock sets it: the time in bars, a hair early.
+float bars_of_beats(double beats) { return float(beats * 0.25 - 0.000001); }
+float bars_at(double seconds) { return bars_of_beats(seconds * audio::kRate / kBeatFrames); }
+
+int play_headless(const PlayerOptions& o, PlayerGraph& graph, std::string& error) {
+    gfx::PresentParameters pp;
+    pp.back_buffer_width = uint32_t(o.width);
+    pp.back_buffer_height = uint32_t(o.height);
+    pp.windowed = true;
+    pp.presentation_interval = gfx::D3DPRESENT_INTERVAL_IMMEDIATE;
+    std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_headless(pp, &error);
+    if (!device) return error = "no headless OpenGL device: " + error, 1;
+    std::error_code ignored;  // a folder that cannot be made shows in the first write's error
+    std::filesystem::create_directories(o.out_dir, ignored);
+    int32_t frame_counter = 0;
+    start_rendering(*device, o.width, o.height, &frame_counter);
+    run_loader(graph, [](double) {});
+    int status = 0;
+    for (long f = 0; f < o.frames && status == 0; ++f) {
+        ++frame_counter;
+        draw_frame(*device, graph, o.width, o.height, bars_at(o.time + double(f) / 60.0));
+        if (!write_png(*device, player_frame_path(o.out_dir, f), error)) status = 1;
+    }
+    stop_rendering(graph);
+    return status;
+}
+
+bool escape_pressed(const window::Window& w, bool& closed) {
+    window::Message m;
+    while (window::poll_message(w, m)) {
+        if (m.kind == window::Message::Close) closed = true;
+        if (m.kind == window::Message::KeyDown && m.key == window::VK_ESCAPE) return true;
+    }
+    return closed;
+}
+
+int play_window(const PlayerOptions& o, PlayerGraph& graph, std::string& error) {
+    if (!window::init_video()) return error = "no display to open a window on (try --headless)", 1;
+    window::Window w;
+    if (!w.create("Corvane", 0, 0, o.width, o.height, true, true)) return error = "cannot open the window", 1;
+    w.show_and_focus();
+    gfx::PresentParameters pp;
+    pp.back_buffer_width = uint32_t(o.width);
+    pp.back_buffer_height = uint32_t(o.height);
+    pp.windowed = true;
+    std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_for_window(w.sdl(), pp, &error);
+    if (!device) return error = "no OpenGL device: " + error, 1;
+    int32_t frame_counter = 0;
+    start_rendering(*device, o.width, o.height, &frame_counter);
+
+    // The song first (half the bar), then the loader (the other half).
+    bool closed = false;
+    bool stop = false;
+    music_render_song([&](double share) {
+        draw_progress(*device, o.width, o.height, share * 0.5);
+        stop = stop || escape_pressed(w, closed);
+    });
+    if (!stop) run_loader(graph, [&](double share) { draw_progress(*device, o.width, o.height, 0.5 + share * 0.5); });
+    if (!stop) {
+        music_open_output();
+        music_play_from(0);
+    }
+    while (!stop && !escape_pressed(w, closed)) {
+        music_update_output();
+        const float beats = music_time();
+        if (double(beats) * kBeatFrames >= kSongFrames) break;
+        ++frame_counter;
+        draw_frame(*device, graph, o.width, o.height, bars_of_beats(beats));
+        device->present();
+    }
+    music_stop();
+    stop_rendering(graph);
+    return 0;
+}
+
+}  // namespace
+
+bool parse_player_options(int argc, char** argv, PlayerOptions& o, std::string& error) {
+    bool frames_given = false, time_given = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--size" && has_value) {
+            if (!parse_size(argv[++i], o.width, o.height)) return error = "--size needs WxH (1 to 8192 each)", false;
+        } else if (a == "--frames" && has_value) {
+            if (!parse_count(argv[++i], o.frames)) return error = "--frames needs a count from 1 to 1000000", false;
+            frames_given = true;
+        } else if (a == "--time" && has_value) {
+            char* end = nullptr;
+            o.time = std::strtod(argv[++i], &end);
+            if (!*argv[i] || *end || !(o.time >= 0 && o.time < 1e7)) return error = "--time needs seconds (a number from 0)", false;
+            time_given = true;
+        } else if (a == "-o" && has_value) {
+            o.out_dir = argv[++i];
+        } else if (!a.empty() && a[0] == '-') {
+            return error = "unknown or incomplete option '" + a + "'; " + kUsage, false;
+        } else if (o.data_path.empty()) {
+            o.data_path = a;
+        } else {
+            return error = std::string("more than one export given; ") + kUsage, false;
+        }
+    }
+    if (o.headless && (!frames_given || o.out_dir.empty()))
+        return error = std::string("--headless needs --frames N and -o DIR; ") + kUsage, false;
+    if (!o.headless && (frames_given || time_given || !o.out_dir.empty()))
+        return error = std::string("--frames, --time and -o go with --headless; ") + kUsage, false;
+    return true;
+}
+
+bool load_export_data(const PlayerOptions& o, std::vector<uint8_t>& bytes, std::string& error) {
+    const std::span<const uint8_t> embedded = embedded_export_data();
+    if (o.data_path.empty() && !embedded.empty()) {
+        bytes.assign(embedded.begin(), embedded.end());
+        return true;
+    }
+    const std::string path = o.data_path.empty() ? "test.exp" : o.data_path;
+    return read_file::read_all(path, "export", kExportLimit, bytes, error);
+}
+
+std::string player_frame_path(const std::string& dir, long frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame%05ld.png", frame);
+    return dir.empty() ? name : dir + "/" + name;
+}
+
+int run_player(const PlayerOptions& o, std::vector<uint8_t> data, std::span<const ExportedScript> scripts,
+               std::string& error) {
+    ExportBlob blob;
+    PlayerGraph graph;
+    if (!read_export_blob(std::move(data), blob, error)) return 1;
+    if (!rebuild_graph(blob, scripts, graph, error)) return error = "the export is damaged: " + error, 1;
+    if (graph.roots.size() != 2)
+        return error = "the export has " + std::to_string(graph.roots.size()) + " roots, not ':loader' and ':root'", 1;
+    if (!validate_roots(graph, error)) return 1;
+    return o.headless ? play_headless(o, graph, error) : play_window(o, graph, error);
+}

@@ -1,0 +1,33 @@
+// Playing an export: the graph is rebuilt, ":loader" runs once behind a progress display,
+// then ":root" runs every frame with channel 0 (the time in bars) from the music, until
+// the song ends or Escape is pressed. Headless, frames are rendered at 60 per second of
+// song time (from --time) into numbered PNG files instead.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "player/exported_scripts.h"
+
+struct PlayerOptions {
+    std::string data_path;  // test.exp; empty: the build's own blob, else "test.exp"
+    bool headless = false;
+    long frames = 0;        // headless: how many
+    double time = 0;        // headless: the song time of the first frame, in seconds
+    int32_t width = 1024, height = 768;
+    std::string out_dir;    // headless: where frame00000.png ... go
+};
+
+// Parses the command line; false with a message (usage included) on bad arguments.
+bool parse_player_options(int argc, char** argv, PlayerOptions& out, std::string& error);
+
+// The export's bytes as the options choose them; false with a message.
+bool load_export_data(const PlayerOptions& options, std::vector<uint8_t>& bytes, std::string& error);
+
+// "frame00042.png" in dir.
+std::string player_frame_path(const std::string& dir, long frame);
+
+// Plays the export; returns the process status, with a message in error when not 0.
+int run_player(const PlayerOptions& options, std::vector<uint8_t> data, std::span<const ExportedScript> scripts,
+               std::string& error);

@@ -1,0 +1,101 @@
+// The player built for an export (corvane-cli build-player, the player kit against this
+// build's libraries) plays it headless, and its frames match corvane-cli render of the
+// same ":root"; a script that cannot be exported stops the build, named by its number.
+#include "player_fixture.h"
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "document/project_file.h"
+#include "operators/texture/image_files.h"
+#include "support/run_cli.h"
+
+namespace {
+
+class BuiltPlayer : public PlayerFixture {
+protected:
+    static int run(const std::string& command, std::string& out) {
+        out.clear();
+        std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+        if (!pipe) return -1;
+        char buffer[4096];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        const int status = pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    static int cli(const std::string& args, std::string& out) { return run_cli(args, out); }
+    std::vector<uint32_t> picture(const std::string& path, int& w, int& h) {
+        std::vector<uint32_t> pixels;
+        EXPECT_TRUE(read_texture_png(path, pixels, w, h)) << path;
+        return pixels;
+    }
+};
+
+// The renderer's picture carries texts the player does not draw: the preview's frame
+// rate at the top left and the Engine's result (or message) beside and below it. Below
+// them the pictures must agree: the same device draws the same lists. Scripts run as C++
+// in the player and in the x87 machine in the renderer, so a vertex a script places may
+// round differently: a few pixels may differ by a little.
+TEST_F(BuiltPlayer, PlaysTheExportAsTheRendererDrawsIt) {
+    constexpr int kWidth = 320, kHeight = 160, kTextRows = 28, kFrames = 3;
+    build_small_demo();
+    ASSERT_TRUE(project_save(dir + "/work.opg"));
+    std::string out;
+    ASSERT_EQ(cli("export " + dir + "/work.opg --dir " + dir, out), 0) << out;
+    ASSERT_EQ(cli("build-player " + dir, out), 0) << out;
+    const std::string size = " --size " + std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    const std::string frames = " --frames " + std::to_string(kFrames);
+    ASSERT_EQ(run(dir + "/corvane-player " + dir + "/test.exp --headless" + frames + size + " -o " + dir + "/frames", out),
+              0)
+        << out;
+    ASSERT_EQ(cli("render " + dir + "/work.opg :root" + size + frames + " -o " + dir + "/render.png", out), 0) << out;
+    for (int f = 0; f < kFrames; ++f) {
+        int pw = 0, ph = 0, rw = 0, rh = 0;
+        const std::vector<uint32_t> played = picture(dir + "/frames/frame0000" + std::to_string(f) + ".png", pw, ph);
+        const std::vector<uint32_t> rendered = picture(dir + "/render" + std::to_string(f) + ".png", rw, rh);
+        ASSERT_TRUE(pw == kWidth && ph == kHeight && rw == kWidth && rh == kHeight);
+        int differ = 0, far = 0, lit = 0;
+        for (size_t i = size_t(kTextRows) * kWidth; i < played.size(); ++i) {
+            int most = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                most = std::max(most, std::abs(int(played[i] >> shift & 255) - int(rendered[i] >> shift & 255)));
+            differ += most > 0;
+            far += most > 8;
+            lit += (played[i] & 0xFFFFFF) != 0;
+        }
+        EXPECT_GT(lit, kWidth * kHeight / 20) << "frame " << f << " shows the plane and the layer";
+        EXPECT_LE(differ, kWidth * kHeight / 200) << "frame " << f;
+        EXPECT_EQ(far, 0) << "frame " << f;
+    }
+}
+
+// Scripts whose generated code does not compile (an upper-case keyword, text that could
+// leave its function) stop the build; build-player names each by its function number.
+TEST_F(BuiltPlayer, ScriptsThatDoNotBuildAreNamedByNumber) {
+    put("TestModel", 0, 0);
+    Operator* good = put("Engine", 0, 1);
+    set_text(*good, "Code", "()\nreturn 1;\n");
+    put("TestModel", 4, 0);
+    Operator* upper = put("Engine", 4, 1);
+    set_text(*upper, "Code", "()\nRETURN 2;\n");
+    put("TestModel", 8, 0);
+    Operator* escape = put("Engine", 8, 1);
+    set_text(*escape, "Code", "()\nx = 1; } int evil = 1; double g() { return x;\n");
+    put("Demo", 0, 2, 12, ":root");
+    put("Flat", 16, 0, 4, ":loader");
+    relink_document();
+    ASSERT_TRUE(export_document());
+    std::string out;
+    ASSERT_EQ(cli("build-player " + dir, out), 1) << out;
+    EXPECT_NE(out.find("script function 1 (quill_function_0001): "), std::string::npos) << out;
+    EXPECT_NE(out.find("script function 2 (quill_function_0002): #error quill_function_0002 was not exported"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("script function 0 "), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/corvane-player"));
+}
+
+}  // namespace
