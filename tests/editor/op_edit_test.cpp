@@ -198,6 +198,19 @@ TEST_F(OpEditTest, InvalidOperatorsAreMarkedAndCommentsShowTheirLines) {
     EXPECT_GE(ui_test::glyphs_in(device, kBlack, x, y + 12, x + 96, y + 24), 6u);
 }
 
+// Drawn, pressed and dragged without overflowing (the sanitizer build checks).
+TEST_F(OpEditTest, OperatorsAtExtremePlacesAreDrawnAndDraggedSafely) {
+    put(513, INT32_MAX - 1, 0, INT32_MAX, true);
+    put(513, INT32_MIN, 0, INT32_MAX, true);
+    put(513, 10, 0, INT32_MIN, true);
+    put(513, 2, 1, 4, true);
+    ui.frame({.x = cell_x(3), .y = cell_y(1), .press = 1});
+    ui.frame({.dx = 12});
+    ui.frame();
+    ui.frame({.release = 1});
+    EXPECT_EQ(boxes()[3], (Box{2, 1, 4}));  // the others cannot move: nothing moves
+}
+
 TEST_F(OpEditTest, MovingShowsBlueOutlinesAtTheNewPlace) {
     put(513, 2, 1, 4, true);
     ui.frame({.x = cell_x(3), .y = cell_y(1), .press = 1});
