@@ -173,6 +173,14 @@ TEST_F(OpEditTest, NumberKeysAndAOpenTheAddMenu) {
     }
 }
 
+// The letter typed in the very next frame goes to the menu, not to the grid.
+TEST_F(OpEditTest, TheAddMenuTakesTheKeysFromTheFrameAfterItOpens) {
+    put(513, 10, 2, 6, true);
+    press_key('1');
+    press_key('F');
+    EXPECT_EQ(boxes(), (std::vector<Box>{{10, 2, 6}, {0, 0, 4}}));
+}
+
 TEST_F(OpEditTest, KeysNeedTheFocusAndOthersAreLeft) {
     put(513, 10, 2, 6, true);
     ui.frame({.x = 2, .y = 2, .key = 'D'});  // the mouse away from the grid
