@@ -94,21 +94,31 @@ TEST_F(EndToEnd, BuildPlaySaveLoad) {
     add('3', 'K');
     click_cell(0, 5);
     key('D');
+    // A camera and a light, two cells wide (E), beside it.
     click_cell(8, 5);
     add('3', 'C');
+    click_cell(8, 5);
+    key('E');
+    click_cell(10, 5);
+    add('3', 'I');
+    click_cell(10, 5);
+    key('E');
     // The camera steps back: its Position z typed into the parameter panel.
     click_cell(8, 5);
     type_into(kParamsLeft + 192 + 10, kParamsTop + 3 * 16 + 8, "-3");
-    // The engine under the MatLink and the camera (F: 12 cells).
+    // An Add of the three (F: 12 cells), and the engine under it.
     click_cell(0, 6);
-    add('4', 'E');
+    add('3', 'A');
     click_cell(0, 6);
     key('F');
+    click_cell(0, 7);
+    add('4', 'E');
+    click_cell(0, 7);
 
     const std::vector<Placed> want = {
         {0x20201, 4, 0, 4}, {0x20209, 4, 1, 4}, {0x40401, 4, 2, 4}, {0x50502, 4, 3, 4},
         {0x50501, 4, 4, 4}, {0x30301, 0, 3, 4}, {0x10005, 0, 4, 4}, {0x10006, 0, 5, 8},
-        {0x10007, 8, 5, 4}, {0x60601, 0, 6, 12},
+        {0x10007, 8, 5, 2}, {0x10008, 10, 5, 2}, {0x10001, 0, 6, 12}, {0x60601, 0, 7, 4},
     };
     ASSERT_EQ(placed(), want);
     for (const auto& op : document().pages[0]->operators)
@@ -126,7 +136,7 @@ TEST_F(EndToEnd, BuildPlaySaveLoad) {
     const UiPanel* edit = ui_find_panel("TextEdit");
     ASSERT_NE(edit, nullptr);
     frame({.x = edit->x + 100, .y = edit->y + 100});
-    type_text("GATHER(0, 0);\nGATHER(1, 1);\nCAMERA(1, 0);\nRENDER(0, 0);\nRETURN 2;");
+    type_text("()\nclear(7, 0);\ngather(0, 0);\ncamera(0, 0);\nfirst_light(0, 0);\nrender(0, -1);\nreturn 2;");
     click(kParamsLeft + 128 + 10, kParamsTop + 3 * 16 + 8);  // "Compile"
     ASSERT_NE(slot_pointer(params<EngineParams>(engine->block).code), nullptr) << "the script did not compile";
 
@@ -135,7 +145,7 @@ TEST_F(EndToEnd, BuildPlaySaveLoad) {
 
     // S over the engine plays it in the preview: the scene in the 2:1 picture, the script's
     // result above it.
-    frame({.x = cell_x(1), .y = cell_y(6), .key = 'S'});
+    frame({.x = cell_x(1), .y = cell_y(7), .key = 'S'});
     EXPECT_EQ(editor::state().preview_operator, engine);
     frame();
     ui_test::expect_golden(device, "editor/golden/end_to_end_engine", 0, 0, 1024, 768);
