@@ -3,7 +3,9 @@
 // the "Main" and "Render" panels open. Against, in the same run: the same preview drawn
 // alone (the renderer's part, as `corvane-cli render` draws it), the panels with nothing
 // previewed, and a frame with nothing but the clear. The editor's own share of a frame is
-// EditorFrame - PreviewOnly (and, seen from the other side, PanelsOnly - BareFrame).
+// EditorFrame - PreviewOnly (and, seen from the other side, PanelsOnly - BareFrame); the
+// processor time of the editor's own code alone is PanelsOnlyRecording, the panels'
+// frame on the recording device, which draws nothing.
 #include "app/shell.h"
 #include "document/linking.h"
 #include "document/page.h"
@@ -15,6 +17,7 @@
 #include "operators/scene/render_state.h"
 #include "operators/texture/texture_noise.h"
 #include "platform/gfx/gl_device.h"
+#include "platform/gfx/recording_device.h"
 #include "platform/gfx/resource_list.h"
 #include "platform/shell/shell_state.h"
 #include "support/put_operator.h"
@@ -68,21 +71,26 @@ Operator* build_scene() {
     return scene;
 }
 
+std::unique_ptr<gfx::Device> make_device(bool recording) {
+    gfx::PresentParameters p;
+    p.back_buffer_width = 1024;
+    p.back_buffer_height = 768;
+    p.presentation_interval = gfx::D3DPRESENT_INTERVAL_IMMEDIATE;
+    if (recording) return std::make_unique<gfx::RecordingDevice>(p);
+    std::string error;
+    std::unique_ptr<gfx::Device> device = gfx::GlDevice::create_headless(p, &error);
+    if (!device) {
+        std::fprintf(stderr, "no headless OpenGL 3.3 context: %s\n", error.c_str());
+        std::exit(1);
+    }
+    return device;
+}
+
 struct Editor {
-    std::unique_ptr<gfx::GlDevice> device;
+    std::unique_ptr<gfx::Device> device;
     Operator* scene = nullptr;
 
-    Editor() {
-        gfx::PresentParameters p;
-        p.back_buffer_width = 1024;
-        p.back_buffer_height = 768;
-        p.presentation_interval = gfx::D3DPRESENT_INTERVAL_IMMEDIATE;
-        std::string error;
-        device = gfx::GlDevice::create_headless(p, &error);
-        if (!device) {
-            std::fprintf(stderr, "no headless OpenGL 3.3 context: %s\n", error.c_str());
-            std::exit(1);
-        }
+    explicit Editor(bool recording = false) : device(make_device(recording)) {
         shell.reset();
         shell.device = device.get();
         shell.frame_time = 1.0f / 60.0f;
@@ -121,7 +129,7 @@ struct Editor {
         ui_draw_frame();
         device->end_scene();
         device->present();
-        device->finish();
+        if (auto* gl = dynamic_cast<gfx::GlDevice*>(device.get())) gl->finish();
     }
 };
 
@@ -145,12 +153,24 @@ void BM_PanelsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_PanelsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_PanelsOnlyRecording(benchmark::State& state) {
+    Editor e(true);
+    auto& recorder = static_cast<gfx::RecordingDevice&>(*e.device);
+    editor::state().preview_operator = nullptr;
+    for (auto _ : state) {
+        recorder.forget_calls();
+        e.frame();
+    }
+    frames_per_second(state);
+}
+BENCHMARK(BM_PanelsOnlyRecording)->Unit(benchmark::kMillisecond);
+
 // The preview's drawing alone in the "Render" panel's client area, no panels.
 void BM_PreviewOnly(benchmark::State& state) {
     Editor e;
     const UiPanel& render = *ui_find_panel("Render");
     const PreviewClient client{render.x + 1, render.y + 17, render.width - 2, render.height - 18};
-    gfx::GlDevice& d = *e.device;
+    auto& d = static_cast<gfx::GlDevice&>(*e.device);
     for (auto _ : state) {
         ++shell.frame_counter;
         d.set_viewport({0, 0, 1024, 768, 0.0f, 1.0f});
@@ -167,7 +187,7 @@ BENCHMARK(BM_PreviewOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareFrame(benchmark::State& state) {
     Editor e;
-    gfx::GlDevice& d = *e.device;
+    auto& d = static_cast<gfx::GlDevice&>(*e.device);
     for (auto _ : state) {
         d.clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER | gfx::D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
         d.begin_scene();

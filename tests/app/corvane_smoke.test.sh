@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the real corvane under Xvfb: the options dialog appears with its texts, "Start" is
-# clicked, the 1024x768 main window opens with the editor's panels and runs frames, and
+# clicked, the 1024x768 main window opens with the editor's panels and runs frames, real X
+# input adds a page, places a Flat from the add menu and plays it in the preview, and
 # Alt+F4 ends the program with exit code 0. Screenshots of both stages are left in the work folder.
 set -u
 build=$1
@@ -56,8 +57,29 @@ panel_shown() {  # name, title bar region, body region
 }
 panel_shown Render 60x14+34+33 300x100+60+300
 panel_shown Main 60x14+770+33 100x30+900+395
+panel_shown PageList 60x14+514+33 100x100+525+300
 read -r min max <<<"$(region "$work/main.png" 200x200+450+500)"
 awk "BEGIN{exit !($max < 0.05)}" || fail "the screen outside the panels is not black ($min $max)"
+
+# Real X input: a press is held for a few frames, as a hand holds it (the shell captures
+# the mouse while a button is down).
+press() {
+    xdotool mousemove --window "$main" "$1" "$2"; sleep 0.3
+    xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.3
+}
+key() { xdotool key --window "$main" "$1"; sleep 0.5; }
+press 523 89     # PageList: Add
+press 533 151    # the new page's button opens its grid, "OpEdit"
+press 41 489     # the grid's first cell: the insertion cursor
+key 1            # the add menu, texture operators
+key f            # Flat
+xdotool mousemove --window "$main" 60 489; sleep 0.3
+key s            # the Flat plays in "Render"
+import -window "$main" "$work/placed.png" || fail "no screenshot after placing"
+read -r min max <<<"$(region "$work/placed.png" 25x8+60+484)"
+awk "BEGIN{exit !($min > 0.8)}" || fail "no operator box in the grid's first cell ($min $max)"
+read -r min max <<<"$(region "$work/placed.png" 200x200+120+80)"
+awk "BEGIN{exit !($max < 0.05)}" || fail "the Flat's black 256x256 image is not in Render ($min $max)"
 
 xdotool windowfocus --sync "$main" 2>/dev/null
 xdotool key --clearmodifiers alt+F4

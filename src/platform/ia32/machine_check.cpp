@@ -54,7 +54,7 @@ CallResult Machine::call_checked(uint32_t entry, std::span<const CallArg> args) 
         for (size_t i = 0; i < bound_.size() && i < s.bound.size(); ++i)
             std::copy(s.bound[i].begin(), s.bound[i].end(), bound_[i].data);
         std::memcpy(host(kDataBase), s.data.data(), kDataSize);
-        std::memcpy(host(stack_top_ - kept), s.stack.data(), kept);
+        if (kept) std::memcpy(host(stack_top_ - kept), s.stack.data(), kept);
         if (host_state_.restore) host_state_.restore(s.host);
     };
     const Snapshot before = save();

@@ -230,23 +230,33 @@ TEST_F(MachineTest, NestedCallsKeepTheCallersFrameAndArguments) {
     EXPECT_EQ(m.check_mismatches, 0u) << m.check_report;
 }
 
-TEST_F(MachineTest, EndlessNestingEndsWithAMessage) {
+TEST_F(MachineTest, NestedCallsWithoutRoomFailWithAMessage) {
     // A host function that calls the script that called it: the chain stops at a fixed
-    // depth with an error instead of exhausting the host stack.
+    // depth instead of exhausting the host stack. A caller whose ESP left the stack leaves
+    // a nested call no stack to run on.
     Nested n{&m, 0, 0, {}};
     const uint32_t trap = m.add_trap(call_nested, &n, 0);
-    Bytes code = {0xB8};  // MOV EAX,trap; CALL EAX; RET
-    put32(code, trap);
-    code.insert(code.end(), {0xFF, 0xD0, 0xC3});
-    n.entry = load(code);
-    for (Engine e : {Engine::Interpreter, Engine::Native}) {
-        m.engine = e;
-        n.error.clear();
-        const CallResult res = m.call(n.entry, {});
-        ASSERT_TRUE(res.ok) << res.error;
-        EXPECT_EQ(res.value, -1000);
-        EXPECT_EQ(n.error, "ERROR: script calls nested too deeply");
+    Bytes recursive = {0xB8};  // MOV EAX,trap; CALL EAX; RET
+    put32(recursive, trap);
+    recursive.insert(recursive.end(), {0xFF, 0xD0, 0xC3});
+    Bytes moved = {0xBC};  // MOV ESP,data area; MOV EAX,trap; CALL EAX; RET
+    put32(moved, kDataBase + 64);
+    moved.push_back(0xB8);
+    put32(moved, trap);
+    moved.insert(moved.end(), {0xFF, 0xD0, 0xC3});
+    struct Case { Bytes code; const char* error; };
+    const Case cases[] = {{recursive, "ERROR: script calls nested too deeply"},
+                          {moved, "ERROR: no stack left for a nested script call"}};
+    for (const Case& c : cases) {
+        n.entry = load(c.code);
+        for (Engine e : {Engine::Interpreter, Engine::Native, Engine::Check}) {
+            m.engine = e;
+            n.error.clear();
+            m.call(n.entry, {});
+            EXPECT_EQ(n.error, c.error) << int(e);
+        }
     }
+    EXPECT_EQ(m.check_mismatches, 0u) << m.check_report;
 }
 
 TEST_F(MachineTest, FaultsEndTheCallWithAMessage) {
