@@ -79,6 +79,15 @@ int operator_serialize(Operator& op, TreeCursor cursor) {
 
 namespace {
 
+// Coordinates read from a file may be any 32-bit number: the clipboard's shifts wrap
+// around instead of overflowing, and shifting back restores them exactly.
+int32_t wrapping_add(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t wrapping_sub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
 void write_page(OperatorPage& page, TreeCursor cursor, bool selection_only) {
     int32_t mx = 0, my = 0;
     if (selection_only) {
@@ -92,11 +101,11 @@ void write_page(OperatorPage& page, TreeCursor cursor, bool selection_only) {
     int32_t k = 0;
     for (const auto& op : page.operators) {
         if (selection_only && !op->selected) continue;
-        op->x -= mx;
-        op->y -= my;
+        op->x = wrapping_sub(op->x, mx);
+        op->y = wrapping_sub(op->y, my);
         operator_serialize(*op, cursor_child(cursor, "Op", k++));
-        op->x += mx;
-        op->y += my;
+        op->x = wrapping_add(op->x, mx);
+        op->y = wrapping_add(op->y, my);
     }
 }
 
@@ -125,8 +134,8 @@ void read_page(OperatorPage& page, TreeCursor cursor, bool selection_only, LoadR
         const int dropped = operator_serialize(*op, node);
         if (report) report->dropped_animations += dropped;
         if (selection_only) {
-            op->x += page.cursor_x;
-            op->y += page.cursor_y;
+            op->x = wrapping_add(op->x, page.cursor_x);
+            op->y = wrapping_add(op->y, page.cursor_y);
             op->selected = true;
         }
     }

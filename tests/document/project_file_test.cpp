@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -213,6 +214,28 @@ TEST_F(ProjectFile, CopyAndPasteTheSelection) {
     EXPECT_EQ(q.operators[1]->y, 8);
     EXPECT_TRUE(q.operators[0]->selected && q.operators[1]->selected);
     EXPECT_EQ(q.operators[1]->state, STATE_INVALID);  // relinked: the Blur has no input
+}
+
+// Coordinates from a crafted file reach the clipboard's shifts: they wrap, never overflow,
+// and the copied operators keep their places.
+TEST_F(ProjectFile, CopyAndPasteOfExtremeCoordinatesWrap) {
+    OperatorPage& p = page();
+    Operator* low = put(p, 513, INT32_MIN, INT32_MIN);
+    Operator* high = put(p, 513, INT32_MAX, INT32_MAX);
+    low->selected = high->selected = true;
+    p.copy_selection();
+    EXPECT_EQ(low->x, INT32_MIN);
+    EXPECT_EQ(high->y, INT32_MAX);
+    int32_t x1 = 0;
+    transfer_s32({node_find_child(document().clipboard.root.get(), "Op", 1), false}, "_x", &x1, 0);
+    EXPECT_EQ(x1, -1);  // INT32_MAX - INT32_MIN, wrapped
+
+    OperatorPage& q = page(1);
+    q.cursor_x = q.cursor_y = 2;
+    q.paste();
+    ASSERT_EQ(q.operators.size(), 2u);
+    EXPECT_EQ(q.operators[0]->x, 2);
+    EXPECT_EQ(q.operators[1]->x, 1);
 }
 
 TEST_F(ProjectFile, PagesStopAtTheFirstMissingIndex) {
