@@ -33,16 +33,21 @@ constexpr Mem ctx(int offset) { return Mem{R9, kNone, 0, offset}; }
 
 uint8_t host(uint8_t guest_reg) { return kHostReg[guest_reg & 7]; }
 
-// One instruction (or a piece of one) put together in registers and on the stack: byte
-// stores straight into the code buffer would make the compiler reload the buffer's pointer
-// and length after every byte.
+// One instruction (or a piece of one) written through a local cursor: byte stores through
+// the code buffer's own pointer and length would make the compiler reload both after every
+// byte.
 struct Piece {
-    uint8_t v[16];
+    uint8_t* v;
     unsigned k = 0;
+
+    explicit Piece(uint8_t* at) : v(at) {}
 
     void u8(uint32_t x) { v[k++] = uint8_t(x); }
     void u16(uint32_t x) { u8(x); u8(x >> 8); }
-    void u32(uint32_t x) { u16(x); u16(x >> 16); }
+    void u32(uint32_t x) {
+        std::memcpy(v + k, &x, 4);  // the host is little-endian, as the guest
+        k += 4;
+    }
     void rex(bool w, uint8_t reg, uint8_t index, uint8_t base) {
         const uint8_t r = uint8_t(0x40 | (w ? 8 : 0) | (reg & 8 ? 4 : 0) | (index != kNone && (index & 8) ? 2 : 0) |
                                   (base != kNone && (base & 8) ? 1 : 0));
@@ -84,36 +89,46 @@ struct Piece {
 };
 
 // x86-64 encoding of the few forms translated code uses. Room is made once per guest
-// instruction (reserve), not per piece; a piece is copied in with a fixed-size copy.
+// instruction (reserve), not per piece.
 struct Code {
-    std::vector<uint8_t> b;
-    size_t n = 0;
+    std::unique_ptr<uint8_t[]> b;  // left unset: only the bytes below n are ever read
+    size_t size = 0, n = 0;
 
     void reserve(size_t k) {
-        if (n + k + sizeof(Piece::v) > b.size()) b.resize(std::max(2 * b.size(), n + k + sizeof(Piece::v)));
+        if (n + k <= size) return;
+        const size_t grown = std::max(2 * size, n + k);
+        std::unique_ptr<uint8_t[]> bigger(new uint8_t[grown]);
+        if (n) std::memcpy(bigger.get(), b.get(), n);
+        b = std::move(bigger);
+        size = grown;
     }
-    void put(const Piece& p) {
-        std::memcpy(&b[n], p.v, sizeof p.v);
-        n += p.k;
-    }
+    Piece piece() { return Piece(b.get() + n); }
+    void put(const Piece& p) { n += p.k; }
     void u8(uint32_t v) { b[n++] = uint8_t(v); }
     void bytes(std::initializer_list<uint8_t> list) {
         std::memcpy(&b[n], list.begin(), list.size());
         n += list.size();
     }
-    void u16(uint32_t v) { Piece p; p.u16(v); put(p); }
-    void u32(uint32_t v) { Piece p; p.u32(v); put(p); }
+    void u16(uint32_t v) {
+        Piece p = piece();
+        p.u16(v);
+        put(p);
+    }
+    void u32(uint32_t v) {
+        std::memcpy(&b[n], &v, 4);
+        n += 4;
+    }
     void u64(uint64_t v) {
         std::memcpy(&b[n], &v, 8);
         n += 8;
     }
     void rr(std::initializer_list<uint8_t> op, uint8_t reg, uint8_t rm, bool w = false, bool p66 = false) {
-        Piece p;
+        Piece p = piece();
         p.rr(op, reg, rm, w, p66);
         put(p);
     }
     void rm(std::initializer_list<uint8_t> op, uint8_t reg, Mem m, bool w = false, bool p66 = false) {
-        Piece p;
+        Piece p = piece();
         p.rm(op, reg, m, w, p66);
         put(p);
     }
@@ -122,14 +137,14 @@ struct Code {
     void mov_r32(uint8_t dst, uint8_t src) { rr({0x89}, src, dst); }
     void lea32(uint8_t dst, Mem m) { rm({0x8D}, dst, m); }
     void mov_imm32(uint8_t dst, uint32_t v) {
-        Piece p;
+        Piece p = piece();
         p.rex(false, 0, kNone, dst);
         p.u8(0xB8 | (dst & 7));
         p.u32(v);
         put(p);
     }
     void cmp_imm32(uint8_t reg, uint32_t v) {
-        Piece p;
+        Piece p = piece();
         p.rr({0x81}, 7, reg, false, false);
         p.u32(v);
         put(p);
@@ -686,6 +701,8 @@ std::unique_ptr<NativeBlock> Translator::run() {
     if (ops_.empty() || !analyse()) return nullptr;
     main_.reserve(64 * ops_.size());
     cold_.reserve(32 * ops_.size());
+    labels_.reserve(4 * ops_.size());
+    fixups_.reserve(4 * ops_.size());
     stack_range();
     if (stack_known_) stack_entry_check();
     for (size_t i = 0; i < ops_.size(); ++i) {
@@ -700,20 +717,20 @@ std::unique_ptr<NativeBlock> Translator::run() {
     }
     const size_t total = main_.n + cold_.n;
     main_.reserve(cold_.n);
-    std::vector<uint8_t>& out = main_.b;
-    std::memcpy(out.data() + main_.n, cold_.b.data(), cold_.n);
+    uint8_t* out = main_.b.get();
+    std::memcpy(out + main_.n, cold_.b.get(), cold_.n);
     auto final_of = [&](int buf, size_t at) { return buf ? main_.n + at : at; };
     for (const Fixup& f : fixups_) {
         const Label& l = labels_[size_t(f.label)];
         const size_t at = final_of(f.buf, f.at);
         const int32_t rel = int32_t(int64_t(final_of(l.buf, l.at)) - int64_t(at + 4));
-        std::memcpy(out.data() + at, &rel, 4);
+        std::memcpy(out + at, &rel, 4);
     }
     const size_t mapped = (total + kPageSize - 1) / kPageSize * kPageSize;
     // Populated at once: one call instead of a page fault per page written.
     void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (p == MAP_FAILED) return nullptr;
-    std::memcpy(p, out.data(), total);
+    std::memcpy(p, out, total);
     if (mprotect(p, mapped, PROT_READ | PROT_EXEC) != 0) {
         munmap(p, mapped);
         return nullptr;
