@@ -1,6 +1,7 @@
 #include "document/linking.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -90,18 +91,28 @@ void gather_inputs(const RowIndex& index, const Cell& r, std::vector<uint32_t>& 
     const auto end = index.cells.begin() + row->end;
     auto it = std::lower_bound(index.cells.begin() + row->begin, end, low,
                                [](const Cell& c, int64_t x) { return c.x < x; });
-    for (; it != end && it->x < high; ++it)
-        if (r.x < it->x + it->width) out.push_back(it->index);
-    std::sort(out.begin(), out.end());
+    for (; it != end && it->x < high; ++it) {
+        if (it->x + it->width <= r.x) continue;
+        // Few candidates: insertion by list index.
+        out.push_back(it->index);
+        for (size_t j = out.size() - 1; j > 0 && out[j - 1] > out[j]; --j) std::swap(out[j - 1], out[j]);
+    }
 }
 
-// Operators are scattered over the heap; fetching the next ones while linking this one
-// keeps large documents from waiting on memory.
+// Operators are scattered over the heap; fetching the next ones while working on this one
+// keeps large documents from waiting on memory. Only the lines linking touches are
+// fetched: the head (position, kind, state, the name's first byte), the first inputs and
+// the block's head with its first inputs.
 constexpr size_t kPrefetchAhead = 12;
-void prefetch_operator(const std::vector<std::unique_ptr<Operator>>& ops, size_t i) {
+void prefetch_head(const std::vector<std::unique_ptr<Operator>>& ops, size_t i) {
+    if (i < ops.size()) __builtin_prefetch(ops[i].get());
+}
+void prefetch_links(const std::vector<std::unique_ptr<Operator>>& ops, size_t i) {
     if (i >= ops.size()) return;
-    const char* p = reinterpret_cast<const char*>(ops[i].get());
-    for (size_t line = 0; line < sizeof(Operator); line += 64) __builtin_prefetch(p + line);
+    const Operator& op = *ops[i];
+    __builtin_prefetch(&op);
+    __builtin_prefetch(&op.inputs[0]);
+    __builtin_prefetch(&op.block.input_count);
 }
 
 struct PendingLoad {
@@ -109,31 +120,43 @@ struct PendingLoad {
     uint32_t page;
 };
 
-// Buffers that linking every page reuses, and the Loads left until every name is known.
+// What linking keeps from one relink to the next (so that a warm relink allocates nothing):
+// every page's cells in list order, the buffers of the page being linked, and the Loads.
 struct LinkScratch {
+    std::vector<Cell> cells;
+    std::vector<size_t> page_cells;  // first cell of each page, and the end
     RowIndex rows;
     std::vector<uint32_t> candidates;
     std::vector<PendingLoad> loads;
+    std::vector<size_t> page_loads;  // first Load of each page, and the end
 };
 
-// Gathers the inputs of every operator of the page but the Loads, which it lists, and
-// adds the page's names to the index.
-void link_page(OperatorPage& page, uint32_t page_number, NameIndex& names, LinkScratch& scratch) {
+// Resets the page's operators, notes where they sit, lists its Loads and indexes its names.
+void survey_page(const OperatorPage& page, uint32_t page_number, NameIndex& names, LinkScratch& scratch) {
     const auto& ops = page.operators;
-    RowIndex& index = scratch.rows;
-    index.unsorted.resize(ops.size());
+    scratch.page_cells.push_back(scratch.cells.size());
+    scratch.page_loads.push_back(scratch.loads.size());
     for (uint32_t i = 0; i < ops.size(); ++i) {
-        prefetch_operator(ops, i + kPrefetchAhead);
+        prefetch_head(ops, i + kPrefetchAhead);
         Operator& r = *ops[i];
-        index.unsorted[i] = {r.y, r.x, r.width, i};
+        scratch.cells.push_back({r.y, r.x, r.width, i});
         r.input_count = 0;
         r.state = STATE_UNVALIDATED;
         if (r.kind & KIND_LOAD) scratch.loads.push_back({&r, page_number});
         else names.add(r, page_number);
     }
+}
+
+// Gathers the inputs of every operator of the page but the Loads.
+void link_page(OperatorPage& page, uint32_t page_number, LinkScratch& scratch) {
+    const auto& ops = page.operators;
+    RowIndex& index = scratch.rows;
+    index.unsorted.assign(scratch.cells.begin() + std::ptrdiff_t(scratch.page_cells[page_number]),
+                          scratch.cells.begin() + std::ptrdiff_t(scratch.page_cells[page_number + 1]));
     index_rows(index);
     std::vector<uint32_t>& candidates = scratch.candidates;
     for (uint32_t i = 0; i < ops.size(); ++i) {
+        prefetch_links(ops, i + kPrefetchAhead);
         Operator& r = *ops[i];
         if (r.kind & KIND_LOAD) continue;
         gather_inputs(index, index.unsorted[i], candidates);
@@ -145,16 +168,22 @@ void link_page(OperatorPage& page, uint32_t page_number, NameIndex& names, LinkS
     }
 }
 
-void link_loads(const NameIndex& names, const std::vector<PendingLoad>& loads) {
-    for (const PendingLoad& load : loads) {
-        Operator& r = *load.op;
-        if (Operator* t = names.find(r.name, load.page)) {
+// Links the page's Loads to the operators they name; true when none of them names an
+// operator on a later page.
+bool link_loads(const NameIndex& names, const LinkScratch& scratch, uint32_t page_number) {
+    bool earlier = true;
+    for (size_t l = scratch.page_loads[page_number]; l < scratch.page_loads[page_number + 1]; ++l) {
+        Operator& r = *scratch.loads[l].op;
+        uint32_t target_page = 0;
+        if (Operator* t = names.find(r.name, page_number, &target_page)) {
             r.inputs[0] = t;
             r.input_count = 1;
+            earlier = earlier && target_page <= page_number;
         } else {
             r.state = STATE_INVALID;
         }
     }
+    return earlier;
 }
 
 }  // namespace
@@ -197,18 +226,40 @@ bool validate_at(Operator& op, int depth) {
 
 bool validate(Operator& op) { return validate_at(op, 0); }
 
+// Operators are validated page by page in list order. Validation only reaches other pages
+// through Loads, so a page whose Loads name operators on pages up to its own is validated as
+// soon as it is linked, while its operators are still in the cache; once a page names a
+// later one, the rest wait until every page is linked, which keeps the order (and so every
+// depth a chain is first reached at) the same.
 void relink_document() {
     auto& pages = document().pages;
-    NameIndex names;
-    LinkScratch scratch;
-    for (uint32_t p = 0; p < pages.size(); ++p) link_page(*pages[p], p, names, scratch);
+    // Kept from one relink to the next, so that relinking allocates nothing once warm.
+    static NameIndex names;
+    static LinkScratch scratch;
+    names.clear();
+    scratch.cells.clear();
+    scratch.page_cells.clear();
+    scratch.loads.clear();
+    scratch.page_loads.clear();
+    for (uint32_t p = 0; p < pages.size(); ++p) survey_page(*pages[p], p, names, scratch);
+    scratch.page_cells.push_back(scratch.cells.size());
+    scratch.page_loads.push_back(scratch.loads.size());
     names.sort();
-    link_loads(names, scratch.loads);
-    for (const auto& page : pages)
-        for (size_t i = 0; i < page->operators.size(); ++i) {
-            prefetch_operator(page->operators, i + kPrefetchAhead);
-            validate(*page->operators[i]);
+    auto validate_page = [](const OperatorPage& page) {
+        for (size_t i = 0; i < page.operators.size(); ++i) {
+            prefetch_links(page.operators, i + kPrefetchAhead);
+            validate(*page.operators[i]);
         }
+    };
+    uint32_t validated = 0;
+    for (uint32_t p = 0; p < pages.size(); ++p) {
+        link_page(*pages[p], p, scratch);
+        if (link_loads(names, scratch, p) && validated == p) {
+            validate_page(*pages[p]);
+            ++validated;
+        }
+    }
+    for (uint32_t p = validated; p < pages.size(); ++p) validate_page(*pages[p]);
 }
 
 bool link_inputs(Operator& op, uint32_t category) {

@@ -21,7 +21,7 @@ struct NameIndex::ByNamePage {
 };
 
 void NameIndex::rebuild(const DocumentState& doc) {
-    entries_.clear();
+    clear();
     for (uint32_t p = 0; p < doc.pages.size(); ++p)
         for (const auto& op : doc.pages[p]->operators) add(*op, p);
     sort();
@@ -38,17 +38,22 @@ void NameIndex::sort() {
     });
 }
 
-Operator* NameIndex::find(const char* text, uint32_t page_number) const {
+Operator* NameIndex::find(const char* text, uint32_t page_number, uint32_t* target_page) const {
     if (!text || !*text) return nullptr;
     const std::string_view name = without_dot(text);
+    const Entry* found = nullptr;
     if (name.starts_with(':')) {
         // The last match in document order: the last page with one wins.
         const auto end = std::upper_bound(entries_.begin(), entries_.end(), name,
                                           [](std::string_view n, const Entry& e) { return n < e.name; });
-        return end != entries_.begin() && std::prev(end)->name == name ? std::prev(end)->op : nullptr;
+        if (end != entries_.begin() && std::prev(end)->name == name) found = &*std::prev(end);
+    } else {
+        // A local name loses a second leading '.', as the page's own search strips one more.
+        const Key key{without_dot(name.data()), page_number};
+        const auto range = std::equal_range(entries_.begin(), entries_.end(), key, ByNamePage{});
+        if (range.second - range.first == 1) found = &*range.first;
     }
-    // A local name loses a second leading '.', as the page's own search strips one more.
-    const Key key{without_dot(name.data()), page_number};
-    const auto range = std::equal_range(entries_.begin(), entries_.end(), key, ByNamePage{});
-    return range.second - range.first == 1 ? range.first->op : nullptr;
+    if (!found) return nullptr;
+    if (target_page) *target_page = found->page;
+    return found->op;
 }

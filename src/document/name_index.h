@@ -13,11 +13,13 @@ public:
     // Indexes the document's pages as they are now; valid until an operator is added,
     // removed or renamed, or a page is added or removed.
     void rebuild(const DocumentState& doc);
+    void clear() { entries_.clear(); }
     // The same built in steps: add every operator, page by page in list order, then sort.
     void add(Operator& op, uint32_t page_number);
     void sort();
-    // What find_operator(text, page) answers, page being the document's page page_number.
-    Operator* find(const char* text, uint32_t page_number) const;
+    // What find_operator(text, page) answers, page being the document's page page_number;
+    // target_page, when given, receives the page number of the operator found.
+    Operator* find(const char* text, uint32_t page_number, uint32_t* target_page = nullptr) const;
 
 private:
     struct Entry {

@@ -20,7 +20,7 @@ void write_default(uint8_t* slot, uint32_t type, uint32_t def) {
 
 }  // namespace
 
-Operator::Operator(const OperatorType& t) : type(t), kind(t.kind), descriptors(t.descriptors), block(*this) {
+Operator::Operator(const OperatorType& t) : type(t), kind(t.kind), block(*this), descriptors(t.descriptors) {
     block.type_code = t.type_code;
     if (t.create_extra) extra.reset(t.create_extra());
     layout_parameters(*this);

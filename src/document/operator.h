@@ -56,15 +56,16 @@ public:
     // Computes the operator's result from its inputs and runtime parameters.
     void compute();
 
+    // What linking reads and writes comes first, within one cache line with the first inputs.
     Operator& op;
-    ParameterBlock* inputs[kMaxInputs] = {};
     int32_t input_count = 0;
     uint32_t type_code = 0;
+    uint32_t flags = BLOCK_CHANGED;
+    ParameterBlock* inputs[kMaxInputs] = {};
     uint8_t* data = nullptr;           // runtime area, or null
     const uint8_t* layout = nullptr;   // layout string of `data`, ended by LC_END
     AnimationEntry anims[kMaxAnimations] = {};
     int32_t anim_count = 0;
-    uint32_t flags = BLOCK_CHANGED;
 };
 
 struct OperatorDisplay {
@@ -86,20 +87,23 @@ public:
     ParameterBlock* get_block() { return &block; }
     void serialize_params(TreeCursor cursor);
 
+    // Relinking a large document waits on memory: what it touches sits in as few cache
+    // lines as possible (the fields up to the name's first byte, the first inputs, the
+    // block's head).
     const OperatorType& type;
-    char name[kNameSize] = {};
     int32_t x = 0, y = 0, width = 4;
-    bool selected = false;
-    Operator* inputs[kMaxInputs] = {};
     int32_t input_count = 0;
-    uint8_t state = STATE_UNVALIDATED;
     // Length of the longest chain of inputs below a valid operator (itself included), so
     // that evaluation never nests deeper than validation allows.
     int32_t link_depth = 0;
-    uint8_t* values = nullptr;  // edit area, or null
     uint32_t kind = 0;
-    const ParamDescriptor* descriptors = nullptr;
+    uint8_t state = STATE_UNVALIDATED;
+    bool selected = false;
+    char name[kNameSize] = {};
+    Operator* inputs[kMaxInputs] = {};
     ParameterBlock block;
+    uint8_t* values = nullptr;  // edit area, or null
+    const ParamDescriptor* descriptors = nullptr;
     std::unique_ptr<OperatorExtra> extra;  // made by the type's create_extra
 
     std::vector<uint8_t> edit_area;

@@ -11,14 +11,15 @@ namespace editor {
 
 namespace {
 
-bool spans_meet(int32_t x0, int32_t w0, int32_t x1, int32_t w1) { return x0 < x1 + w1 && x1 < x0 + w0; }
+// In 64 bits: an operator read from a file may stand anywhere an int32 reaches.
+bool spans_meet(int64_t x0, int64_t w0, int64_t x1, int64_t w1) { return x0 < x1 + w1 && x1 < x0 + w0; }
 
 // Where a selected operator goes under the view's drag.
 struct Place {
-    int32_t x, y, width;
+    int64_t x, y, width;
 };
 Place dragged(const Operator& op, const PageView& v) {
-    return {op.x + v.drag[0], op.y + v.drag[1], op.width + v.drag[2]};
+    return {int64_t(op.x) + v.drag[0], int64_t(op.y) + v.drag[1], int64_t(op.width) + v.drag[2]};
 }
 
 bool drag_fits(const OperatorPage& page, const Operator& op, const PageView& v) {
@@ -39,11 +40,11 @@ bool drag_fits(const OperatorPage& page, const Operator& op, const PageView& v) 
 
 }  // namespace
 
-bool cells_usable(int32_t x, int32_t y, int32_t width) {
-    return x >= 0 && y >= 0 && y <= kGridCells - 2 && width >= 2 && int64_t(x) + width <= kGridCells - 1;
+bool cells_usable(int64_t x, int64_t y, int64_t width) {
+    return x >= 0 && y >= 0 && y <= kGridCells - 2 && width >= 2 && x + width <= kGridCells - 1;
 }
 
-bool row_taken(const OperatorPage& page, const Operator* self, int32_t x, int32_t y, int32_t width) {
+bool row_taken(const OperatorPage& page, const Operator* self, int64_t x, int64_t y, int64_t width) {
     return std::any_of(page.operators.begin(), page.operators.end(), [&](const auto& op) {
         return op.get() != self && op->y == y && spans_meet(op->x, op->width, x, width);
     });
@@ -66,7 +67,7 @@ void select_rectangle(OperatorPage& page) {
     if (s[0] > s[2]) std::swap(s[0], s[2]);
     if (s[1] > s[3]) std::swap(s[1], s[3]);
     for (const auto& op : page.operators)
-        op->selected = op->y >= s[1] && op->y <= s[3] && spans_meet(op->x, op->width, s[0], s[2] - s[0] + 1);
+        op->selected = op->y >= s[1] && op->y <= s[3] && spans_meet(op->x, op->width, s[0], int64_t(s[2]) - s[0] + 1);
 }
 
 bool apply_drag(OperatorPage& page) {
@@ -76,11 +77,11 @@ bool apply_drag(OperatorPage& page) {
     for (const auto& op : page.operators)
         if (op->selected) {
             const Place p = dragged(*op, v);
-            op->x = p.x;
-            op->y = p.y;
-            op->width = p.width;
+            op->x = int32_t(p.x);  // inside the grid: checked above
+            op->y = int32_t(p.y);
+            op->width = int32_t(p.width);
         }
-    scroll_to_cell(v.selection[0] + v.drag[0] + v.drag[2], v.selection[1] + v.drag[1]);
+    scroll_to_cell(int64_t(v.selection[0]) + v.drag[0] + v.drag[2], int64_t(v.selection[1]) + v.drag[1]);
     relink_document();
     return true;
 }
@@ -92,11 +93,12 @@ void set_selection_width(OperatorPage& page, int32_t width) {
     relink_document();
 }
 
-void scroll_to_cell(int32_t cx, int32_t cy) {
+void scroll_to_cell(int64_t cx, int64_t cy) {
     const UiLayout& l = ui_state().layout;
     UiPanel* panel = l.panel;
     if (!panel) return;
-    const int32_t px = cx * kCellPixels, py = cy * kCellPixels;
+    const int32_t px = int32_t(std::clamp<int64_t>(cx, 0, kGridCells - 1)) * kCellPixels;
+    const int32_t py = int32_t(std::clamp<int64_t>(cy, 0, kGridCells - 1)) * kCellPixels;
     if (px + kCellPixels > panel->scroll_x + l.client_width) panel->scroll_x = px + kCellPixels - l.client_width;
     if (py + kCellPixels > panel->scroll_y + l.client_height) panel->scroll_y = py + kCellPixels - l.client_height;
     if (px < panel->scroll_x) panel->scroll_x = px;

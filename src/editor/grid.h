@@ -15,10 +15,11 @@ namespace editor {
 constexpr int32_t kCellPixels = 16;
 constexpr int32_t kGridCells = 80;
 
-// Inside the usable cells (rows 0..78, columns 0..78)?
-bool cells_usable(int32_t x, int32_t y, int32_t width);
+// Inside the usable cells (rows 0..78, columns 0..78)? In 64 bits, so that places read
+// from a file and moved by a drag cannot overflow.
+bool cells_usable(int64_t x, int64_t y, int64_t width);
 // Does [x, x + width) in row y meet any operator of the page other than `self`?
-bool row_taken(const OperatorPage& page, const Operator* self, int32_t x, int32_t y, int32_t width);
+bool row_taken(const OperatorPage& page, const Operator* self, int64_t x, int64_t y, int64_t width);
 
 // Puts op (already appended to the page) at the cursor. If it fits, the cursor moves one
 // row down, so that the next operator takes this one as its input; otherwise op is
@@ -38,9 +39,10 @@ bool apply_drag(OperatorPage& page);
 // Gives every selected operator the width where it fits; the others keep theirs.
 void set_selection_width(OperatorPage& page, int32_t width);
 
-// Scrolls the panel being drawn just enough to show the cell and, when no mouse button is
-// held, puts the mouse on the cell's centre. Outside a panel body it does nothing.
-void scroll_to_cell(int32_t cx, int32_t cy);
+// Scrolls the panel being drawn just enough to show the cell (taken into the grid) and,
+// when no mouse button is held, puts the mouse on the cell's centre. Outside a panel body
+// it does nothing.
+void scroll_to_cell(int64_t cx, int64_t cy);
 
 // One cell per 12 pixels of accumulated mouse motion (over 5 one way, under -6 the
 // other); the remainder stays in `motion`. Returns the cells.

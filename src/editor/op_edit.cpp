@@ -33,12 +33,27 @@ struct Grid {
 
 int32_t mouse_cell(int32_t pixel, int32_t origin) { return (pixel - origin) / kCell; }
 
+// The pixels of `width` cells from (x, y): left, top, and the right end (exclusive). An
+// operator read from a file may stand at any int32 cell, so the pixels are kept in a range
+// the drawing handles; what lies that far away is clipped anyway.
+struct Span {
+    int32_t left, top, right;
+};
+constexpr int64_t kFar = 1 << 20;
+Span cells_span(const Grid& g, int64_t x, int64_t y, int64_t width) {
+    auto pixel = [](int32_t origin, int64_t cells) {
+        return int32_t(std::clamp<int64_t>(origin + kCell * std::clamp<int64_t>(cells, -kFar, kFar), -kFar, kFar));
+    };
+    return {pixel(g.ox, x), pixel(g.oy, y), pixel(g.ox, x + width)};
+}
+
 void draw_operator(const Grid& g, const Operator& op) {
     OperatorDisplay d;
     op.describe(d);
-    const int32_t x = g.ox + kCell * op.x, y = g.oy + kCell * op.y, w = kCell * op.width - 1;
+    const Span b = cells_span(g, op.x, op.y, op.width);
+    const int32_t x = b.left, y = b.top, w = b.right - b.left - 1;
     draw_box(x, y, w, kCell - 1, d.colour, d.text, op.selected, false);
-    const int32_t grip = g.ox + kCell * (op.x + op.width) - 9;
+    const int32_t grip = b.right - 9;
     draw_line(grip, y, grip, y + kCell - 1, kBlack);
     if (d.flags & 1) {
         draw_line(x, y, x + w - 1, y, kRed);
@@ -52,7 +67,8 @@ void draw_operator(const Grid& g, const Operator& op) {
 // A press or key over an operator's box.
 void operator_input(Grid& g, Operator& op) {
     const UiInput& in = ui_state().input;
-    const int32_t x = g.ox + kCell * op.x, y = g.oy + kCell * op.y, w = kCell * op.width - 1;
+    const Span b = cells_span(g, op.x, op.y, op.width);
+    const int32_t x = b.left, y = b.top, w = b.right - b.left - 1;
     if (!ui_mouse_in(x, y, x + w - 1, y + kCell - 2)) return;
     if ((in.buttons & 1) && g.view.drag_mode == kNoDrag) {
         int32_t* s = g.view.selection;
@@ -71,15 +87,16 @@ void operator_input(Grid& g, Operator& op) {
 }
 
 // Outlines of the selection at its would-be place; no selected operator may shrink
-// below 2 cells.
+// below 2 cells. No drag that stays on the grid widens by more than the grid, so the
+// raise stops there (an operator read from a file may have any width).
 void draw_drag(const Grid& g) {
     int32_t* d = g.view.drag;
     for (const auto& op : g.page.operators)
-        if (op->selected) d[2] = std::max(d[2], 2 - op->width);
+        if (op->selected) d[2] = int32_t(std::min<int64_t>(std::max<int64_t>(d[2], 2 - int64_t(op->width)), 2 * kGridCells));
     for (const auto& op : g.page.operators) {
         if (!op->selected) continue;
-        const int32_t x = g.ox + kCell * (op->x + d[0]), y = g.oy + kCell * (op->y + d[1]);
-        draw_rect(x, y, x + kCell * (op->width + d[2]) - 2, y + kCell - 2, kBlue);
+        const Span b = cells_span(g, int64_t(op->x) + d[0], int64_t(op->y) + d[1], int64_t(op->width) + d[2]);
+        draw_rect(b.left, b.top, b.right - 2, b.top + kCell - 2, kBlue);
     }
 }
 
@@ -121,12 +138,12 @@ void drag_input(Grid& g) {
     case kMove:
         d[0] += take_cells(shell.mouse_dx);
         d[1] += take_cells(shell.mouse_dy);
-        scroll_to_cell(s[0] + d[0] + d[2], s[1] + d[1]);
+        scroll_to_cell(int64_t(s[0]) + d[0] + d[2], int64_t(s[1]) + d[1]);
         break;
     case kResize:
         d[2] += take_cells(shell.mouse_dx);
         shell.mouse_dy = 0;
-        scroll_to_cell(s[0] + d[0] + d[2], s[1] + d[1]);
+        scroll_to_cell(int64_t(s[0]) + d[0] + d[2], int64_t(s[1]) + d[1]);
         break;
     default: break;
     }

@@ -56,8 +56,15 @@ void page_list_panel(void* user_data, int mode, int) {
         selected = nullptr;
     }
     ui_new_line();
-    if (action("Move up", selected && at > 0, acted)) std::swap(pages[at], pages[at - 1]);
-    if (action("Move down", selected && at + 1 < pages.size(), acted)) std::swap(pages[at], pages[at + 1]);
+    // The page order decides which page's global name a Load finds.
+    if (action("Move up", selected && at > 0, acted)) {
+        std::swap(pages[at], pages[at - 1]);
+        relink_document();
+    }
+    if (action("Move down", selected && at + 1 < pages.size(), acted)) {
+        std::swap(pages[at], pages[at + 1]);
+        relink_document();
+    }
     ui_new_line();
     if (!selected || acted)
         ui_label("No page selected", kWide);

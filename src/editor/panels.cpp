@@ -21,7 +21,10 @@ void forget_page(OperatorPage* page) {
 
 void open_params_panel(Operator* op) { ui_open_panel(op, params_panel, "OpParams", nullptr, nullptr); }
 
-void open_add_panel(OperatorPage* page) { ui_open_panel(page, add_menu_panel, "AddOp", nullptr, nullptr); }
+// Modal from the moment it opens, so that the keys of the next frame already go to it.
+void open_add_panel(OperatorPage* page) {
+    if (UiPanel* menu = ui_open_panel(page, add_menu_panel, "AddOp", nullptr, nullptr)) menu->on_top = menu->modal = true;
+}
 
 }  // namespace
 

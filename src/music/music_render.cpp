@@ -3,10 +3,10 @@
 #include "music/embedded_song.h"
 #include "music/sequencer.h"
 #include "music/synth.h"
+#include "music/thread_choice.h"
 #include "music/worker_pair.h"
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -16,41 +16,6 @@ int16_t music_sample(float x) {
     const float clamped = std::clamp(x, -2.0f, 2.0f);
     return static_cast<int16_t>(static_cast<int32_t>(clamped * 16000.0f));
 }
-
-namespace {
-
-// Two threads help only while both get a core: on a busy machine, waiting for the helper
-// can cost more than it saves. So the automatic choice times one chunk of blocks each way
-// every kPeriod chunks and renders the rest of the period the faster way; every way gives
-// the same samples.
-class ThreadChoice {
-public:
-    ThreadChoice(WorkerPair* helper, bool automatic) : helper_(helper), automatic_(automatic) {}
-
-    // The helper for the chunk starting now, or null for one thread.
-    WorkerPair* next_chunk() {
-        const auto now = std::chrono::steady_clock::now();
-        const int phase = chunk_++ % kPeriod;
-        if (phase == 1) alone_ = now - start_;
-        if (phase == 2) use_helper_ = now - start_ < alone_;
-        start_ = now;
-        if (!helper_ || !automatic_) return helper_;
-        if (phase == 0) return nullptr;
-        if (phase == 1) return helper_;
-        return use_helper_ ? helper_ : nullptr;
-    }
-
-private:
-    static constexpr int kPeriod = 32;
-    WorkerPair* helper_;
-    bool automatic_;
-    int chunk_ = 0;
-    bool use_helper_ = true;
-    std::chrono::steady_clock::time_point start_;
-    std::chrono::steady_clock::duration alone_{};
-};
-
-}  // namespace
 
 void music_render_song(const SongData& song, const ProgressFn& progress, int32_t blocks, int threads) {
     std::vector<int16_t>& pcm = music_pcm();
@@ -74,7 +39,7 @@ void music_render_song(const SongData& song, const ProgressFn& progress, int32_t
         if (i % kBlocksPerTick == 0) sequencer_tick();
         if (i % kProgressBlocks == 0) {
             if (progress) progress(static_cast<double>(i) / blocks);
-            chunk_helper = choice.next_chunk();
+            chunk_helper = choice.next_chunk(ThreadChoice::Clock::now());
         }
         synth_render_block(out, chunk_helper);
         int16_t* to = pcm.data() + static_cast<size_t>(i) * 2 * kBlockFrames;

@@ -142,6 +142,7 @@ bool read_values(StreamReader& in, std::span<const ExportedScript> scripts, Oper
     for (size_t at = 0; block.layout[at] != LC_END;) {
         const uint8_t code = block.layout[at];
         if (at + element_size(code) > size) break;
+        if (code <= LC_BYTE_PLAIN && !values) return error = "values for an operator without an edit area", false;
         bool ok = true;
         switch (code) {
         case LC_FLOAT: { uint16_t v; ok = in.u16(Stream::Flt16_0, v) && (std::memcpy(values + at, &v, 2), true); break; }

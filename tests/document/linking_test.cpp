@@ -69,6 +69,20 @@ TEST_F(Linking, LoadFindsGlobalNamesOnAnyPageAndLocalOnlyIfUnique) {
     EXPECT_EQ(local_load->state, STATE_INVALID);  // ambiguous
 }
 
+// A Load may name an operator on a later page: that operator's inputs must be gathered
+// again before the Load is checked.
+TEST_F(Linking, LoadOfALaterPageSeesThatPageRelinked) {
+    Operator* load = put(page(0), -1, 0, 0, 4, ":later");
+    Operator* flat = put(page(1), 513, 0, 0);
+    Operator* blur = put(page(1), 521, 0, 1, 4, ":later");
+    relink_document();
+    EXPECT_EQ(load->state, STATE_VALID);
+    flat->x = 50;  // the Blur loses its input
+    relink_document();
+    EXPECT_EQ(blur->state, STATE_INVALID);
+    EXPECT_EQ(load->state, STATE_INVALID);
+}
+
 TEST_F(Linking, ACycleThroughALoadIsInvalid) {
     OperatorPage& p = page();
     Operator* load = put(p, -1, 0, 0, 4, "b");

@@ -136,7 +136,7 @@ TEST_F(EndToEnd, BuildPlaySaveLoad) {
     const UiPanel* edit = ui_find_panel("TextEdit");
     ASSERT_NE(edit, nullptr);
     frame({.x = edit->x + 100, .y = edit->y + 100});
-    type_text("clear(7, 0);\ngather(0, 0);\ncamera(0, 0);\nfirst_light(0, 0);\nrender(0, -1);\nreturn 2;");
+    type_text("()\nclear(7, 0);\ngather(0, 0);\ncamera(0, 0);\nfirst_light(0, 0);\nrender(0, -1);\nreturn 2;");
     click(kParamsLeft + 128 + 10, kParamsTop + 3 * 16 + 8);  // "Compile"
     ASSERT_NE(slot_pointer(params<EngineParams>(engine->block).code), nullptr) << "the script did not compile";
 

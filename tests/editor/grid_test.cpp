@@ -162,6 +162,29 @@ TEST_F(GridTest, AWidthKeyWidensOnlyTheSelectedOperatorsThatFit) {
     }
 }
 
+// Places read from a file may be any int32: they are refused, never overflowed.
+TEST_F(GridTest, OperatorsAtExtremePlacesAreRefusedSafely) {
+    const Box extremes[] = {
+        {INT32_MAX - 1, 0, INT32_MAX}, {INT32_MIN, 0, INT32_MAX}, {0, INT32_MAX, 4}, {10, 0, INT32_MIN}, {20, 0, -4},
+    };
+    for (const Box& b : extremes) put(513, b.x, b.y, b.width, true);
+    const std::vector<Box> before = boxes();
+    view().drag_mode = 3;
+    view().drag[0] = 1;
+    EXPECT_FALSE(apply_drag(*page));
+    view().drag_mode = 4;
+    view().drag[0] = 0;
+    view().drag[2] = 2;
+    EXPECT_FALSE(apply_drag(*page));
+    EXPECT_EQ(boxes(), before);
+    set_selection_width(*page, 8);  // only the last two stand where a width of 8 fits
+    EXPECT_EQ(boxes(), (std::vector<Box>{before[0], before[1], before[2], {10, 0, 8}, {20, 0, 8}}));
+    int32_t* s = view().selection;
+    s[0] = 0, s[1] = 0, s[2] = 79, s[3] = 79;
+    select_rectangle(*page);
+    EXPECT_EQ(selection(), (std::vector<bool>{false, false, false, true, true}));
+}
+
 TEST_F(GridTest, MouseMotionBecomesOneCellPer12PixelsKeepingTheRest) {
     struct Case {
         int32_t motion, cells, rest;

@@ -173,6 +173,14 @@ TEST_F(OpEditTest, NumberKeysAndAOpenTheAddMenu) {
     }
 }
 
+// The letter typed in the very next frame goes to the menu, not to the grid.
+TEST_F(OpEditTest, TheAddMenuTakesTheKeysFromTheFrameAfterItOpens) {
+    put(513, 10, 2, 6, true);
+    press_key('1');
+    press_key('F');
+    EXPECT_EQ(boxes(), (std::vector<Box>{{10, 2, 6}, {0, 0, 4}}));
+}
+
 TEST_F(OpEditTest, KeysNeedTheFocusAndOthersAreLeft) {
     put(513, 10, 2, 6, true);
     ui.frame({.x = 2, .y = 2, .key = 'D'});  // the mouse away from the grid
@@ -196,6 +204,19 @@ TEST_F(OpEditTest, InvalidOperatorsAreMarkedAndCommentsShowTheirLines) {
     const float x = kGridLeft + 160 - 2, y = kGridTop + 32;
     EXPECT_GE(ui_test::glyphs_in(device, kBlack, x, y, x + 96, y + 12), 5u);
     EXPECT_GE(ui_test::glyphs_in(device, kBlack, x, y + 12, x + 96, y + 24), 6u);
+}
+
+// Drawn, pressed and dragged without overflowing (the sanitizer build checks).
+TEST_F(OpEditTest, OperatorsAtExtremePlacesAreDrawnAndDraggedSafely) {
+    put(513, INT32_MAX - 1, 0, INT32_MAX, true);
+    put(513, INT32_MIN, 0, INT32_MAX, true);
+    put(513, 10, 0, INT32_MIN, true);
+    put(513, 2, 1, 4, true);
+    ui.frame({.x = cell_x(3), .y = cell_y(1), .press = 1});
+    ui.frame({.dx = 12});
+    ui.frame();
+    ui.frame({.release = 1});
+    EXPECT_EQ(boxes()[3], (Box{2, 1, 4}));  // the others cannot move: nothing moves
 }
 
 TEST_F(OpEditTest, MovingShowsBlueOutlinesAtTheNewPlace) {

@@ -73,6 +73,24 @@ TEST_F(PageListTest, MovingStopsAtTheEnds) {
     }
 }
 
+// A global name on two pages: a Load takes the one on the later page.
+TEST_F(PageListTest, MovingAPageRelinksGlobalNames) {
+    OperatorPage* first = document().pages[0].get();
+    OperatorPage* second = document().pages[1].get();
+    Operator* flat = first->add(std::unique_ptr<Operator>(create_operator(513)));
+    Operator* glow = second->add(std::unique_ptr<Operator>(create_operator(515)));
+    Operator* load = first->add(std::unique_ptr<Operator>(create_operator(-1)));
+    flat->set_name(":tex");
+    glow->set_name(":tex");
+    load->set_name(":tex");
+    load->y = 5;
+    relink_document();
+    EXPECT_EQ(load->inputs[0], glow);
+    ui.click(kListLeft + 64, page_y(1));
+    ui.click(kAdd, kMoveY);
+    EXPECT_EQ(load->inputs[0], flat);
+}
+
 TEST_F(PageListTest, RemovingAPageDropsItsOperatorsAndEveryPanelOnIt) {
     OperatorPage* second = document().pages[1].get();
     Operator* op = second->add(std::unique_ptr<Operator>(create_operator(513)));

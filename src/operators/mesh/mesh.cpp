@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include <immintrin.h>
+
 namespace {
 
 bool complete(const Mesh& m) { return m.positions && m.remap && m.uvs && m.triangles; }
@@ -16,14 +18,6 @@ void append(Mesh& out, const Mesh& r, int32_t vbase, int32_t tbase) {
     for (int32_t i = 0; i < r.vertex_count; ++i) remap[i] = r.remap[i] + vbase;
     int32_t* tris = &out.triangles[3 * int64_t(tbase)];
     for (int64_t i = 0; i < 3 * int64_t(r.triangle_count); ++i) tris[i] = r.triangles[i] + vbase;
-}
-
-inline void normalise(float* v) {
-    const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    const float inv = len == 0.0f ? 0.0f : 1.0f / len;
-    v[0] *= inv;
-    v[1] *= inv;
-    v[2] *= inv;
 }
 
 template <typename Get>
@@ -117,25 +111,106 @@ void mesh_concat(std::span<const Mesh* const> records, Mesh& out) {
     concat(records.size(), [&](size_t i) -> const Mesh& { return *records[i]; }, out);
 }
 
+// Face normals are worked out four triangles at a time (lane k holds triangle t + k) with
+// the same operations in the same order as one triangle at a time, so the sums are the
+// same bits; they are then added in triangle order to per-vertex sums padded to four floats.
+namespace {
+
+struct Corners {
+    __m128 x, y, z;  // one triangle per lane
+};
+
+// (x, y, z, any): one load when the positions go on past the vertex, two for the last.
+inline __m128 point(const float* p, int32_t v, int32_t vertices) {
+    const float* at = p + 3 * int64_t(v);
+    if (v + 1 < vertices) return _mm_loadu_ps(at);
+    return _mm_movelh_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(at))), _mm_load_ss(at + 2));
+}
+
+inline Corners corners(const float* p, const int32_t* v, int32_t n) {
+    __m128 r0 = point(p, v[0], n), r1 = point(p, v[1], n), r2 = point(p, v[2], n), r3 = point(p, v[3], n);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    return {r0, r1, r2};
+}
+
+inline void normalise4(__m128& x, __m128& y, __m128& z) {
+    const __m128 len = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+    const __m128 inv = _mm_andnot_ps(_mm_cmpeq_ps(len, _mm_setzero_ps()), _mm_div_ps(_mm_set1_ps(1.0f), len));
+    x = _mm_mul_ps(x, inv);
+    y = _mm_mul_ps(y, inv);
+    z = _mm_mul_ps(z, inv);
+}
+
+// Face normals of triangles [t, t + 4) into faces[0..3] (x, y, z, 0) and their corners'
+// representatives into corner[0..11]; a tail of fewer than four repeats its first triangle.
+inline void face_normals(const float* p, int32_t vertices, const int32_t* remap, const int32_t* tri, int count,
+                         __m128* faces, int32_t* corner) {
+    int32_t a[4], b[4], c[4];
+    for (int k = 0; k < 4; ++k) {
+        const int32_t* v = tri + 3 * (k < count ? k : 0);
+        a[k] = remap[v[0]], b[k] = remap[v[1]], c[k] = remap[v[2]];
+        corner[3 * k] = a[k], corner[3 * k + 1] = b[k], corner[3 * k + 2] = c[k];
+    }
+    const Corners pa = corners(p, a, vertices), pb = corners(p, b, vertices), pc = corners(p, c, vertices);
+    __m128 e1x = _mm_sub_ps(pb.x, pa.x), e1y = _mm_sub_ps(pb.y, pa.y), e1z = _mm_sub_ps(pb.z, pa.z);
+    __m128 e2x = _mm_sub_ps(pc.x, pa.x), e2y = _mm_sub_ps(pc.y, pa.y), e2z = _mm_sub_ps(pc.z, pa.z);
+    normalise4(e1x, e1y, e1z);
+    normalise4(e2x, e2y, e2z);
+    __m128 fx = _mm_sub_ps(_mm_mul_ps(e2y, e1z), _mm_mul_ps(e2z, e1y));
+    __m128 fy = _mm_sub_ps(_mm_mul_ps(e2z, e1x), _mm_mul_ps(e1z, e2x));
+    __m128 fz = _mm_sub_ps(_mm_mul_ps(e1y, e2x), _mm_mul_ps(e2y, e1x));
+    __m128 fw = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(fx, fy, fz, fw);
+    faces[0] = fx, faces[1] = fy, faces[2] = fz, faces[3] = fw;
+}
+
+// Triangles are handled in batches: every face normal of the batch first, then the sums in
+// triangle order, so that the dependent additions run in a short loop of their own.
+constexpr int32_t kFaceBatch = 64;
+
+void add_faces(const float* p, int32_t vertices, const int32_t* remap, const int32_t* tri, int32_t count,
+               float* sums) {
+    __m128 faces[kFaceBatch];
+    int32_t corner[3 * kFaceBatch];
+    for (int32_t t = 0; t < count; t += 4)
+        face_normals(p, vertices, remap, tri + 3 * int64_t(t), std::min(4, count - t), faces + t, corner + 3 * t);
+    for (int32_t t = 0; t < count; ++t)
+        for (int k = 0; k < 3; ++k) {
+            float* s = sums + 4 * int64_t(corner[3 * t + k]);
+            _mm_storeu_ps(s, _mm_add_ps(_mm_loadu_ps(s), faces[t]));
+        }
+}
+
+}  // namespace
+
 void mesh_normals(Mesh& mesh) {
     mesh.normals.reset();
     if (!mesh.positions || !mesh.remap || !mesh.triangles) return;
-    if (!mesh.normals.allocate(3 * size_t(mesh.vertex_count))) return;
-    float* n = mesh.normals.get();
-    std::memset(n, 0, sizeof(float) * 3 * size_t(mesh.vertex_count));
+    const size_t vertices = size_t(mesh.vertex_count);
+    MeshArray<float>& scratch = mesh_state().scratch;
+    if (!mesh.normals.allocate(3 * vertices) || !scratch.allocate(4 * vertices)) {
+        mesh.normals.reset();
+        return;
+    }
+    float* sums = scratch.get();
+    std::memset(sums, 0, sizeof(float) * 4 * vertices);
     const float* p = mesh.positions.get();
     const int32_t* remap = mesh.remap.get();
     const int32_t* tri = mesh.triangles.get();
-    for (int32_t t = 0; t < mesh.triangle_count; ++t, tri += 3) {
-        const int32_t a = remap[tri[0]], b = remap[tri[1]], c = remap[tri[2]];
-        float e1[3] = {p[3 * b] - p[3 * a], p[3 * b + 1] - p[3 * a + 1], p[3 * b + 2] - p[3 * a + 2]};
-        float e2[3] = {p[3 * c] - p[3 * a], p[3 * c + 1] - p[3 * a + 1], p[3 * c + 2] - p[3 * a + 2]};
-        normalise(e1);
-        normalise(e2);
-        const float face[3] = {e2[1] * e1[2] - e2[2] * e1[1], e2[2] * e1[0] - e1[2] * e2[0],
-                               e1[1] * e2[0] - e2[1] * e1[0]};
-        for (int32_t v : {a, b, c})
-            for (int k = 0; k < 3; ++k) n[3 * v + k] += face[k];
+    for (int32_t t = 0; t < mesh.triangle_count; t += kFaceBatch)
+        add_faces(p, mesh.vertex_count, remap, tri + 3 * int64_t(t), std::min(kFaceBatch, mesh.triangle_count - t), sums);
+    float* n = mesh.normals.get();
+    for (size_t i = 0; i < vertices; i += 4) {
+        const size_t count = std::min<size_t>(4, vertices - i);
+        __m128 r[4];
+        for (size_t k = 0; k < 4; ++k) r[k] = _mm_loadu_ps(sums + 4 * (i + (k < count ? k : 0)));
+        _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+        normalise4(r[0], r[1], r[2]);
+        _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+        for (size_t k = 0; k < count; ++k) {
+            float* out = n + 3 * (i + k);
+            _mm_storel_pi(reinterpret_cast<__m64*>(out), r[k]);
+            _mm_store_ss(out + 2, _mm_movehl_ps(r[k], r[k]));
+        }
     }
-    for (int32_t i = 0; i < mesh.vertex_count; ++i) normalise(&n[3 * i]);
 }

@@ -53,21 +53,31 @@ void copy(const uint32_t* s, uint32_t* d, size_t n) {
     for (size_t i = 0; i < n; i += 8) Avx2::store(d + i, Avx2::load(s + i));
 }
 
-// The byte table widened to 32-bit entries, one copy per byte position already shifted
-// into place; each of a pixel's four bytes is one gathered load. Gathers beat sixteen
-// 16-entry shuffles per register here (each shuffle needs its own index and merge).
+// The byte table applied to byte pairs: pairs[(hi << 8) | lo] = table[hi] << 8 | table[lo],
+// 128 KiB that stay in the second-level cache and take a couple of microseconds to build,
+// so that each gathered load replaces two bytes (two gathers per eight pixels). Gathers of
+// four byte-wide tables, or sixteen 16-entry shuffles merged by the high nibble, measured
+// slower here.
 void lut(uint32_t* image, size_t n, const uint8_t* table) {
-    alignas(32) int32_t wide[4][256];
-    for (int c = 0; c < 4; ++c)
-        for (int i = 0; i < 256; ++i) wide[c][i] = static_cast<int32_t>(uint32_t{table[i]} << (8 * c));
-    const __m256i low_byte = _mm256_set1_epi32(0xFF);
+    alignas(32) uint16_t low[256];
+    for (int i = 0; i < 256; ++i) low[i] = table[i];
+    // On the stack: kernels may run on any thread. Two spare entries for the 32-bit read of
+    // the last pair.
+    alignas(32) uint16_t pairs[65536 + 16];
+    for (int hi = 0; hi < 256; ++hi) {
+        const __m256i high = _mm256_set1_epi16(int16_t(table[hi] << 8));
+        for (int lo = 0; lo < 256; lo += 16)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(pairs + 256 * hi + lo),
+                               _mm256_or_si256(high, _mm256_load_si256(reinterpret_cast<const __m256i*>(low + lo))));
+    }
+    pairs[65536] = pairs[65537] = 0;
+    const int* base = reinterpret_cast<const int*>(pairs);
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
     for (size_t i = 0; i < n; i += 8) {
         const __m256i v = Avx2::load(image + i);
-        const __m256i b0 = _mm256_i32gather_epi32(wide[0], _mm256_and_si256(v, low_byte), 4);
-        const __m256i b1 = _mm256_i32gather_epi32(wide[1], _mm256_and_si256(_mm256_srli_epi32(v, 8), low_byte), 4);
-        const __m256i b2 = _mm256_i32gather_epi32(wide[2], _mm256_and_si256(_mm256_srli_epi32(v, 16), low_byte), 4);
-        const __m256i b3 = _mm256_i32gather_epi32(wide[3], _mm256_srli_epi32(v, 24), 4);
-        Avx2::store(image + i, _mm256_or_si256(_mm256_or_si256(b0, b1), _mm256_or_si256(b2, b3)));
+        const __m256i a = _mm256_i32gather_epi32(base, _mm256_and_si256(v, low16), 2);
+        const __m256i b = _mm256_i32gather_epi32(base, _mm256_srli_epi32(v, 16), 2);
+        Avx2::store(image + i, _mm256_or_si256(_mm256_and_si256(a, low16), _mm256_slli_epi32(b, 16)));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -32,41 +33,41 @@ constexpr Mem ctx(int offset) { return Mem{R9, kNone, 0, offset}; }
 
 uint8_t host(uint8_t guest_reg) { return kHostReg[guest_reg & 7]; }
 
-// x86-64 encoding of the few forms translated code uses. Room is made once per guest
-// instruction (reserve), not per byte.
-struct Code {
-    std::vector<uint8_t> b;
-    size_t n = 0;
+// One instruction (or a piece of one) written through a local cursor: byte stores through
+// the code buffer's own pointer and length would make the compiler reload both after every
+// byte.
+struct Piece {
+    uint8_t* v;
+    unsigned k = 0;
 
-    void reserve(size_t k) {
-        if (n + k > b.size()) b.resize(std::max(2 * b.size(), n + k));
-    }
-    void u8(uint32_t v) { b[n++] = uint8_t(v); }
-    void bytes(std::initializer_list<uint8_t> list) {
-        std::memcpy(&b[n], list.begin(), list.size());
-        n += list.size();
-    }
-    void u16(uint32_t v) { u8(v); u8(v >> 8); }
-    void u32(uint32_t v) { u16(v); u16(v >> 16); }
-    void u64(uint64_t v) { u32(uint32_t(v)); u32(uint32_t(v >> 32)); }
+    explicit Piece(uint8_t* at) : v(at) {}
 
+    void u8(uint32_t x) { v[k++] = uint8_t(x); }
+    void u16(uint32_t x) { u8(x); u8(x >> 8); }
+    void u32(uint32_t x) {
+        std::memcpy(v + k, &x, 4);  // the host is little-endian, as the guest
+        k += 4;
+    }
     void rex(bool w, uint8_t reg, uint8_t index, uint8_t base) {
         const uint8_t r = uint8_t(0x40 | (w ? 8 : 0) | (reg & 8 ? 4 : 0) | (index != kNone && (index & 8) ? 2 : 0) |
                                   (base != kNone && (base & 8) ? 1 : 0));
         if (r != 0x40) u8(r);
     }
+    void op(std::initializer_list<uint8_t> list) {
+        for (uint8_t x : list) u8(x);
+    }
     // op reg, r/m (register form).
-    void rr(std::initializer_list<uint8_t> op, uint8_t reg, uint8_t rm, bool w = false, bool p66 = false) {
+    void rr(std::initializer_list<uint8_t> code, uint8_t reg, uint8_t rm, bool w, bool p66) {
         if (p66) u8(0x66);
         rex(w, reg, kNone, rm);
-        bytes(op);
+        op(code);
         u8(0xC0 | (reg & 7) << 3 | (rm & 7));
     }
     // op reg, [memory].
-    void rm(std::initializer_list<uint8_t> op, uint8_t reg, Mem m, bool w = false, bool p66 = false) {
+    void rm(std::initializer_list<uint8_t> code, uint8_t reg, Mem m, bool w, bool p66) {
         if (p66) u8(0x66);
         rex(w, reg, m.index, m.base);
-        bytes(op);
+        op(code);
         const uint8_t r = uint8_t((reg & 7) << 3);
         const uint8_t index = m.index == kNone ? 4 : (m.index & 7);
         if (m.base == kNone) {  // SIB form: [index·s + disp32] or [disp32], never RIP-relative
@@ -85,16 +86,69 @@ struct Code {
         if (mod == 1) u8(uint8_t(int8_t(m.disp)));
         if (mod == 2) u32(uint32_t(m.disp));
     }
+};
+
+// x86-64 encoding of the few forms translated code uses. Room is made once per guest
+// instruction (reserve), not per piece.
+struct Code {
+    std::unique_ptr<uint8_t[]> b;  // left unset: only the bytes below n are ever read
+    size_t size = 0, n = 0;
+
+    void reserve(size_t k) {
+        if (n + k <= size) return;
+        const size_t grown = std::max(2 * size, n + k);
+        std::unique_ptr<uint8_t[]> bigger(new uint8_t[grown]);
+        if (n) std::memcpy(bigger.get(), b.get(), n);
+        b = std::move(bigger);
+        size = grown;
+    }
+    Piece piece() { return Piece(b.get() + n); }
+    void put(const Piece& p) { n += p.k; }
+    void u8(uint32_t v) { b[n++] = uint8_t(v); }
+    void bytes(std::initializer_list<uint8_t> list) {
+        std::memcpy(&b[n], list.begin(), list.size());
+        n += list.size();
+    }
+    void u16(uint32_t v) {
+        Piece p = piece();
+        p.u16(v);
+        put(p);
+    }
+    void u32(uint32_t v) {
+        std::memcpy(&b[n], &v, 4);
+        n += 4;
+    }
+    void u64(uint64_t v) {
+        std::memcpy(&b[n], &v, 8);
+        n += 8;
+    }
+    void rr(std::initializer_list<uint8_t> op, uint8_t reg, uint8_t rm, bool w = false, bool p66 = false) {
+        Piece p = piece();
+        p.rr(op, reg, rm, w, p66);
+        put(p);
+    }
+    void rm(std::initializer_list<uint8_t> op, uint8_t reg, Mem m, bool w = false, bool p66 = false) {
+        Piece p = piece();
+        p.rm(op, reg, m, w, p66);
+        put(p);
+    }
     void setz_zf() { bytes({0x41, 0x0F, 0x94, 0xC6}); }          // SETZ R14B
     void test_zf() { bytes({0x45, 0x84, 0xF6}); }                // TEST R14B, R14B
     void mov_r32(uint8_t dst, uint8_t src) { rr({0x89}, src, dst); }
     void lea32(uint8_t dst, Mem m) { rm({0x8D}, dst, m); }
     void mov_imm32(uint8_t dst, uint32_t v) {
-        rex(false, 0, kNone, dst);
-        u8(0xB8 | (dst & 7));
-        u32(v);
+        Piece p = piece();
+        p.rex(false, 0, kNone, dst);
+        p.u8(0xB8 | (dst & 7));
+        p.u32(v);
+        put(p);
     }
-    void cmp_imm32(uint8_t reg, uint32_t v) { rr({0x81}, 7, reg); u32(v); }
+    void cmp_imm32(uint8_t reg, uint32_t v) {
+        Piece p = piece();
+        p.rr({0x81}, 7, reg, false, false);
+        p.u32(v);
+        put(p);
+    }
     void fnstsw_cond() { rm({0xDD}, 7, ctx(native_offset::cond)); }
 };
 
@@ -160,6 +214,40 @@ uint8_t written(const Op& op) {
     }
 }
 
+// ESP after op, given ESP before as an offset from its value at entry; false when op sets
+// ESP to something other than a known offset.
+bool esp_after(const Op& op, int64_t before, int64_t& after) {
+    after = before;
+    switch (op.kind) {
+    case OpKind::PushR: case OpKind::PushI: after = before - 4; return true;
+    case OpKind::PopR: after = before + 4; return op.r != ESP;
+    case OpKind::AluRI:
+        if (op.r != ESP) return true;
+        if (Alu(op.r2) == Alu::Add) after = before + int32_t(op.imm);
+        else if (Alu(op.r2) == Alu::Sub) after = before - int32_t(op.imm);
+        else return false;
+        return true;
+    default: return written(op) != ESP;
+    }
+}
+
+// The ESP-relative bytes op reads or writes, [first, first + size) from ESP before it;
+// size 0 for none.
+void stack_bytes(const Op& op, int64_t& first, uint32_t& size) {
+    first = 0;
+    size = 0;
+    switch (op.kind) {
+    case OpKind::PushR: case OpKind::PushI: first = -4; size = 4; return;
+    case OpKind::PopR: case OpKind::Ret: size = 4; return;
+    case OpKind::Lea: return;
+    default:
+        if (op.m.base == ESP && op.m.index == kNoReg) {
+            first = op.m.disp;
+            size = access_of(op.kind).size;
+        }
+    }
+}
+
 bool ends_block(OpKind k) {
     return k == OpKind::Jmp || k == OpKind::Jz || k == OpKind::Jnz || k == OpKind::CallR || k == OpKind::Ret ||
            k == OpKind::Invalid;
@@ -184,6 +272,8 @@ private:
     struct Label { int buf = -1; size_t at = 0; };
 
     bool analyse();
+    void stack_range();
+    void stack_entry_check();
     int new_label() { labels_.push_back({}); return int(labels_.size() - 1); }
     void bind(int buf, int label) { labels_[size_t(label)] = {buf, code(buf).n}; }
     Code& code(int buf) { return buf ? cold_ : main_; }
@@ -212,6 +302,12 @@ private:
     std::vector<int> depth_;
     std::vector<size_t> block_end_;  // first op of the next basic block
     std::vector<uint32_t> x87_before_;  // x87 instructions before each op
+    // ESP at each op as an offset from its value at entry, when every path agrees on it;
+    // then every ESP-relative access lies in [stack_low_, stack_high_) from the entry value,
+    // which one check at entry keeps inside the stack for the whole call.
+    bool stack_known_ = true;
+    std::vector<int64_t> esp_;
+    int64_t stack_low_ = 0, stack_high_ = 0;
     // A register set by the first instruction and never written again (the constant
     // pool's base): accesses through it are at fixed addresses.
     uint8_t fixed_reg_ = kNoReg;
@@ -240,6 +336,7 @@ bool Translator::analyse() {
 
     depth_.assign(n, -1);
     depth_[0] = 0;
+    esp_.assign(n, 0);
     std::vector<size_t> work{0};
     while (!work.empty()) {
         const size_t i = work.back();
@@ -247,6 +344,8 @@ bool Translator::analyse() {
         const Op& op = ops_[i];
         int out;
         if (!depth_after(op, depth_[i], out)) return false;
+        int64_t esp_out = 0;
+        if (!esp_after(op, esp_[i], esp_out)) stack_known_ = false;
         size_t next[2];
         int count = 0;
         if (op.kind == OpKind::Jmp || op.kind == OpKind::Jz || op.kind == OpKind::Jnz) {
@@ -260,9 +359,12 @@ bool Translator::analyse() {
             if (s >= n) continue;
             if (depth_[s] < 0) {
                 depth_[s] = out;
+                esp_[s] = esp_out;
                 work.push_back(s);
             } else if (depth_[s] != out) {
                 return false;
+            } else if (esp_[s] != esp_out) {
+                stack_known_ = false;
             }
         }
     }
@@ -274,6 +376,35 @@ bool Translator::analyse() {
         }
     }
     return true;
+}
+
+void Translator::stack_range() {
+    bool any = false;
+    for (size_t i = 0; i < ops_.size() && stack_known_; ++i) {
+        int64_t first;
+        uint32_t size;
+        stack_bytes(ops_[i], first, size);
+        if (depth_[i] < 0 || !size) continue;
+        const int64_t low = esp_[i] + first, high = low + size;
+        stack_low_ = any ? std::min(stack_low_, low) : low;
+        stack_high_ = any ? std::max(stack_high_, high) : high;
+        any = true;
+    }
+    // Beyond the stack's size, or too far for a 32-bit displacement: every access checks.
+    const int64_t disp = stack_low_ - int64_t(kStackBase);
+    if (!any || stack_high_ - stack_low_ > int64_t(kStackSize) || disp < INT32_MIN || disp > INT32_MAX)
+        stack_known_ = false;
+}
+
+// Hands the whole call to the interpreter unless [ESP + low, ESP + high) lies in the stack.
+void Translator::stack_entry_check() {
+    NativeSite* s = const_cast<NativeSite*>(site(0, 0));
+    s->refund = 0;  // nothing charged yet
+    s->refund_x87 = 0;
+    main_.rm({0x8D}, R10, Mem{R12, kNone, 0, int32_t(stack_low_ - int64_t(kStackBase))}, true);  // LEA R10, [R12 + low - base]
+    main_.rr({0x81}, 7, R10, true);  // CMP R10, size - (high - low)
+    main_.u32(uint32_t(int64_t(kStackSize) - (stack_high_ - stack_low_)));
+    jcc(0, A, bail(s));
 }
 
 // A hand-over point for the instruction at index `at`, charged from `from` (the start of
@@ -317,6 +448,10 @@ void Translator::head(size_t i) {
 
 // Leaves in R11 the offset from R15 of the operand's host bytes.
 void Translator::access(size_t i, const MemOperand& m, Access a) {
+    if (stack_known_ && m.base == ESP && m.index == kNoReg) {
+        main_.lea32(R11, Mem{R12, kNone, 0, m.disp});  // checked at entry
+        return;
+    }
     const NativeSite* s = site(i, i, m, a);
     if (m.index != kNoReg) return indexed(s, m, a);
     if (m.base == kNoReg || m.base == fixed_reg_) {
@@ -566,6 +701,10 @@ std::unique_ptr<NativeBlock> Translator::run() {
     if (ops_.empty() || !analyse()) return nullptr;
     main_.reserve(64 * ops_.size());
     cold_.reserve(32 * ops_.size());
+    labels_.reserve(4 * ops_.size());
+    fixups_.reserve(4 * ops_.size());
+    stack_range();
+    if (stack_known_) stack_entry_check();
     for (size_t i = 0; i < ops_.size(); ++i) {
         if (depth_[i] < 0) continue;  // never reached
         main_.reserve(256);  // the longest translation of one instruction, with its head
@@ -578,19 +717,20 @@ std::unique_ptr<NativeBlock> Translator::run() {
     }
     const size_t total = main_.n + cold_.n;
     main_.reserve(cold_.n);
-    std::vector<uint8_t>& out = main_.b;
-    std::memcpy(out.data() + main_.n, cold_.b.data(), cold_.n);
+    uint8_t* out = main_.b.get();
+    std::memcpy(out + main_.n, cold_.b.get(), cold_.n);
     auto final_of = [&](int buf, size_t at) { return buf ? main_.n + at : at; };
     for (const Fixup& f : fixups_) {
         const Label& l = labels_[size_t(f.label)];
         const size_t at = final_of(f.buf, f.at);
         const int32_t rel = int32_t(int64_t(final_of(l.buf, l.at)) - int64_t(at + 4));
-        std::memcpy(out.data() + at, &rel, 4);
+        std::memcpy(out + at, &rel, 4);
     }
     const size_t mapped = (total + kPageSize - 1) / kPageSize * kPageSize;
-    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Populated at once: one call instead of a page fault per page written.
+    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (p == MAP_FAILED) return nullptr;
-    std::memcpy(p, out.data(), total);
+    std::memcpy(p, out, total);
     if (mprotect(p, mapped, PROT_READ | PROT_EXEC) != 0) {
         munmap(p, mapped);
         return nullptr;

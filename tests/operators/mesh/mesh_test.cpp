@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <vector>
+
 namespace {
 
 struct MeshTest : ::testing::Test {
@@ -87,6 +91,56 @@ TEST_F(MeshTest, NormalsGatherOnRepresentativesAndDegenerateStaysZero) {
     for (int i = 0; i < 4; ++i) set_position(line, i, 0, 0, 0);
     mesh_normals(line);
     for (int i = 0; i < 12; ++i) EXPECT_EQ(line.normals[i], 0.0f);
+}
+
+// The per-triangle formula, one triangle at a time: normals are built four triangles at a
+// time and must give the same bits, including for shared, repeated and zero-length corners.
+void reference_normals(const Mesh& m, std::vector<float>& n) {
+    auto normalise = [](float* v) {
+        const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        const float inv = len == 0.0f ? 0.0f : 1.0f / len;
+        for (int k = 0; k < 3; ++k) v[k] *= inv;
+    };
+    n.assign(3 * size_t(m.vertex_count), 0.0f);
+    const float* p = m.positions.get();
+    for (int32_t t = 0; t < m.triangle_count; ++t) {
+        const int32_t a = m.remap[m.triangles[3 * t]], b = m.remap[m.triangles[3 * t + 1]],
+                      c = m.remap[m.triangles[3 * t + 2]];
+        float e1[3], e2[3];
+        for (int k = 0; k < 3; ++k) e1[k] = p[3 * b + k] - p[3 * a + k], e2[k] = p[3 * c + k] - p[3 * a + k];
+        normalise(e1);
+        normalise(e2);
+        const float face[3] = {e2[1] * e1[2] - e2[2] * e1[1], e2[2] * e1[0] - e1[2] * e2[0],
+                               e1[1] * e2[0] - e2[1] * e1[0]};
+        for (int32_t v : {a, b, c})
+            for (int k = 0; k < 3; ++k) n[3 * size_t(v) + k] += face[k];
+    }
+    for (int32_t i = 0; i < m.vertex_count; ++i) normalise(&n[3 * size_t(i)]);
+}
+
+TEST_F(MeshTest, NormalsMatchTheOneTriangleFormulaBitForBit) {
+    uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    // Triangle and vertex counts that leave every remainder of four: {columns, rows, triangles
+    // left out at the end}.
+    const int cases[][3] = {{5, 3, 1}, {7, 2, 1}, {1, 1, 0}, {6, 6, 0}, {4, 4, 3}};
+    for (const auto& [columns, rows, dropped] : cases) {
+        Mesh m;
+        mesh_plane(m, columns, rows, kTubeX);
+        m.triangle_count -= dropped;
+        for (int i = 0; i < m.vertex_count; ++i)
+            set_position(m, i, float(int(next() % 2001) - 1000) / 37.0f, float(int(next() % 7) - 3),
+                         float(next() % 1000) * 1e-3f);
+        m.remap[1] = 0;                                 // two corners on one point
+        set_position(m, 2, 0, 0, 0);                    // and a point at the origin
+        m.triangles[3] = m.triangles[4] = m.triangles[5];  // a triangle on one vertex
+        std::vector<float> want;
+        reference_normals(m, want);
+        mesh_normals(m);
+        ASSERT_TRUE(m.normals);
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(m.normals[i]), std::bit_cast<uint32_t>(want[i])) << columns << " " << i;
+    }
 }
 
 TEST_F(MeshTest, NormalsNeedGeometry) {

@@ -185,4 +185,28 @@ TEST_F(NativeMachine, HandOversAgree) {
     EXPECT_EQ(m.check_mismatches, 0u) << m.check_report;
 }
 
+// Accesses relative to ESP are checked once at entry when ESP's offset is known at every
+// instruction: in a frame that just fits, a stored value reads back; in one that reaches
+// below the stack, the store is skipped and the read gives 0, as in the interpreter.
+TEST_F(NativeMachine, StackFramesCheckedAtEntry) {
+    auto frame = [](uint32_t n) {  // SUB ESP, n; FLD1; FSTP [ESP]; FLD [ESP]; ADD ESP, n; RET
+        Bytes b = {0x81, 0xEC};
+        put32(b, n);
+        b.insert(b.end(), {0xD9, 0xE8, 0xDD, 0x1C, 0x24, 0xDD, 0x04, 0x24, 0x81, 0xC4});
+        put32(b, n);
+        b.push_back(0xC3);
+        return b;
+    };
+    double array[4] = {1, 2, 3, 4}, ref = 4;
+    const uint32_t fits = load(frame(0xFF000)), below = load(frame(0xFFFF0));
+    ASSERT_TRUE(m.translated(fits) && m.translated(below));
+    const CallResult inside = call(fits, array, &ref);
+    EXPECT_TRUE(inside.ok) << inside.error;
+    EXPECT_EQ(inside.value, 1.0);
+    const CallResult outside = call(below, array, &ref);
+    EXPECT_TRUE(outside.ok) << outside.error;
+    EXPECT_EQ(outside.value, 0.0);
+    EXPECT_EQ(m.check_mismatches, 0u) << m.check_report;
+}
+
 }  // namespace
