@@ -1,11 +1,11 @@
 // The editor's frame at 1024 x 768 on llvmpipe, previewing a scene of 9,800 triangles
 // (a tessellated plane) with a two-pass material over three textures and a light, with
-// the "Main" and "Render" panels open. Against, in the same run: the same preview drawn
-// alone (the renderer's part, as `corvane-cli render` draws it), the panels with nothing
-// previewed, and a frame with nothing but the clear. The editor's own share of a frame is
-// EditorFrame - PreviewOnly (and, seen from the other side, PanelsOnly - BareFrame); the
-// processor time of the editor's own code alone is PanelsOnlyRecording, the panels'
-// frame on the recording device, which draws nothing.
+// the first panels ("Main", "Render", "PageList") open. Against, in the same run: the
+// same preview drawn alone (the renderer's part, as `corvane-cli render` draws it), the
+// panels with nothing previewed, and a frame with nothing but the clear. The editor's own
+// share of a frame is EditorFrame - PreviewOnly (and, seen from the other side,
+// PanelsOnly - BareFrame); the processor time of the editor's own code alone is
+// PanelsOnlyRecording, the panels' frame on the recording device, which draws nothing.
 #include "app/shell.h"
 #include "document/linking.h"
 #include "document/page.h"

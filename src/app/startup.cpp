@@ -2,12 +2,17 @@
 #include "app/options_dialog.h"
 #include "app/shell.h"
 #include "platform/shell/shell_state.h"
+#include "document/page.h"
 #include "editor/editor_state.h"
 #include "music/music.h"
 #include "operators/registry.h"
 #include "operators/scene/engine_compute.h"
 #include "operators/scene/render_state.h"
 #include "operators/texture/texture_noise.h"
+#include "operators/texture/texture_upload.h"
+#include "platform/gfx/resource_list.h"
+#include "ui/ui_font.h"
+#include "ui/ui_state.h"
 #include "script/convert.h"
 
 #include <cstdio>
@@ -62,6 +67,18 @@ void connect_renderer() {
     install_engine_functions();
 }
 
+// Everything made on the device goes before the device does, while the list of device
+// resources still exists: the document's textures and buffers, the engine's render targets,
+// the interface's font atlases and vertex buffer.
+void release_editor_resources() {
+    document().reset();
+    engine_state().reset();
+    release_cube_normalizer();
+    ui_state().reset();
+    font::ui_fonts.reset();
+    gfx::device_resources_release_all();
+}
+
 }  // namespace
 
 int run_corvane() {
@@ -87,6 +104,7 @@ int run_corvane() {
     main_window.client_origin(shell.window_x, shell.window_y);
     prepare_music();
     main_loop(main_window);
+    release_editor_resources();
     render_host() = RenderHost{};
     release_device();
     return 0;
