@@ -31,7 +31,9 @@ void BM_RenderDenseSong(benchmark::State& state) {
 BENCHMARK(BM_RenderDenseSong)->ArgName("threads")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()->UseRealTime();
 
-// The program's own song, whole, as start-up renders it.
+// The program's own song, whole, as start-up renders it: on one thread, on two, and with
+// the automatic choice (argument 0) that start-up uses, which should stay close to the
+// faster of the two whether the machine is idle or loaded.
 void BM_RenderEmbeddedSong(benchmark::State& state) {
     std::string error;
     const SongData song = *SongData::parse(embedded_song(), error);
@@ -43,7 +45,7 @@ void BM_RenderEmbeddedSong(benchmark::State& state) {
     state.counters["x_realtime"] =
         benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RenderEmbeddedSong)->ArgName("threads")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_RenderEmbeddedSong)->ArgName("threads")->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()->UseRealTime()->Iterations(1);
 
 }  // namespace

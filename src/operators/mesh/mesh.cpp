@@ -124,7 +124,7 @@ struct Corners {
 inline __m128 point(const float* p, int32_t v, int32_t vertices) {
     const float* at = p + 3 * int64_t(v);
     if (v + 1 < vertices) return _mm_loadu_ps(at);
-    return _mm_movelh_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(at))), _mm_load_ss(at + 2));
+    return _mm_movelh_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))), _mm_load_ss(at + 2));
 }
 
 inline Corners corners(const float* p, const int32_t* v, int32_t n) {
@@ -209,7 +209,7 @@ void mesh_normals(Mesh& mesh) {
         _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
         for (size_t k = 0; k < count; ++k) {
             float* out = n + 3 * (i + k);
-            _mm_storel_pi(reinterpret_cast<__m64*>(out), r[k]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_castps_si128(r[k]));
             _mm_store_ss(out + 2, _mm_movehl_ps(r[k], r[k]));
         }
     }

@@ -271,7 +271,7 @@ const Machine::Trap* Machine::trap_at(uint32_t target) const {
 
 // Bound objects go out before and come back after the host function, which runs under
 // the host's own control word.
-long double Machine::run_trap(const Trap& t, const double* args, uint16_t host_cw, uint32_t esp) {
+long double Machine::run_trap(const Trap& t, const double* args, uint16_t host_cw, uint32_t esp, uint64_t& left) {
     sync_bound_out();
     x87::set_control(host_cw);
     // The caller's frame lies at esp and above, its argument copies in args_: a script the
@@ -283,7 +283,9 @@ long double Machine::run_trap(const Trap& t, const double* args, uint16_t host_c
     std::vector<Object> outer_args;
     outer_args.swap(args_);  // keeps the buffer translated code and last_object point into
     ++nesting_;
+    nested_left_ = left;
     const long double r = t.fn(t.user, args);
+    left = nested_left_;
     --nesting_;
     args_.swap(outer_args);
     stack_top_ = outer_top;
@@ -487,7 +489,7 @@ struct Machine::Run {
     uint16_t ax() const { return uint16_t(cpu.r[EAX]); }
     void set_ax(uint16_t v) { cpu.r[EAX] = (cpu.r[EAX] & 0xFFFF0000u) | v; }
 
-    bool call_trap(uint32_t target) {
+    bool call_trap(uint32_t target, uint64_t& left) {
         const Trap* trap = m.trap_at(target);
         if (!trap) return fault(message("call to an unknown host function", target));
         const Trap& t = *trap;
@@ -503,15 +505,15 @@ struct Machine::Run {
             mo.disp = int32_t(cpu.r[ESP] + 8u * uint32_t(i));
             if (!read(mo, a[i])) return false;
         }
-        const long double r = m.run_trap(t, a, host_cw, cpu.r[ESP]);
+        const long double r = m.run_trap(t, a, host_cw, cpu.r[ESP], left);
         x87::set_control(host_now);
         push(from_long_double(r));
         return true;
     }
 
-    bool call(uint32_t target, uint32_t ret) {
+    bool call(uint32_t target, uint32_t ret, uint64_t& left) {
         if (in_area(target, kTrapBase, kTrapEnd - kTrapBase)) {
-            if (!call_trap(target)) return false;
+            if (!call_trap(target, left)) return false;
             ++pc;
             return true;
         }
@@ -548,7 +550,7 @@ struct Machine::Run {
         return go(op.imm);
     }
 
-    __attribute__((always_inline)) bool step(const Op& op, bool& done);
+    __attribute__((always_inline)) bool step(const Op& op, bool& done, uint64_t& left);
     bool execute(uint32_t entry, uint64_t budget, uint64_t& left, uint64_t& x87_count) {
         return go(entry) && loop(budget, left, x87_count);
     }
@@ -562,7 +564,7 @@ struct Machine::Run {
     bool loop(uint64_t budget, uint64_t& left_out, uint64_t& x87_count);
 };
 
-inline bool Machine::Run::step(const Op& op, bool& done) {
+inline bool Machine::Run::step(const Op& op, bool& done, uint64_t& left) {
     uint32_t* r = cpu.r;
     switch (op.kind) {
     case OpKind::Invalid:
@@ -635,7 +637,14 @@ inline bool Machine::Run::step(const Op& op, bool& done) {
         cpu.zf = ah == 0;
         break;
     }
-    case OpKind::CallR: return call(r[op.r], op.addr + op.len);
+    case OpKind::CallR: {
+        // Scripts the host function calls spend from the budget. A copy goes by reference,
+        // so that the loop's counter itself can stay in a register.
+        uint64_t trap_left = left;
+        const bool ok = call(r[op.r], op.addr + op.len, trap_left);
+        left = trap_left;
+        return ok;
+    }
     case OpKind::Ret: return ret(done);
     case OpKind::Jmp: return jump(op);
     case OpKind::Jz: if (cpu.zf) return jump(op); break;
@@ -714,7 +723,8 @@ inline bool Machine::Run::step(const Op& op, bool& done) {
     return true;
 }
 
-// Runs with `left_out` of the call's budget remaining. The counters live in locals while
+// Runs with `left_out` of the call's budget remaining (`budget` is what the message names).
+// The counters live in locals while
 // the loop runs: through the references they would go to memory on every instruction.
 bool Machine::Run::loop(uint64_t budget, uint64_t& left_out, uint64_t& x87_count) {
     uint64_t left = left_out, fp = x87_count;
@@ -731,7 +741,7 @@ bool Machine::Run::loop(uint64_t budget, uint64_t& left_out, uint64_t& x87_count
         const int at = pc;
         const Op& op = ops[at];
         fp += op.x87;
-        if (!step(op, done)) {
+        if (!step(op, done, left)) {
             ok = false;
             break;
         }
@@ -760,7 +770,9 @@ CallResult Machine::call_with(uint32_t entry, std::span<const CallArg> args, boo
     const uint16_t host_cw = x87::control();
     x87::set_control(control_word | 0x3F);
     Run run(*this, cpu, host_cw);
-    uint64_t left = budget;
+    // A call made by a host function runs on what its caller has left.
+    const uint64_t limit = nesting_ ? nested_left_ : budget;
+    uint64_t left = limit;
     const Translation* t = native ? &native_at(entry) : nullptr;
     if (!t || !t->block) {
         res.ok = run.execute(entry, budget, left, res.x87);
@@ -772,7 +784,8 @@ CallResult Machine::call_with(uint32_t entry, std::span<const CallArg> args, boo
             res.ok = run.resume(t->seq, resume, budget, left, res.x87);
         }
     }
-    res.instructions = budget - left;
+    res.instructions = limit - left;
+    if (nesting_) nested_left_ = left;
     if (res.ok) {
         uint64_t bits = x87::to_f64(run.st(0));
         std::memcpy(&res.value, &bits, 8);

@@ -150,9 +150,10 @@ private:
     uint8_t* resolve(const MemOperand& mo, const uint32_t* r, uint32_t size, uint8_t need, const Object*& last,
                      uint8_t* scratch, uint32_t& fault_at) const;
     const Trap* trap_at(uint32_t target) const;
-    // Runs a host function called by the guest with ESP at esp. Scripts it calls in turn
-    // run on the stack below esp and copy their arguments after the caller's.
-    long double run_trap(const Trap& t, const double* args, uint16_t host_cw, uint32_t esp);
+    // Runs a host function called by the guest with ESP at esp and `left` of the budget.
+    // Scripts it calls in turn run on the stack below esp, copy their arguments after the
+    // caller's and spend from `left`.
+    long double run_trap(const Trap& t, const double* args, uint16_t host_cw, uint32_t esp, uint64_t& left);
 
     bool lay_out(std::span<const CallArg> args, Cpu& cpu, std::string& error);
     void copy_back(std::span<const CallArg> args);
@@ -174,6 +175,10 @@ private:
     uint32_t stack_top_ = kStackBase + kStackSize;
     uint32_t arg_floor_ = kArgBase;
     int nesting_ = 0;              // host functions running inside calls
+    // The budget the innermost call in progress has left while its host function runs: a
+    // nested call may spend no more, and leaves here what remains of it, so that the
+    // outermost call and everything it calls are bounded by one budget.
+    uint64_t nested_left_ = 0;
     std::unordered_map<uint32_t, std::shared_ptr<Sequence>> decoded_;
     std::shared_ptr<Sequence> last_entry_;  // the sequence of the last call's entry
     std::unordered_map<uint32_t, Translation> native_;

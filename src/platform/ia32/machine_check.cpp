@@ -58,9 +58,11 @@ CallResult Machine::call_checked(uint32_t entry, std::span<const CallArg> args) 
         if (host_state_.restore) host_state_.restore(s.host);
     };
     const Snapshot before = save();
+    const uint64_t nested_left = nested_left_;  // both runs of a nested call start with the same budget
     const CallResult a = call_with(entry, args, false);
     Snapshot after_a = save();
     restore(before);
+    nested_left_ = nested_left;
     const CallResult b = call_with(entry, args, true);
     Snapshot after_b = save();
 

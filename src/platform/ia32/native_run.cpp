@@ -119,7 +119,7 @@ int NativeRunner::trap(NativeContext* c) {
         if (!p) return 0;
         std::memcpy(&a[i], p, 8);
     }
-    const long double r = m.run_trap(*t, a, c->host_cw, c->r[ESP]);
+    const long double r = m.run_trap(*t, a, c->host_cw, c->r[ESP], c->budget);
     std::memcpy(c->trap_result, &r, 10);
     return 1;
 }

@@ -190,6 +190,7 @@ corvane_native_trap_stub:
     jz corvane_native_exit_spilled
     fld tbyte ptr [r9+128]
     corvane_reload
+    mov r13, [r9+32]               # less what the scripts the host function called spent
     ret
     .size corvane_native_trap_stub, .-corvane_native_trap_stub
     .att_syntax prefix

@@ -188,6 +188,8 @@ struct Nested {
     uint32_t entry;
     double written = 0;
     std::string error;
+    int calls = 0;
+    uint64_t spent = 0;  // instructions of the nested calls
 };
 
 long double call_nested(void* user, const double*) {
@@ -195,6 +197,8 @@ long double call_nested(void* user, const double*) {
     const std::vector<CallArg> args = {CallArg::val(1), CallArg::val(2), CallArg::val(3), CallArg::val(4),
                                        CallArg::ref(&n.written)};
     const CallResult r = n.m->call(n.entry, args);
+    ++n.calls;
+    n.spent += r.instructions;
     if (!r.ok && n.error.empty()) n.error = r.error;
     return r.ok ? r.value + n.written : -1000;
 }
@@ -224,9 +228,55 @@ TEST_F(MachineTest, NestedCallsKeepTheCallersFrameAndArguments) {
         EXPECT_EQ(n.written, 5);
         EXPECT_EQ(res.value, 10.5) << int(e);
         EXPECT_EQ(r, 10.5) << int(e);
+        EXPECT_EQ(res.instructions, 10u + 5u) << int(e);  // its own and the nested call's
     }
     EXPECT_TRUE(m.translated(outer));
     EXPECT_TRUE(m.translated(inner));
+    EXPECT_EQ(m.check_mismatches, 0u) << m.check_report;
+}
+
+TEST_F(MachineTest, NestedCallsSpendTheCallersBudget) {
+    // An endless outer loop calls a host function that runs another script each time: the
+    // whole chain stops after one budget, not one per nested call. The last nested call
+    // runs out of what the caller had left, then the caller runs out at its next check.
+    Nested n{&m, 0, 0, {}};
+    m.set_host_state_hook({[&] { return std::to_string(n.calls) + " " + std::to_string(n.spent); },
+                           [&](const std::string& s) {
+                               n.calls = std::stoi(s);
+                               n.spent = std::stoull(s.substr(s.find(' ') + 1));
+                           }});
+    const uint32_t trap = m.add_trap(call_nested, &n, 0);
+    // outer: L: MOV EAX,trap; CALL EAX; FSTP ST(0); JMP L (4 instructions a round)
+    Bytes outer = {0xB8};
+    put32(outer, trap);
+    outer.insert(outer.end(), {0xFF, 0xD0, 0xDD, 0xD8, 0xEB, 0xF5});
+    const uint32_t outer_entry = load(outer);
+    // 101 instructions: MOV ECX,49; L: SUB ECX,1; JNZ L; FLDZ; RET
+    const Bytes counted = {0xB9, 49, 0, 0, 0, 0x83, 0xE9, 0x01, 0x75, 0xFB, 0xD9, 0xEE, 0xC3};
+    const Bytes endless = {0xEB, 0xFE};
+    struct Case { Bytes inner; int calls; uint64_t spent; };
+    // 1000 - 2 for the first MOV and CALL; 9 rounds of 4 + 101, then 53 left for the tenth.
+    const Case cases[] = {{endless, 1, 998}, {counted, 10, 9 * 101 + 53}};
+    m.budget = 1000;
+    const std::string stopped = "ERROR: script stopped after 1000 instructions";
+    for (const Case& c : cases) {
+        n.entry = load(c.inner);
+        for (Engine e : {Engine::Interpreter, Engine::Native, Engine::Check}) {
+            m.engine = e;
+            n.error.clear();
+            n.calls = 0;
+            n.spent = 0;
+            const CallResult r = m.call(outer_entry, {});
+            EXPECT_FALSE(r.ok) << int(e);
+            EXPECT_EQ(r.error, stopped) << int(e);
+            EXPECT_EQ(r.instructions, 1000u) << int(e);
+            EXPECT_EQ(n.error, stopped) << int(e);
+            EXPECT_EQ(n.calls, c.calls) << int(e);
+            EXPECT_EQ(n.spent, c.spent) << int(e);
+        }
+        EXPECT_TRUE(m.translated(n.entry));
+    }
+    EXPECT_TRUE(m.translated(outer_entry));
     EXPECT_EQ(m.check_mismatches, 0u) << m.check_report;
 }
 
