@@ -67,6 +67,15 @@ void connect_renderer() {
     install_engine_functions();
 }
 
+// The page editor puts the system cursor on the grid cell it scrolls to.
+void connect_editor(const window::Window& main_window) {
+    static const window::Window* cursor_window = nullptr;
+    cursor_window = &main_window;
+    editor::editor_host().place_cursor = [](int32_t x, int32_t y) {
+        window::set_cursor_position(*cursor_window, x, y);
+    };
+}
+
 // Everything made on the device goes before the device does, while the list of device
 // resources still exists: the document's textures and buffers, the engine's render targets,
 // the interface's font atlases and vertex buffer.
@@ -100,12 +109,14 @@ int run_corvane() {
     }
     texture_tables();
     connect_renderer();
+    connect_editor(main_window);
     main_window.show_and_focus();
     main_window.client_origin(shell.window_x, shell.window_y);
     prepare_music();
     main_loop(main_window);
     release_editor_resources();
     render_host() = RenderHost{};
+    editor::editor_host() = editor::EditorHost{};
     release_device();
     return 0;
 }
