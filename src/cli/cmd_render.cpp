@@ -14,6 +14,7 @@
 #include "operators/texture/texture_upload.h"
 #include "operators/texture/image_files.h"
 #include "platform/gfx/gl_device.h"
+#include "platform/gfx/read_back.h"
 #include "platform/gfx/resource_list.h"
 #include "ui/ui_font.h"
 
@@ -49,21 +50,9 @@ std::string frame_path(const std::string& out, long frame, bool numbered) {
 }
 
 bool write_frame(gfx::Device& device, const std::string& path, std::string& error) {
-    gfx::Surface* surface = nullptr;
-    std::vector<uint8_t> bgra;
-    if (gfx::failed(device.get_back_buffer(0, 0, gfx::D3DBACKBUFFER_TYPE_MONO, &surface))) {
-        error = "cannot read the picture back";
-        return false;
-    }
-    const int w = int(surface->width()), h = int(surface->height());
-    const bool read = gfx::succeeded(device.read_surface(surface, bgra));
-    surface->release();
-    if (!read) {
-        error = "cannot read the picture back";
-        return false;
-    }
-    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
-    std::memcpy(pixels.data(), bgra.data(), pixels.size() * 4);
+    std::vector<uint32_t> pixels;
+    int32_t w = 0, h = 0;
+    if (!gfx::read_back_buffer(device, pixels, w, h)) return error = "cannot read the picture back", false;
     return write_texture_png(path, pixels.data(), w, h, &error);
 }
 
@@ -74,12 +63,7 @@ int run_render(const cli::Args& args) {
     Operator* op = cli::load_render_operator(o, error);
     if (!op) return cli::fail(error);
 
-    gfx::PresentParameters pp;
-    pp.back_buffer_width = uint32_t(o.width);
-    pp.back_buffer_height = uint32_t(o.height);
-    pp.windowed = true;
-    pp.presentation_interval = gfx::D3DPRESENT_INTERVAL_IMMEDIATE;
-    std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_headless(pp, &error);
+    std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_offscreen(o.width, o.height, &error);
     if (!device) return cli::fail("no headless OpenGL device: " + error);
     cli::start_rendering(*device);
     int32_t frame_counter = 0;

@@ -28,6 +28,7 @@
 #include "operators/scene/render_state.h"
 #include "operators/texture/texture_upload.h"
 #include "platform/gfx/gl_device.h"
+#include "platform/gfx/read_back.h"
 #include "platform/gfx/resource_list.h"
 
 namespace {
@@ -112,12 +113,7 @@ std::string file_tail(const std::string& path) {
 // Renders the frames into ffmpeg; false with a message.
 bool render_frames(const VideoOptions& v, Operator& op, cli::ProgramInput& ffmpeg, std::string& error) {
     const cli::RenderOptions& o = v.render;
-    gfx::PresentParameters pp;
-    pp.back_buffer_width = uint32_t(o.width);
-    pp.back_buffer_height = uint32_t(o.height);
-    pp.windowed = true;
-    pp.presentation_interval = gfx::D3DPRESENT_INTERVAL_IMMEDIATE;
-    std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_headless(pp, &error);
+    std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_offscreen(o.width, o.height, &error);
     if (!device) return error = "no headless OpenGL device: " + error, false;
     cli::start_rendering(*device);
     int32_t frame_counter = 0;
@@ -125,7 +121,7 @@ bool render_frames(const VideoOptions& v, Operator& op, cli::ProgramInput& ffmpe
     const long frames = std::max(1L, std::lround(v.seconds * double(v.fps)));
     const PreviewClient client{0, 0, o.width, o.height};
     PreviewCamera camera;
-    std::vector<uint8_t> bgra;
+    std::vector<uint32_t> pixels;  // the frames as bgra bytes
     cli::ProgressBar bar("video");
     bool ok = true;
     for (long f = 0; f < frames && ok; ++f) {
@@ -137,19 +133,16 @@ bool render_frames(const VideoOptions& v, Operator& op, cli::ProgramInput& ffmpe
         device->begin_scene();
         const char* label = preview_draw(*device, op, camera, client, o.width, o.height);
         device->end_scene();
-        gfx::Surface* surface = nullptr;
+        int32_t w = 0, h = 0;
         if (label) {
             error = "operator '" + o.op_name + "': " + label;
             ok = false;
-        } else if (gfx::failed(device->get_back_buffer(0, 0, gfx::D3DBACKBUFFER_TYPE_MONO, &surface))) {
+        } else if (!gfx::read_back_buffer(*device, pixels, w, h) || w != o.width || h != o.height) {
             error = "cannot read the picture back";
             ok = false;
-        } else {
-            ok = gfx::succeeded(device->read_surface(surface, bgra)) &&
-                 bgra.size() == size_t(o.width) * size_t(o.height) * 4;
-            surface->release();
-            if (!ok) error = "cannot read the picture back";
-            else if (!ffmpeg.write(bgra.data(), bgra.size())) error = "ffmpeg stopped reading the frames", ok = false;
+        } else if (!ffmpeg.write(pixels.data(), pixels.size() * 4)) {
+            error = "ffmpeg stopped reading the frames";
+            ok = false;
         }
         bar.update(double(f + 1) / double(frames));
     }

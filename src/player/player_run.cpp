@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "operators/texture/texture_upload.h"
 #include "platform/file/read_file.h"
 #include "platform/gfx/gl_device.h"
+#include "platform/gfx/read_back.h"
 #include "platform/gfx/resource_list.h"
 #include "platform/window/keys.h"
 #include "platform/window/window.h"
@@ -119,21 +119,9 @@ void run_loader(PlayerGraph& graph, const std::function<void(double)>& progress)
 }
 
 bool write_png(gfx::Device& device, const std::string& path, std::string& error) {
-    gfx::Surface* surface = nullptr;
-    std::vector<uint8_t> bgra;
-    if (gfx::failed(device.get_back_buffer(0, 0, gfx::D3DBACKBUFFER_TYPE_MONO, &surface))) {
-        error = "cannot read the picture back";
-        return false;
-    }
-    const int w = int(surface->width()), h = int(surface->height());
-    const bool read = gfx::succeeded(device.read_surface(surface, bgra));
-    surface->release();
-    if (!read || bgra.size() < size_t(w) * size_t(h) * 4) {
-        error = "cannot read the picture back";
-        return false;
-    }
-    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
-    std::memcpy(pixels.data(), bgra.data(), pixels.size() * 4);
+    std::vector<uint32_t> pixels;
+    int32_t w = 0, h = 0;
+    if (!gfx::read_back_buffer(device, pixels, w, h)) return error = "cannot read the picture back", false;
     return write_texture_png(path, pixels.data(), w, h, &error);
 }
 
@@ -142,12 +130,7 @@ float bars_of_beats(double beats) { return float(beats * 0.25 - 0.000001); }
 float bars_at(double seconds) { return bars_of_beats(seconds * audio::kRate / kBeatFrames); }
 
 int play_headless(const PlayerOptions& o, PlayerGraph& graph, std::string& error) {
-    gfx::PresentParameters pp;
-    pp.back_buffer_width = uint32_t(o.width);
-    pp.back_buffer_height = uint32_t(o.height);
-    pp.windowed = true;
-    pp.presentation_interval = gfx::D3DPRESENT_INTERVAL_IMMEDIATE;
-    std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_headless(pp, &error);
+    std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_offscreen(o.width, o.height, &error);
     if (!device) return error = "no headless OpenGL device: " + error, 1;
     std::error_code ignored;  // a folder that cannot be made shows in the first write's error
     std::filesystem::create_directories(o.out_dir, ignored);

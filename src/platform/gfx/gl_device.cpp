@@ -158,6 +158,15 @@ std::unique_ptr<GlDevice> GlDevice::create_headless(const PresentParameters& par
     return d;
 }
 
+std::unique_ptr<GlDevice> GlDevice::create_offscreen(int32_t width, int32_t height, std::string* error) {
+    PresentParameters pp;
+    pp.back_buffer_width = uint32_t(width);
+    pp.back_buffer_height = uint32_t(height);
+    pp.windowed = true;
+    pp.presentation_interval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return create_headless(pp, error);
+}
+
 std::unique_ptr<GlDevice> GlDevice::create_for_window(SDL_Window* window,
                                                       const PresentParameters& params,
                                                       std::string* error) {

@@ -25,6 +25,9 @@ public:
     // Null with *error set when OpenGL 3.3 is not available.
     static std::unique_ptr<GlDevice> create_headless(const PresentParameters& params,
                                                      std::string* error);
+    // Headless with a width x height back buffer that presents without waiting: the
+    // offscreen renderers of pictures, videos and player frames.
+    static std::unique_ptr<GlDevice> create_offscreen(int32_t width, int32_t height, std::string* error);
     // On an SDL window created with SDL_WINDOW_OPENGL; present() shows the back buffer.
     static std::unique_ptr<GlDevice> create_for_window(SDL_Window* window,
                                                        const PresentParameters& params,
