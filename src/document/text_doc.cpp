@@ -10,6 +10,14 @@ const std::string& text_line(const TextDoc& doc, int i) {
     return doc.lines[i];
 }
 
+void text_set(TextDoc& doc, const std::string& text) {
+    doc.lines.clear();
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        doc.lines.push_back(text.substr(start, nl - start));
+    doc.lines.push_back(text.substr(start));
+}
+
 void text_store(TextDoc& doc, TreeCursor cursor) {
     if (cursor.writing) {
         for (size_t i = 0; i < doc.lines.size(); ++i) {

@@ -16,6 +16,10 @@ struct TextDoc {
 // The i-th line, or an empty string for an index outside the list.
 const std::string& text_line(const TextDoc& doc, int i);
 
+// Replaces the lines by the text cut at its line breaks (the part after the last break is
+// the last line, even when empty).
+void text_set(TextDoc& doc, const std::string& text);
+
 // Writes the lines as "line" [1], [2], ... or, reading, empties the document and reads
 // them back up to the first missing line (or one that begins with 0x1A); lines are cut
 // to 999 characters.

@@ -91,13 +91,7 @@ bool read_text(std::span<const ExportedScript> scripts, Operator& op, const Para
     text = text.substr(0, text.find('\0'));
     TextDoc* doc = row_text(op, row);
     if (!doc) return true;
-    doc->lines.clear();
-    for (size_t start = 0;;) {
-        const size_t end = text.find('\n', start);
-        doc->lines.push_back(text.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
+    text_set(*doc, text);
     if (!bytes.empty()) compile_text_row(op, row);
     return true;
 }

@@ -56,12 +56,7 @@ struct SceneFixture : ::testing::Test {
     static void set_code(Operator& op, const std::string& text) {
         for (const ParamDescriptor* row = op.descriptors; row && row->type != PT_END; ++row) {
             if (row->type != PT_TEXT) continue;
-            TextDoc* doc = row_text(op, *row);
-            doc->lines.clear();
-            size_t start = 0;
-            for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-                doc->lines.push_back(text.substr(start, nl - start));
-            doc->lines.push_back(text.substr(start));
+            text_set(*row_text(op, *row), text);
             compile_text_row(op, *row);
             return;
         }
