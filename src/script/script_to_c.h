@@ -1,7 +1,8 @@
 // C source generation: during an export every script becomes the text of one C++ function
 // instead of machine code. The translation is textual: the parameter list becomes the
 // function head, every other name in the body is declared as a local double, engine
-// functions are renamed to their C names, and the body is copied unchanged. The result is
+// functions are renamed to their C names, and the body is copied unchanged but for its
+// loop conditions, which also spend the player's budget (quill::loop_pass). The result is
 // valid C++ only for scripts written in the common subset of the two languages (lower-case
 // keywords and built-ins, no RND, NRND, ENUM or GOTO, no "^" or "%" on doubles); the player
 // defines the built-ins C++ lacks and the engine functions.

@@ -83,7 +83,8 @@ protected:
             // Each script's row calls its function: numbered in page and list order.
             const auto* slot = static_cast<const ScriptCodeSlot*>(row_compiled(p, *r));
             ASSERT_NE(slot, nullptr) << r->label;
-            EXPECT_EQ(slot->native.function, &scripts.at(script_number(d)));
+            EXPECT_EQ(slot->native.call, call_exported_script);
+            EXPECT_EQ(exported_script_number(*slot), script_number(d));
         }
     }
     // The function number a script row got: translated rows (those starting with their

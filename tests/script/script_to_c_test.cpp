@@ -48,6 +48,16 @@ const Translation kTranslations[] = {
      "\n\ndouble __cdecl quill_function_0000(double a,double b)\n{\nreturn 0;\n}\n"},
     {"a trailing comma adds no parameter", "(a,)", false,
      "\n\ndouble __cdecl quill_function_0000(double a)\n{\nreturn 0;\n}\n"},
+    {"every loop pass spends the player's budget",
+     "()\nwhile (a < 3) a++;\ndo a--; while (a);\nfor (i = 0; i < 3; i++) for (;;) break;\n", false,
+     "\n\ndouble __cdecl quill_function_0000()\n{\ndouble a,i;\n\nwhile ((a < 3) && quill::loop_pass()) a++;\n"
+     "do a--; while ((a) && quill::loop_pass());\n"
+     "for (i = 0; (i < 3) && quill::loop_pass(); i++) for (;quill::loop_pass();) break;\nreturn 0;\n}\n"},
+    {"loop heads around comments and calls", "()\nwhile /* ( */ (b) b--; // while (b)\nfor (k = f(1); (k); ) k--;\n",
+     false,
+     "\n\ndouble __cdecl quill_function_0000()\n{\ndouble b,k,f;\n\n"
+     "while /* ( */ ((b) && quill::loop_pass()) b--; // while (b)\n"
+     "for (k = f(1); ((k)) && quill::loop_pass(); ) k--;\nreturn 0;\n}\n"},
 };
 
 TEST_F(ScriptToCTest, TranslatesScriptsIntoFunctions) {
