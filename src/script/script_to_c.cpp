@@ -265,14 +265,17 @@ ScriptExportState& script_export() {
     return state;
 }
 
-uint32_t script_to_c(std::string_view text, const ScriptExportName* names) {
+std::optional<uint32_t> script_to_c(std::string_view text, const ScriptExportName* names) {
     text = text.substr(0, text.find('\0'));  // the script ends at its terminator
+    ScriptExportState& state = script_export();
     Scanner in{text};
     in.skip_blanks();
-    if (in.peek() != '(') return 0;
+    if (in.peek() != '(') {
+        ++state.without_parameter_list;
+        return std::nullopt;
+    }
     ++in.pos;
 
-    ScriptExportState& state = script_export();
     const uint32_t number = state.exported_function_count;
     std::string out;
     char head[64];

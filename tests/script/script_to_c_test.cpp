@@ -69,18 +69,19 @@ TEST_F(ScriptToCTest, TranslatesScriptsIntoFunctions) {
     }
 }
 
-TEST_F(ScriptToCTest, TextWithoutParameterListWritesNothing) {
+TEST_F(ScriptToCTest, TextWithoutParameterListGetsNoFunction) {
     for (const char* text : {"", "  \n", "// (a)\n(a)\n", "a = 1;\n", "[(a)]"}) {
         script_export().reset();
-        EXPECT_EQ(script_to_c(text, engine_export_names), 0u) << text;
+        EXPECT_EQ(script_to_c(text, engine_export_names), std::nullopt) << text;
         EXPECT_EQ(script_export().output, "") << text;
         EXPECT_EQ(script_export().exported_function_count, 0u) << text;
+        EXPECT_EQ(script_export().without_parameter_list, 1u) << text;
     }
 }
 
 TEST_F(ScriptToCTest, FunctionsAreNumberedInOrderAndEachExportStartsAtZero) {
     EXPECT_EQ(script_to_c("()\n", nullptr), 0u);
-    EXPECT_EQ(script_to_c("// none\n", nullptr), 0u);
+    EXPECT_EQ(script_to_c("// none\n", nullptr), std::nullopt);
     EXPECT_EQ(script_to_c("(a)\n", nullptr), 1u);
     EXPECT_NE(script_export().output.find("quill_function_0001(double a)"), std::string::npos);
     script_export().reset();
@@ -89,9 +90,11 @@ TEST_F(ScriptToCTest, FunctionsAreNumberedInOrderAndEachExportStartsAtZero) {
 
 TEST_F(ScriptToCTest, CodeRowsHoldTheFunctionNumberDuringAnExport) {
     script_export().export_mode = true;
-    TextDoc engine, layer;
+    TextDoc engine, layer, untranslated;
     engine.lines = {"()", "clear(0, 0);"};
     layer.lines = {"(&x, &y)", "gather(1, 2);"};
+    untranslated.lines = {"// first", "()", "clear(0, 0);"};
+    EXPECT_EQ(convert_engine_code(untranslated), nullptr);  // no code rather than function 0's
     void* first = convert_engine_code(engine);
     void* second = convert_layer_code(layer);
     ASSERT_NE(first, nullptr);
