@@ -27,12 +27,12 @@ double log(double x, double base) { return std::log(x) / std::log(base); }
 double max(double a, double b) { return a > b ? a : b; }
 double min(double a, double b) { return a <= b ? a : b; }
 double pow(double a, double b) { return double(script_pow(a, b)); }
-double sgn(double x) { return x < 0 ? -1.0 : x > 0 ? 1.0 : 0.0; }
+double sgn(double x) { return x > 0 ? 1.0 : x == 0 ? 0.0 : -1.0; }  // NaN: -1, as in the machine
 double sin(double x) { return std::sin(x); }
 double sqr(double x) { return std::sqrt(x); }
 double sqrt(double x) { return std::sqrt(x); }
 double tan(double x) { return std::tan(x); }
-double unit(double x) { return x < 0 ? 0.0 : x > 0 ? 1.0 : 0.5; }
+double unit(double x) { return x > 0 ? 1.0 : x == 0 ? 0.5 : 0.0; }  // NaN: 0
 double int_of(double x) { return std::trunc(x); }
 
 double eng_gather(double list, double input) { return budget_spent() ? 0 : ::eng_gather(list, input); }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "export/write_export.h"
+#include "script/script_call.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ TEST_F(GeneratedCodeTest, IncludeFileCompilesAndRunsInAPlayer) {
                                "if (x > 1) { set_chan(1, x); } else { x = 0; }",
                                "for (i = 0; i < 3; i = i + 1) x = x + fact(2);", "t = x;", "return x * 2;"});
     set_text(*layer, "Code", {"(&x, &y, &u, &v, a, b, c, d)", "u = x * 0.5 + a;",
-                              "v = max(b, c) + int(d) + sgn(-a) + pow(2, 3) + unit(b) + abs(-a);", "return u;"});
+                              "v = max(b, c) + int(d) + sgn(-a) + pow(2, 3) + unit(b - 2) + unit(a * 0.25) + abs(-a);",
+                              "return u;"});
     Operator* runaway = put(1537, 12, 1, 4, "", 1);
     set_text(*runaway, "Code", {"()", "x = 0;", "while (1) { x = x + 1; }", "do { x = x + 10; } while (1);",
                                 "for (;;) { x = x + 100; }", "return x;"});
@@ -57,7 +59,20 @@ TEST_F(GeneratedCodeTest, IncludeFileCompilesAndRunsInAPlayer) {
     EXPECT_EQ(t, 10.0);  // written through the reference parameter
     EXPECT_EQ(engine_calls, 3);
     EXPECT_EQ(layer_result, 2.5);
-    EXPECT_EQ(v, 3.0 + 4 - 1 + 8 + 1 + 1);
+    EXPECT_EQ(v, 3.0 + 4 - 1 + 8 + 0.5 + 1 + 1);  // unit is a step: 0.5 at 0, 1 above
+    // The same script in the editor's machine (compiled again after the export).
+    const ScriptCodeSlot* code = nullptr;
+    for (const ParamDescriptor* row = layer->descriptors; row->type != PT_END; ++row)
+        if (row->type == PT_TEXT) code = static_cast<const ScriptCodeSlot*>(row_compiled(*layer, *row));
+    ASSERT_TRUE(script_callable(code)) << script_error();
+    double mx = 3, my = 0, mu = 0, mv = 0;
+    const ia32::CallResult in_machine =
+        script_call(*code, {ia32::CallArg::ref(&mx), ia32::CallArg::ref(&my), ia32::CallArg::ref(&mu),
+                            ia32::CallArg::ref(&mv), ia32::CallArg::val(1), ia32::CallArg::val(2),
+                            ia32::CallArg::val(3), ia32::CallArg::val(4.5)});
+    ASSERT_TRUE(in_machine.ok) << in_machine.error;
+    EXPECT_EQ(layer_result, in_machine.value);
+    EXPECT_EQ(v, mv);
     EXPECT_EQ(data_size, r.summary.blob_bytes);
 
     // The stand-in's budget is 1000 loop passes; the first script's for spent 3. The
