@@ -43,6 +43,7 @@ struct Avx2 {
     static R srai32(R a, int n) { return _mm256_srai_epi32(a, n); }
     static R mulhi16(R a, R b) { return _mm256_mulhi_epi16(a, b); }
     static R mullo16(R a, R b) { return _mm256_mullo_epi16(a, b); }
+    static R madd16(R a, R b) { return _mm256_madd_epi16(a, b); }
     static R min_i16(R a, R b) { return _mm256_min_epi16(a, b); }
     static R packus16(R a, R b) { return _mm256_packus_epi16(a, b); }
     static R packs32(R a, R b) { return _mm256_packs_epi32(a, b); }
