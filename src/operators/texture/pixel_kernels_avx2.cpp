@@ -61,9 +61,9 @@ void copy(const uint32_t* s, uint32_t* d, size_t n) {
 // 16 * (7 - k) with unsigned saturation keeps bit 7 clear exactly in rows 0..k and keeps the
 // low nibble; bytes from 128 do the same after their bit 7 is flipped. Step k looks up row k
 // XOR row k + 1 (rows 7 and 15 alone), so the XOR of steps h..7 is row h: three operations
-// per row (add, shuffle, XOR), which keeps the three vector ports of recent cores busy.
-// Gathers from a 1 KiB or a byte-pair table measured slower on random bytes, as each
-// element is a load of its own.
+// per row (add, shuffle, XOR) on the vector ports. Gathers were no faster on random bytes
+// and far slower in some runs: from a 1 KiB table every byte is a load of its own, and a
+// 128 KiB table of byte pairs does not stay in the first-level cache.
 struct NibbleRows {
     __m256i step[16];  // 0..7 for bytes below 128, 8..15 for bytes from 128
 
