@@ -1,6 +1,7 @@
 // Texture helpers and operators at 1024 x 1024. Every pixel helper runs with the vector
 // kernels chosen at run time, with the plain scalar kernels of the same formula, and
-// beside a memcpy of the same bytes; Blur runs beside a per-tap sample_image loop.
+// beside a memcpy of the same bytes (and a memset for fill, which only writes); Blur runs
+// beside a per-tap sample_image loop.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -89,6 +90,15 @@ void bm_memcpy(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPixels * 4));
 }
 
+void bm_memset(benchmark::State& state) {
+    Images& img = images();
+    for (auto _ : state) {
+        std::memset(img.b.pixels(), 0x5A, kPixels * 4);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPixels * 4));
+}
+
 struct Fixture {
     Fixture() {
         texture_state().reset();
@@ -153,6 +163,7 @@ void bm_glow(benchmark::State& state) {
 
 int register_all() {
     benchmark::RegisterBenchmark("memcpy", bm_memcpy)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("memset", bm_memset)->Unit(benchmark::kMicrosecond);
     for (const Helper& h : kHelpers) {
         for (PixelIsa isa : {PixelIsa::Avx512, PixelIsa::Avx2, PixelIsa::Sse2, PixelIsa::Scalar}) {
             if (!pixel_isa_supported(isa)) continue;

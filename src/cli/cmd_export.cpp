@@ -26,6 +26,9 @@ int run_export(const cli::Args& args) {
     const ExportSummary& s = result.summary;
     std::printf("exported %zu operators (%zu repeats), %u functions, blob %zu bytes into %s\n", s.visited,
                 s.repeats, s.functions, s.blob_bytes, dir.c_str());
+    if (s.scripts_without_code)
+        std::printf("%u scripts do not start with their parameter list: their rows hold no code\n",
+                    s.scripts_without_code);
     if (s.raw_files_skipped) std::printf("%d raw files could not be written\n", s.raw_files_skipped);
     return 0;
 }

@@ -178,7 +178,11 @@ void main_save(const std::string& path) {
 
 void main_export(const std::string& folder) {
     const ExportResult r = export_intro(folder);
-    set_status(r.ok ? "Exported test.exp" : "Export: " + r.error);
+    std::string status = r.ok ? "Exported test.exp" : "Export: " + r.error;
+    if (r.ok && r.summary.scripts_without_code)
+        status += "; " + std::to_string(r.summary.scripts_without_code) +
+                  " scripts without a parameter list first got no code";
+    set_status(status);
 }
 
 void main_panel(void*, int mode, int) {

@@ -19,6 +19,7 @@ struct ExportSummary {
     size_t visited = 0;   // new visits (operators)
     size_t repeats = 0;
     uint32_t functions = 0;
+    uint32_t scripts_without_code = 0;  // not starting with their parameter list
     size_t blob_bytes = 0;
     int raw_files_skipped = 0;
 };

@@ -34,16 +34,20 @@ void music_render_song(const SongData& song, const ProgressFn& progress, int32_t
     }
     ThreadChoice choice(helper ? &*helper : nullptr, automatic);
     WorkerPair* chunk_helper = nullptr;
-    float out[2 * kBlockFrames];
-    for (int32_t i = 0; i < blocks; ++i) {
+    // Runs of blocks end at each tick (notes start there) and progress report.
+    alignas(64) float out[kBlocksPerTick * 2 * kBlockFrames];
+    for (int32_t i = 0; i < blocks;) {
         if (i % kBlocksPerTick == 0) sequencer_tick();
         if (i % kProgressBlocks == 0) {
             if (progress) progress(static_cast<double>(i) / blocks);
             chunk_helper = choice.next_chunk(ThreadChoice::Clock::now());
         }
-        synth_render_block(out, chunk_helper);
+        const int32_t next = std::min({blocks, (i / kBlocksPerTick + 1) * kBlocksPerTick,
+                                       (i / kProgressBlocks + 1) * kProgressBlocks});
+        synth_render_blocks(out, next - i, chunk_helper);
         int16_t* to = pcm.data() + static_cast<size_t>(i) * 2 * kBlockFrames;
-        for (int n = 0; n < 2 * kBlockFrames; ++n) to[n] = music_sample(out[n]);
+        for (int n = 0; n < (next - i) * 2 * kBlockFrames; ++n) to[n] = music_sample(out[n]);
+        i = next;
     }
 }
 

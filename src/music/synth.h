@@ -14,7 +14,8 @@ struct UnitState {
     std::array<float, 6> mem;   // the other units' phase or filter history
 };
 
-struct SynthVoice {
+// On whole cache lines: with two threads, neighbouring voices may belong to different threads.
+struct alignas(64) SynthVoice {
     const InstrumentDef* instrument;   // null while the voice is free
     const InstrumentParams* params;
     int32_t track;
@@ -70,15 +71,18 @@ void synth_note_on(int pitch, int velocity, int track);
 void synth_note_off(int pitch, int track);
 class WorkerPair;
 
-// Overwrites `out` (240 floats, 120 interleaved left/right frames) with the next block.
-// With a helper thread the voices are shared between the two threads; every sample is
-// the same as without.
-void synth_render_block(float* out, WorkerPair* helper = nullptr);
+// Overwrites `out` (240 floats per block, 120 interleaved left/right frames) with the next
+// `blocks` blocks. With a helper thread each thread renders its share of the voices and
+// sums half of each block's frames; every sample is the same as without.
+void synth_render_blocks(float* out, int blocks, WorkerPair* helper = nullptr);
+inline void synth_render_block(float* out) { synth_render_blocks(out, 1); }
 
-// One echo line's share of a block: begin zeroes the region this block writes and
-// returns it; end adds the feedback from `delay` samples back and moves to the next region.
-float* echo_begin_block(EchoLine& line);
-void echo_end_block(EchoLine& line);
+// An echo line's blocks: the region the block `ahead` blocks after the current one writes;
+// echo_write sets frames [begin, end) of it to `send` plus the feedback from `delay`
+// samples back; echo_advance moves the current block on.
+float* echo_region(EchoLine& line, int ahead);
+void echo_write(EchoLine& line, int ahead, const float* send, int begin, int end);
+void echo_advance(EchoLine& line, int blocks);
 
 // The parameter record of one instrument definition.
 InstrumentParams instrument_params(const InstrumentDef& def);

@@ -60,18 +60,18 @@ UnitPlan plan_oscillator(UnitKind kind, int mode, const float* p, float pitch) {
     return plan;
 }
 
-UnitPlan plan_filter(int mode, const float* p) {
+UnitPlan plan_filter(UnitKind kind, const float* p) {
     // The cutoff does not follow the voice's pitch: p0 = 105 is 440 Hz.
     const double w = centre(static_cast<double>(p[0]) - 48.0);
     const float wet = static_cast<float>(p[2] / 255.0);
-    if (mode == 0) {
+    if (kind == UnitKind::kLadder) {
         const double k = 3.6 * w - 1.6 * w * w - 1.0;
         const double pp = (k + 1.0) / 2.0;
         const double q = std::exp2((1.0 - pp) * 1.9999344) * p[1] / 255.0;
         return {UnitKind::kLadder, nullptr, 0,
                 {static_cast<float>(k), static_cast<float>(pp), static_cast<float>(q), wet}};
     }
-    if (mode == 1) {
+    if (kind == UnitKind::kHighPass) {
         const double om = kPi * w;
         const double a = 1.0 / (1.0 + om);
         return {UnitKind::kHighPass, nullptr, 0,
@@ -258,19 +258,34 @@ constexpr int kNoiseType = 5;
 
 bool unit_draws_noise(int type) { return type == kNoiseType; }
 
-UnitPlan plan_unit(int type, int mode, const float* p, float pitch) {
+UnitKind unit_kind(int type, int mode) {
     switch (type) {
-    case 1: return plan_oscillator(UnitKind::kTable, mode, p, pitch);
-    case 3: return plan_oscillator(UnitKind::kPhaseMod, mode, p, pitch);
-    case kNoiseType: {
+    case 1: return UnitKind::kTable;
+    case 3: return UnitKind::kPhaseMod;
+    case kNoiseType: return UnitKind::kNoise;
+    case 6: return mode == 0 ? UnitKind::kLadder : mode == 1 ? UnitKind::kHighPass : UnitKind::kResonator;
+    case 7: return UnitKind::kClipper;
+    default: return UnitKind::kNone;
+    }
+}
+
+UnitPlan plan_unit(int type, int mode, const float* p, float pitch) {
+    const UnitKind kind = unit_kind(type, mode);
+    switch (kind) {
+    case UnitKind::kTable:
+    case UnitKind::kPhaseMod: return plan_oscillator(kind, mode, p, pitch);
+    case UnitKind::kNoise: {
         const auto r = resonator(centre(unit_note(p, pitch)), p[2] / 256.0);
         return {UnitKind::kNoise, nullptr, 0, {r[0], r[1], r[2], conv_gain(p[3])}};
     }
-    case 6: return plan_filter(mode, p);
-    case 7:
+    case UnitKind::kLadder:
+    case UnitKind::kHighPass:
+    case UnitKind::kResonator: return plan_filter(kind, p);
+    case UnitKind::kClipper:
         return {UnitKind::kClipper, nullptr, 0, {conv_gain(p[0]), conv_gain(p[1]), p[2], conv_gain(p[3])}};
-    default: return {UnitKind::kNone, nullptr, 0, {}};
+    case UnitKind::kNone: break;
     }
+    return {UnitKind::kNone, nullptr, 0, {}};
 }
 
 void run_unit(const UnitPlan& plan, UnitState& state, float* work, const float* noise) {

@@ -15,6 +15,8 @@ struct UnitPlan {
     std::array<float, 4> c;   // the kind's coefficients
 };
 
+// What a unit slot of the given type and mode runs.
+UnitKind unit_kind(int type, int mode);
 // Plans a unit slot of the given type and mode with parameters `p` (p0..p3 of the
 // working copy) for a voice playing `pitch`. Types other than 1, 3, 5, 6 and 7 do nothing.
 UnitPlan plan_unit(int type, int mode, const float* p, float pitch);

@@ -59,20 +59,21 @@ float lfo_step(const float* f, float& phase) {
     return static_cast<float>(value);
 }
 
-bool voice_sounds(SynthVoice& v, VoiceBlock& b, uint32_t& noise_seed) {
+bool voice_sounds(SynthVoice& v) {
     const float threshold = v.released ? 1e-8f : 0.0f;
     if (v.age > 0.0f && v.level <= threshold) {
         v.instrument = nullptr;
         v.level = 0.0f;
         return false;
     }
-    const InstrumentDef& def = *v.instrument;
-    for (int k = 0; k < kUnitsPerInstrument; ++k)
-        if (unit_draws_noise(def[k * L::kUnitBytes + L::kUnitType])) {
-            b.noise_seed[k] = noise_seed;
-            noise_seed = noise_skip_block(noise_seed);
-        }
     return true;
+}
+
+uint8_t voice_noise_slots(const InstrumentDef& def) {
+    uint8_t slots = 0;
+    for (int k = 0; k < kUnitsPerInstrument; ++k)
+        if (unit_draws_noise(def[k * L::kUnitBytes + L::kUnitType])) slots |= static_cast<uint8_t>(1u << k);
+    return slots;
 }
 
 void voice_plan(SynthVoice& v, const SynthTrack& track, VoiceBlock& b) {
@@ -86,7 +87,11 @@ void voice_plan(SynthVoice& v, const SynthTrack& track, VoiceBlock& b) {
     v.sources[5] = lfo_step(&P[L::kLfo1], v.lfo_phase[1]);
     v.sources[1] = envelope_value(&(*v.params)[L::kEnvelope0], v.age, v.release_age);
     v.sources[2] = envelope_value(&(*v.params)[L::kEnvelope1], v.age, v.release_age);
-    b.target = conv_gain(P[L::kVolume]) * v.sources[1];
+    const float target = conv_gain(P[L::kVolume]) * v.sources[1];
+    const float step = (target - v.level) / 120.0f;
+    float g = v.level;
+    for (int n = 0; n < kBlockFrames; ++n) b.gain[n] = g += step;
+    v.level = g;
     b.pan = P[L::kPan] / 255.0f;
     b.short_send = P[L::kShortSend] / 255.0f;
     b.long_send = P[L::kLongSend] / 255.0f;
@@ -98,26 +103,18 @@ void voice_plan(SynthVoice& v, const SynthTrack& track, VoiceBlock& b) {
     std::fill(b.work, b.work + kBlockFrames, 0.0f);
 }
 
-float voice_mix(const SynthVoice& v, const VoiceBlock& b, int begin, int end, float* left, float* right,
-                const std::array<float*, kEchoLines>& echo) {
+void voice_mix(const VoiceBlock& b, int begin, int end, MixBus& bus) {
     const float left_share = 1.0f - b.pan;
     const float dry = 1.0f - b.long_send - b.short_send;
-    const float step = (b.target - v.level) / 120.0f;
-    // The ramp runs from the block's start whatever the range, so every range sees the
-    // same gains.
-    float gain[kBlockFrames];
-    float g = v.level;
-    for (int n = 0; n < end; ++n) gain[n] = g += step;
     for (int n = begin; n < end; ++n) {
-        const float s = gain[n] * b.work[n];
+        const float s = b.gain[n] * b.work[n];
         const float l = s * left_share;
         const float r = s * b.pan;
-        left[n] += l * dry;
-        right[n] += r * dry;
-        echo[kLongLeft][n] += l * b.long_send;
-        echo[kLongRight][n] += r * b.long_send;
-        echo[kShortLeft][n] += l * b.short_send;
-        echo[kShortRight][n] += r * b.short_send;
+        bus.left[n] += l * dry;
+        bus.right[n] += r * dry;
+        bus.send[kLongLeft][n] += l * b.long_send;
+        bus.send[kLongRight][n] += r * b.long_send;
+        bus.send[kShortLeft][n] += l * b.short_send;
+        bus.send[kShortRight][n] += r * b.short_send;
     }
-    return g;
 }

@@ -4,29 +4,39 @@
 #include "music/synth.h"
 #include "music/synth_units.h"
 
-// What a sounding voice renders this block.
-struct VoiceBlock {
+// What a sounding voice renders this block. On whole cache lines: with two threads,
+// neighbouring voices may belong to different threads.
+struct alignas(64) VoiceBlock {
     std::array<UnitPlan, kUnitsPerInstrument> plans;
-    float target;                               // gain reached at the block's end
     float pan, short_send, long_send;
+    float gain[kBlockFrames];                   // output gain, ramping to the block's target
     float work[kBlockFrames];                   // the mono signal the units build
     uint32_t noise_seed[kUnitsPerInstrument];        // where the noise units' draws start
     float noise[kUnitsPerInstrument][kBlockFrames];  // the noise units' draws
 };
 
-// A voice's block starts in two steps. voice_sounds frees the voice instead, returning
-// false, when its level has fallen to the threshold after its first block, and reserves
-// the noise units' draws in slot order; voices take this step in voice order, as they
-// share the noise generator. voice_plan then plans the block and makes the draws, for
-// each voice on its own.
-bool voice_sounds(SynthVoice& v, VoiceBlock& b, uint32_t& noise_seed);
+// The dry signal and the echo sends (EchoIndex order) of one block, summed over the
+// voices. Rows of whole cache lines, so that two threads can sum frames [0, 64) and
+// [64, 120) side by side.
+constexpr int kBusStride = 128;
+struct alignas(64) MixBus {
+    float left[kBusStride];
+    float right[kBusStride];
+    float send[kEchoLines][kBusStride];
+};
+
+// A voice's block starts in three steps. voice_sounds frees the voice instead, returning
+// false, when its level has fallen to the threshold after its first block. The sounding
+// voices then reserve their noise units' draws in voice and slot order, as they share the
+// noise generator (voice_noise_slots names the slots that draw). voice_plan then plans
+// the block, makes the draws and moves the voice's level to the block's end, for each
+// voice on its own.
+bool voice_sounds(SynthVoice& v);
+uint8_t voice_noise_slots(const InstrumentDef& def);
 void voice_plan(SynthVoice& v, const SynthTrack& track, VoiceBlock& b);
-// Adds frames [begin, end) of the voice's signal, its gain ramping from its level to the
-// target over the block, to the dry left and right signals and to the echo regions
-// (EchoIndex order); returns the gain reached at frame end - 1, the voice's next level
-// when end is kBlockFrames.
-float voice_mix(const SynthVoice& v, const VoiceBlock& b, int begin, int end, float* left, float* right,
-                const std::array<float*, kEchoLines>& echo);
+// Adds frames [begin, end) of the voice's signal, times its gain, to the dry left and
+// right rows and to the echo sends.
+void voice_mix(const VoiceBlock& b, int begin, int end, MixBus& bus);
 
 // Envelope output for the five fields A, D, S, H, R (seconds and level), note age t and
 // release age r.

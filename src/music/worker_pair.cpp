@@ -2,53 +2,52 @@
 
 namespace {
 
-// Some tens of microseconds of spinning before sleeping: longer than the synthesizer's serial
-// steps between two jobs, far shorter than a time slice.
+// Some tens of microseconds of spinning before sleeping (a pause lasts 10 to 140 cycles,
+// depending on the processor): longer than the synthesizer's steps between two handovers,
+// far shorter than a time slice.
 constexpr int kSpins = 1000;
 
-void pause() {
+void cpu_pause() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
 }
 
-// Waits until value differs from old.
-void wait_change(const std::atomic<uint32_t>& value, uint32_t old) {
-    for (int i = 0; i < kSpins; ++i) {
-        if (value.load(std::memory_order_acquire) != old) return;
-        pause();
-    }
-    while (value.load(std::memory_order_acquire) == old) value.wait(old, std::memory_order_acquire);
-}
-
 }  // namespace
+
+void SyncCount::wait_for(uint32_t value) const {
+    for (int i = 0; i < kSpins; ++i) {
+        if (value_.load(std::memory_order_acquire) >= value) return;
+        cpu_pause();
+    }
+    for (;;) {
+        const uint32_t seen = value_.load(std::memory_order_acquire);
+        if (seen >= value) return;
+        value_.wait(seen, std::memory_order_acquire);
+    }
+}
 
 WorkerPair::WorkerPair() : helper_([this] { serve(); }) {}
 
 WorkerPair::~WorkerPair() {
     stopping_ = true;
-    started_.fetch_add(1, std::memory_order_release);
-    started_.notify_one();
+    started_.raise_to(++tickets_);
     helper_.join();
 }
 
 void WorkerPair::run(void (*job)(void*, int), void* context) {
     job_ = job;
     context_ = context;
-    const uint32_t ticket = started_.fetch_add(1, std::memory_order_release) + 1;
-    started_.notify_one();
+    started_.raise_to(++tickets_);
     job(context, 0);
-    wait_change(finished_, ticket - 1);
+    finished_.wait_for(tickets_);
 }
 
 void WorkerPair::serve() {
-    uint32_t seen = 0;
-    for (;;) {
-        wait_change(started_, seen);
-        ++seen;
+    for (uint32_t ticket = 1;; ++ticket) {
+        started_.wait_for(ticket);
         if (stopping_) return;
         job_(context_, 1);
-        finished_.store(seen, std::memory_order_release);
-        finished_.notify_one();
+        finished_.raise_to(ticket);
     }
 }

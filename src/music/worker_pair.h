@@ -1,11 +1,27 @@
 // A helper thread that runs one half of a job while the calling thread runs the other,
-// for work split in two thousands of times a second (the synthesizer's blocks), where
-// starting a thread or sleeping in the kernel each time would cost more than the work:
-// each side waits by spinning a little, then sleeps until woken.
+// for work handed over thousands of times a second (the synthesizer's runs of blocks),
+// where starting a thread or sleeping in the kernel each time would cost more than the
+// work: each side waits by spinning a little, then sleeps until woken.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <thread>
+
+// A count one thread raises and another waits for. The wait spins for some tens of
+// microseconds (most waits are shorter than a sleep and a wake), then sleeps until raised.
+// On a cache line of its own.
+class alignas(64) SyncCount {
+public:
+    // Everything written before raise_to is seen by the thread whose wait_for it ends.
+    void raise_to(uint32_t value) {
+        value_.store(value, std::memory_order_release);
+        value_.notify_one();
+    }
+    void wait_for(uint32_t value) const;
+
+private:
+    std::atomic<uint32_t> value_{0};
+};
 
 class WorkerPair {
 public:
@@ -22,8 +38,9 @@ private:
 
     void (*job_)(void*, int) = nullptr;
     void* context_ = nullptr;
-    std::atomic<uint32_t> started_{0};   // jobs handed to the helper
-    std::atomic<uint32_t> finished_{0};  // jobs the helper has finished
+    uint32_t tickets_ = 0;
+    SyncCount started_;   // jobs handed to the helper
+    SyncCount finished_;  // jobs the helper has finished
     bool stopping_ = false;
     std::thread helper_;
 };

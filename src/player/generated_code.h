@@ -29,6 +29,14 @@ struct ExportedScript {
 
 constexpr double pi = 3.141592653589793;
 
+// The budget of the call in progress, in loop passes. Every pass of a generated loop spends
+// one (its condition reads (C) && quill::loop_pass()); once it is spent every loop
+// condition fails and the engine functions do nothing, so the call runs to its end at once
+// and fails. Scripts that engine functions call spend from their caller's budget.
+inline long long loop_budget = 0;
+inline bool loop_pass() { return --loop_budget >= 0; }
+inline bool budget_spent() { return loop_budget < 0; }
+
 double abs(double x);
 double acos(double x);
 double asin(double x);

@@ -12,9 +12,12 @@
 
 namespace {
 
-// During an export the slot holds the generated function's number, 4 bytes little-endian.
+// During an export the slot holds the generated function's number, 4 bytes little-endian;
+// a text that got no function leaves the row without code.
 void* translate_to_slot(const std::string& text, bool engine) {
-    const uint32_t number = script_to_c(text, engine ? engine_export_names : nullptr);
+    const std::optional<uint32_t> translated = script_to_c(text, engine ? engine_export_names : nullptr);
+    if (!translated) return nullptr;
+    const uint32_t number = *translated;
     uint8_t* block = script_code_alloc(sizeof number);
     if (!block) return nullptr;
     const uint8_t bytes[4] = {static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8),

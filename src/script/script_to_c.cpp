@@ -147,14 +147,115 @@ const char* unsafe_body(std::string_view body, const ScriptExportName* names) {
     return depth == 0 ? nullptr : "a { without its }";
 }
 
-void copy_body(std::string_view body, const ScriptExportName* names, std::string& out) {
-    Scanner in{body};
-    while (!in.done()) {
-        if (!starts_identifier(in.peek())) { out += body[in.pos++]; continue; }
-        const std::string_view word = in.identifier();
-        if (const char* c_name = c_name_of(word, names)) out += c_name;
-        else out += word;
+// Where the comment starting at i ends, or i when none starts there.
+size_t comment_end(std::string_view text, size_t i) {
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with("//")) return std::min(text.find('\n', i), text.size());
+    if (rest.starts_with("/*")) {
+        const size_t end = text.find("*/", i + 2);
+        return end == std::string_view::npos ? text.size() : end + 2;
     }
+    return i;
+}
+
+// Copies the body, renaming engine functions, and puts every pass of a loop through the
+// player's budget: the condition C of a while (a do's too) and of a for becomes
+// (C) && quill::loop_pass(), an empty for condition quill::loop_pass(). When a call's
+// budget is spent every loop condition fails, so a runaway script leaves its loops and
+// returns. A script's locals cannot hide the qualified name.
+struct BodyCopy {
+    static constexpr std::string_view kLoopPass = "quill::loop_pass()";
+    std::string_view body;
+    const ScriptExportName* names;
+    std::string& out;
+
+    // Names, with engine functions renamed (comments included, as ever).
+    void copy_words(size_t from, size_t to) {
+        Scanner in{body.substr(0, to), from};
+        while (!in.done()) {
+            if (!starts_identifier(in.peek())) { out += body[in.pos++]; continue; }
+            const std::string_view word = in.identifier();
+            const char* c_name = c_name_of(word, names);
+            out += c_name ? std::string_view(c_name) : word;
+        }
+    }
+    void copy(size_t from, size_t to) {
+        for (size_t i = from; i < to;) {
+            if (const size_t end = std::min(comment_end(body, i), to); end != i) {
+                copy_words(i, end);
+                i = end;
+                continue;
+            }
+            if (!starts_identifier(body[i])) { out += body[i++]; continue; }
+            Scanner in{body.substr(0, to), i};
+            const std::string_view word = in.identifier();
+            copy_words(i, in.pos);
+            i = in.pos;
+            if (word == "while" || word == "for") i = copy_loop_head(i, to, word == "for");
+        }
+    }
+    // Past blanks and comments from i.
+    size_t skip_space(size_t i, size_t to) const {
+        for (size_t end; i < to; i = end) {
+            end = comment_end(body, i);
+            if (end == i && is_blank(body[i])) ++end;
+            if (end == i) break;
+        }
+        return i;
+    }
+    // The ")" that closes the "(" at open, and the ";"s at its level (stops at two);
+    // `to` when it is not closed.
+    size_t close_of(size_t open, size_t to, size_t* separators, int& separator_count) const {
+        int depth = 0;
+        separator_count = 0;
+        for (size_t i = open; i < to;) {
+            if (const size_t end = comment_end(body, i); end != i) { i = end; continue; }
+            const char c = body[i];
+            if (c == '(' || c == '[' || c == '{') ++depth;
+            else if ((c == ')' || c == ']' || c == '}') && --depth == 0) return c == ')' ? i : to;
+            else if (c == ';' && depth == 1 && separator_count < 2) separators[separator_count++] = i;
+            ++i;
+        }
+        return to;
+    }
+    // The condition between from and to, spending a pass when it holds (an empty one, of
+    // a for, always holds).
+    void guarded(size_t from, size_t to) {
+        const size_t start = skip_space(from, to);
+        copy(from, start);
+        if (start == to) {
+            out += kLoopPass;
+            return;
+        }
+        out += '(';
+        copy(start, to);
+        out += ") && ";
+        out += kLoopPass;
+    }
+    // The parenthesised head after a loop keyword ending at i; returns where copying goes
+    // on. A head C++ would not take is copied as it is (and does not compile).
+    size_t copy_loop_head(size_t i, size_t to, bool is_for) {
+        const size_t open = skip_space(i, to);
+        if (open == to || body[open] != '(') return i;
+        size_t separators[2];
+        int separator_count = 0;
+        const size_t close = close_of(open, to, separators, separator_count);
+        if (close == to || (is_for ? separator_count != 2 : skip_space(open + 1, close) == close)) return i;
+        copy(i, open + 1);
+        if (is_for) {
+            copy(open + 1, separators[0] + 1);
+            guarded(separators[0] + 1, separators[1]);
+            copy(separators[1], close + 1);
+        } else {
+            guarded(open + 1, close);
+            out += ')';
+        }
+        return close + 1;
+    }
+};
+
+void copy_body(std::string_view body, const ScriptExportName* names, std::string& out) {
+    BodyCopy{body, names, out}.copy(0, body.size());
 }
 
 }  // namespace
@@ -164,14 +265,17 @@ ScriptExportState& script_export() {
     return state;
 }
 
-uint32_t script_to_c(std::string_view text, const ScriptExportName* names) {
+std::optional<uint32_t> script_to_c(std::string_view text, const ScriptExportName* names) {
     text = text.substr(0, text.find('\0'));  // the script ends at its terminator
+    ScriptExportState& state = script_export();
     Scanner in{text};
     in.skip_blanks();
-    if (in.peek() != '(') return 0;
+    if (in.peek() != '(') {
+        ++state.without_parameter_list;
+        return std::nullopt;
+    }
     ++in.pos;
 
-    ScriptExportState& state = script_export();
     const uint32_t number = state.exported_function_count;
     std::string out;
     char head[64];

@@ -76,6 +76,18 @@ TEST_F(WriteExportTest, WritesTheIncludeFileTheBlobAndTheRawFiles) {
         }
 }
 
+// A script the export cannot make a function of (one not starting with its parameter
+// list) leaves its row without code, rather than with a number another function has.
+TEST_F(WriteExportTest, AScriptNotStartingWithItsParameterListGetsNoCode) {
+    Operator* engine = make_demo();
+    set_text(*engine, "Code", {"// first a note", "(&t)", "return t;"});
+    const ExportResult r = export_intro(dir);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.summary.functions, 0u);
+    EXPECT_EQ(r.summary.scripts_without_code, 1u);
+    EXPECT_TRUE(read_file("raw/code_bytes").empty());
+}
+
 TEST_F(WriteExportTest, ProjectWithoutScriptsHasAnEmptyFunctionTable) {
     put(513, 0, 0, 4, ":loader");
     put(521, 0, 1, 4, ":root");

@@ -1,5 +1,6 @@
 #include "../support/dense_song.h"
 #include "music_fixture.h"
+#include "music/embedded_song.h"
 #include "../support/disk_full.h"
 
 #include <cmath>
@@ -140,18 +141,26 @@ TEST_F(WavFiles, UnwritablePathFails) {
 }  // namespace
 
 // Two threads share each block's voices yet every sample equals one thread's: the dense
-// song keeps up to 32 voices of every unit kind sounding, noise and echoes included.
+// song keeps up to 32 voices of every unit kind sounding, noise and echoes included; the
+// program's song mixes instruments of different unit kinds, which the threads share out
+// by kind.
 TEST_F(Render, TwoThreadsRenderTheSameSamplesAsOne) {
-    constexpr int32_t kBlocks = 16 * 60;
-    const std::vector<uint8_t> bytes = dense::dense_song(kBlocks / 16);
-    std::string error;
-    const SongData song = *SongData::parse(bytes, error);
-    music_render_song(song, nullptr, kBlocks, 1);
-    const std::vector<int16_t> one(music_pcm().begin(), music_pcm().begin() + kBlocks * 240);
-    int loud = 0;
-    for (int16_t s : one) loud += std::abs(s) > 1000;
-    EXPECT_GT(loud, 10000);
-    music_render_song(song, nullptr, kBlocks, 2);
-    const std::vector<int16_t> two(music_pcm().begin(), music_pcm().begin() + kBlocks * 240);
-    EXPECT_TRUE(one == two);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t blocks;
+    };
+    const std::vector<uint8_t> embedded(embedded_song().begin(), embedded_song().end());
+    for (const Case& c : {Case{"dense", dense::dense_song(60), 16 * 60}, Case{"program's song", embedded, 4000}}) {
+        std::string error;
+        const SongData song = *SongData::parse(c.bytes, error);
+        music_render_song(song, nullptr, c.blocks, 1);
+        const std::vector<int16_t> one(music_pcm().begin(), music_pcm().begin() + c.blocks * 240);
+        int loud = 0;
+        for (int16_t s : one) loud += std::abs(s) > 1000;
+        EXPECT_GT(loud, 10000) << c.name;
+        music_render_song(song, nullptr, c.blocks, 2);
+        const std::vector<int16_t> two(music_pcm().begin(), music_pcm().begin() + c.blocks * 240);
+        EXPECT_TRUE(one == two) << c.name;
+    }
 }

@@ -259,10 +259,12 @@ TEST(SynthEcho, ImpulseRepeatsEveryDelayScaledByFeedback) {
         line->feedback = c.feedback;
         std::vector<float> heard;
         for (int b = 0; b < 400; ++b) {
-            float* region = echo_begin_block(*line);
-            if (b == 0) region[7] = 1.0f;
-            echo_end_block(*line);
+            std::array<float, kBlockFrames> send{};
+            if (b == 0) send[7] = 1.0f;
+            echo_write(*line, 0, send.data(), 0, kBlockFrames);
+            const float* region = echo_region(*line, 0);
             heard.insert(heard.end(), region, region + kBlockFrames);
+            echo_advance(*line, 1);
         }
         float expected = 1.0f;
         for (int n = 7; n < static_cast<int>(heard.size()); ++n) {

@@ -11,6 +11,7 @@
 
 #include "document/project_file.h"
 #include "operators/texture/image_files.h"
+#include "script/script_call.h"
 #include "support/run_cli.h"
 
 namespace {
@@ -96,6 +97,33 @@ TEST_F(BuiltPlayer, ScriptsThatDoNotBuildAreNamedByNumber) {
         << out;
     EXPECT_EQ(out.find("script function 0 "), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(dir + "/corvane-player"));
+}
+
+// A script that never ends: the editor's machine stops it with its budget error, and so
+// does the player, which says so once and plays on (as the editor does).
+TEST_F(BuiltPlayer, ARunawayScriptStopsWithTheMachinesErrorAndThePlayerPlaysOn) {
+    put("TestModel", 0, 0);
+    Operator* engine = put("Engine", 0, 1);
+    set_text(*engine, "Code", "()\nx = 0;\nwhile (1) { x = x + 1; }\nreturn x;\n");
+    put("Demo", 0, 2, 4, ":root");
+    put("Flat", 8, 0, 4, ":loader");
+    relink_document();
+    const uint8_t* slot = engine->block.data + row(*engine, "Code").block_offset;
+    const auto* code = static_cast<const ScriptCodeSlot*>(slot_pointer(slot));
+    ASSERT_TRUE(script_callable(code)) << script_error();
+    const ia32::CallResult in_editor = script_call(*code, {});
+    ASSERT_FALSE(in_editor.ok);
+
+    ASSERT_TRUE(export_document());
+    std::string out;
+    ASSERT_EQ(cli("build-player " + dir, out), 0) << out;
+    ASSERT_EQ(run("timeout 120 " + dir + "/corvane-player " + dir + "/test.exp --headless --frames 2 --size 64x32 -o " +
+                      dir + "/frames",
+                  out),
+              0)
+        << out;
+    EXPECT_EQ(out, "corvane-player: script function 0: " + in_editor.error + "\n");
+    EXPECT_TRUE(std::filesystem::exists(dir + "/frames/frame00001.png"));
 }
 
 }  // namespace

@@ -80,14 +80,20 @@ protected:
                 EXPECT_EQ(row_text(p, *r)->lines, row_text(d, *r)->lines) << r->label;
                 continue;
             }
-            // Each script's row calls its function: numbered in page and list order.
+            // Each script's row calls its function: numbered in page and list order. A
+            // script that got no function holds no code (not the code of another).
             const auto* slot = static_cast<const ScriptCodeSlot*>(row_compiled(p, *r));
+            if (!translated(d, *r)) {
+                EXPECT_EQ(slot, nullptr) << r->label;
+                continue;
+            }
             ASSERT_NE(slot, nullptr) << r->label;
-            EXPECT_EQ(slot->native.function, &scripts.at(script_number(d)));
+            EXPECT_EQ(slot->native.call, call_exported_script);
+            EXPECT_EQ(exported_script_number(*slot), script_number(d));
         }
     }
     // The function number a script row got: translated rows (those starting with their
-    // parameter list) count up in page and list order; the others hold 0.
+    // parameter list) count up in page and list order; the others get none.
     static bool translated(const Operator& op, const ParamDescriptor& r) {
         const bool code = r.type == PT_TEXT && (r.text == TextKind::EngineCode || r.text == TextKind::Layer2DCode);
         if (!code) return false;
@@ -138,7 +144,11 @@ TEST_F(RoundTrip, SharedInputsTextsSplinesAndChannelOperators) {
     put("VidTex", 4, 7, 4, ":loader");
     put("MatPass", 4, 8);
     put("Material", 4, 9);
-    put("Layer2D", 4, 10);
+    // The editor runs a script with a comment before its parameter list; the export
+    // cannot make a function of it. It comes before the Engine's, function 0.
+    Operator* layer = put("Layer2D", 4, 10);
+    set_text(*layer, "Code", "// ripple\n(&x, &y, &u, &v, a, b, c, d)\nreturn 0;\n");
+    ASSERT_NE(row_compiled(*layer, row(*layer, "Code")), nullptr) << script_error();
 
     put("TestModel", 0, 7);
     Operator* spline = put("Spline", 0, 8);

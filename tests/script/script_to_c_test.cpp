@@ -48,6 +48,16 @@ const Translation kTranslations[] = {
      "\n\ndouble __cdecl quill_function_0000(double a,double b)\n{\nreturn 0;\n}\n"},
     {"a trailing comma adds no parameter", "(a,)", false,
      "\n\ndouble __cdecl quill_function_0000(double a)\n{\nreturn 0;\n}\n"},
+    {"every loop pass spends the player's budget",
+     "()\nwhile (a < 3) a++;\ndo a--; while (a);\nfor (i = 0; i < 3; i++) for (;;) break;\n", false,
+     "\n\ndouble __cdecl quill_function_0000()\n{\ndouble a,i;\n\nwhile ((a < 3) && quill::loop_pass()) a++;\n"
+     "do a--; while ((a) && quill::loop_pass());\n"
+     "for (i = 0; (i < 3) && quill::loop_pass(); i++) for (;quill::loop_pass();) break;\nreturn 0;\n}\n"},
+    {"loop heads around comments and calls", "()\nwhile /* ( */ (b) b--; // while (b)\nfor (k = f(1); (k); ) k--;\n",
+     false,
+     "\n\ndouble __cdecl quill_function_0000()\n{\ndouble b,k,f;\n\n"
+     "while /* ( */ ((b) && quill::loop_pass()) b--; // while (b)\n"
+     "for (k = f(1); ((k)) && quill::loop_pass(); ) k--;\nreturn 0;\n}\n"},
 };
 
 TEST_F(ScriptToCTest, TranslatesScriptsIntoFunctions) {
@@ -59,18 +69,19 @@ TEST_F(ScriptToCTest, TranslatesScriptsIntoFunctions) {
     }
 }
 
-TEST_F(ScriptToCTest, TextWithoutParameterListWritesNothing) {
+TEST_F(ScriptToCTest, TextWithoutParameterListGetsNoFunction) {
     for (const char* text : {"", "  \n", "// (a)\n(a)\n", "a = 1;\n", "[(a)]"}) {
         script_export().reset();
-        EXPECT_EQ(script_to_c(text, engine_export_names), 0u) << text;
+        EXPECT_EQ(script_to_c(text, engine_export_names), std::nullopt) << text;
         EXPECT_EQ(script_export().output, "") << text;
         EXPECT_EQ(script_export().exported_function_count, 0u) << text;
+        EXPECT_EQ(script_export().without_parameter_list, 1u) << text;
     }
 }
 
 TEST_F(ScriptToCTest, FunctionsAreNumberedInOrderAndEachExportStartsAtZero) {
     EXPECT_EQ(script_to_c("()\n", nullptr), 0u);
-    EXPECT_EQ(script_to_c("// none\n", nullptr), 0u);
+    EXPECT_EQ(script_to_c("// none\n", nullptr), std::nullopt);
     EXPECT_EQ(script_to_c("(a)\n", nullptr), 1u);
     EXPECT_NE(script_export().output.find("quill_function_0001(double a)"), std::string::npos);
     script_export().reset();
@@ -79,9 +90,11 @@ TEST_F(ScriptToCTest, FunctionsAreNumberedInOrderAndEachExportStartsAtZero) {
 
 TEST_F(ScriptToCTest, CodeRowsHoldTheFunctionNumberDuringAnExport) {
     script_export().export_mode = true;
-    TextDoc engine, layer;
+    TextDoc engine, layer, untranslated;
     engine.lines = {"()", "clear(0, 0);"};
     layer.lines = {"(&x, &y)", "gather(1, 2);"};
+    untranslated.lines = {"// first", "()", "clear(0, 0);"};
+    EXPECT_EQ(convert_engine_code(untranslated), nullptr);  // no code rather than function 0's
     void* first = convert_engine_code(engine);
     void* second = convert_layer_code(layer);
     ASSERT_NE(first, nullptr);

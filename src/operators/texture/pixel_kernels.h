@@ -26,7 +26,8 @@ struct PixelKernels {
 // Avx512 is the AVX2 table with the byte table lookup done by AVX-512 VBMI.
 enum class PixelIsa { Scalar, Sse2, Avx2, Avx512, Count };
 
-// Vector kernels need n to be a multiple of 16 pixels (every legal image is).
+// Vector kernels need n to be a multiple of 16 pixels (every legal image is); the byte
+// lookup takes any n.
 const PixelKernels& pixel_kernels(PixelIsa isa);
 bool pixel_isa_supported(PixelIsa isa);
 

@@ -3,6 +3,8 @@
 // external linkage, so no AVX2 code can stand in for baseline code elsewhere.
 #include <immintrin.h>
 
+#include <utility>
+
 #include "operators/texture/pixel_kernels.h"
 #include "operators/texture/pixel_kernels_simd.h"
 
@@ -41,6 +43,7 @@ struct Avx2 {
     static R srai32(R a, int n) { return _mm256_srai_epi32(a, n); }
     static R mulhi16(R a, R b) { return _mm256_mulhi_epi16(a, b); }
     static R mullo16(R a, R b) { return _mm256_mullo_epi16(a, b); }
+    static R madd16(R a, R b) { return _mm256_madd_epi16(a, b); }
     static R min_i16(R a, R b) { return _mm256_min_epi16(a, b); }
     static R packus16(R a, R b) { return _mm256_packus_epi16(a, b); }
     static R packs32(R a, R b) { return _mm256_packs_epi32(a, b); }
@@ -53,32 +56,49 @@ void copy(const uint32_t* s, uint32_t* d, size_t n) {
     for (size_t i = 0; i < n; i += 8) Avx2::store(d + i, Avx2::load(s + i));
 }
 
-// The byte table applied to byte pairs: pairs[(hi << 8) | lo] = table[hi] << 8 | table[lo],
-// 128 KiB that stay in the second-level cache and take a couple of microseconds to build,
-// so that each gathered load replaces two bytes (two gathers per eight pixels). Gathers of
-// four byte-wide tables, or sixteen 16-entry shuffles merged by the high nibble, measured
-// slower here.
+// The byte table as sixteen 16-entry shuffles, one per row of 16 entries (the high nibble).
+// A shuffle yields 0 where its index byte has bit 7 set. For bytes below 128, adding
+// 16 * (7 - k) with unsigned saturation keeps bit 7 clear exactly in rows 0..k and keeps the
+// low nibble; bytes from 128 do the same after their bit 7 is flipped. Step k looks up row k
+// XOR row k + 1 (rows 7 and 15 alone), so the XOR of steps h..7 is row h: three operations
+// per row (add, shuffle, XOR) on the vector ports. Gathers were no faster on random bytes
+// and far slower in some runs: from a 1 KiB table every byte is a load of its own, and a
+// 128 KiB table of byte pairs does not stay in the first-level cache.
+struct NibbleRows {
+    __m256i step[16];  // 0..7 for bytes below 128, 8..15 for bytes from 128
+
+    explicit NibbleRows(const uint8_t* table) {
+        for (int k = 0; k < 16; ++k) {
+            alignas(16) uint8_t row[16];
+            for (int lo = 0; lo < 16; ++lo)
+                row[lo] = uint8_t(table[16 * k + lo] ^ ((k & 7) == 7 ? 0 : table[16 * (k + 1) + lo]));
+            step[k] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(row)));
+        }
+    }
+
+    // Rows 7, 6, .., 0 of one half, written out (K = 0..6) so the steps stay in registers.
+    template <size_t... K>
+    static __m256i half(__m256i x, const __m256i* rows, std::index_sequence<K...>) {
+        const __m256i sixteen = _mm256_set1_epi8(16);
+        __m256i r = _mm256_shuffle_epi8(rows[7], x);
+        ((x = _mm256_adds_epu8(x, sixteen),
+          r = _mm256_xor_si256(r, _mm256_shuffle_epi8(rows[6 - K], x))), ...);
+        return r;
+    }
+
+    __m256i apply(__m256i v) const {
+        const __m256i flip = _mm256_set1_epi8(char(0x80));
+        const auto steps = std::make_index_sequence<7>();
+        return _mm256_xor_si256(half(v, step, steps), half(_mm256_xor_si256(v, flip), step + 8, steps));
+    }
+};
+
+// Takes any n: whole registers, then the last pixels one byte at a time.
 void lut(uint32_t* image, size_t n, const uint8_t* table) {
-    alignas(32) uint16_t low[256];
-    for (int i = 0; i < 256; ++i) low[i] = table[i];
-    // On the stack: kernels may run on any thread. Two spare entries for the 32-bit read of
-    // the last pair.
-    alignas(32) uint16_t pairs[65536 + 16];
-    for (int hi = 0; hi < 256; ++hi) {
-        const __m256i high = _mm256_set1_epi16(int16_t(table[hi] << 8));
-        for (int lo = 0; lo < 256; lo += 16)
-            _mm256_store_si256(reinterpret_cast<__m256i*>(pairs + 256 * hi + lo),
-                               _mm256_or_si256(high, _mm256_load_si256(reinterpret_cast<const __m256i*>(low + lo))));
-    }
-    pairs[65536] = pairs[65537] = 0;
-    const int* base = reinterpret_cast<const int*>(pairs);
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    for (size_t i = 0; i < n; i += 8) {
-        const __m256i v = Avx2::load(image + i);
-        const __m256i a = _mm256_i32gather_epi32(base, _mm256_and_si256(v, low16), 2);
-        const __m256i b = _mm256_i32gather_epi32(base, _mm256_srli_epi32(v, 16), 2);
-        Avx2::store(image + i, _mm256_or_si256(_mm256_and_si256(a, low16), _mm256_slli_epi32(b, 16)));
-    }
+    const NibbleRows rows(table);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) Avx2::store(image + i, rows.apply(Avx2::load(image + i)));
+    scalar_pixel_lut(image + i, n - i, table);
 }
 
 // Two pixels per register as eight 32-bit lanes; two registers per step.

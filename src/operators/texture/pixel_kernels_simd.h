@@ -90,14 +90,16 @@ struct Kernels {
                                         range_lanes(expand_hi(v), ea, k)));
         }
     }
+    // Byte pairs summed in 16-bit lanes, the two lanes of a pixel by one multiply-add, the
+    // limited sum spread over the four bytes by a 16-bit multiply (v * 257) and a shift.
     static void mono(const uint32_t* s, uint32_t* d, size_t n) {
-        const R m8 = V::set1_32(0x00FF00FFu), m16 = V::set1_32(0xFFFFu), cap = V::set1_32(255);
+        const R m8 = V::set1_32(0x00FF00FFu), ones = V::set1_32(0x00010001u);
+        const R cap = V::set1_32(255), spread = V::set1_32(0x0101);
         for (size_t i = 0; i < n; i += kStep) {
             const R x = V::load(s + i);
-            const R t = V::add32(V::and_(x, m8), V::and_(V::srli32(x, 8), m8));
-            R u = V::min_i16(V::add32(V::and_(t, m16), V::srli32(t, 16)), cap);
-            u = V::or_(u, V::slli32(u, 8));
-            V::store(d + i, V::or_(u, V::slli32(u, 16)));
+            const R pairs = V::add16(V::and_(x, m8), V::srli16(x, 8));
+            const R w = V::mullo16(V::min_i16(V::madd16(pairs, ones), cap), spread);
+            V::store(d + i, V::or_(w, V::slli32(w, 16)));
         }
     }
 };

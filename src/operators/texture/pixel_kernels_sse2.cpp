@@ -38,6 +38,7 @@ struct Sse2 {
     static R srai32(R a, int n) { return _mm_srai_epi32(a, n); }
     static R mulhi16(R a, R b) { return _mm_mulhi_epi16(a, b); }
     static R mullo16(R a, R b) { return _mm_mullo_epi16(a, b); }
+    static R madd16(R a, R b) { return _mm_madd_epi16(a, b); }
     static R min_i16(R a, R b) { return _mm_min_epi16(a, b); }
     static R packus16(R a, R b) { return _mm_packus_epi16(a, b); }
     static R packs32(R a, R b) { return _mm_packs_epi32(a, b); }

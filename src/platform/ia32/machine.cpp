@@ -75,6 +75,12 @@ F80 from_long_double(long double v) {
 
 bool in_area(uint32_t addr, uint32_t base, uint32_t size) { return addr - base < size; }
 
+// Argument copies: most are one double (a reference), copied without a library call.
+void copy_doubles(void* to, const void* from, uint32_t bytes) {
+    if (bytes == 8) std::memcpy(to, from, 8);
+    else if (bytes) std::memcpy(to, from, bytes);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -97,6 +103,7 @@ void Machine::reset() {
     arena_.reset();
     decoded_.clear();
     native_.clear();
+    last_native_ = nullptr;
     last_entry_.reset();
     bound_.clear();
     bound_next_ = kBoundBase;
@@ -144,6 +151,7 @@ bool Machine::is_code(const void* block) const {
 
 void Machine::forget_code(uint32_t start, uint32_t size) {
     last_entry_.reset();
+    last_native_ = nullptr;
     for (auto it = decoded_.begin(); it != decoded_.end();) {
         if (it->first - start < size) it = decoded_.erase(it);
         else ++it;
@@ -155,8 +163,12 @@ void Machine::forget_code(uint32_t start, uint32_t size) {
 }
 
 const Machine::Translation& Machine::native_at(uint32_t entry) {
+    if (last_native_ && last_native_entry_ == entry) return *last_native_;
     auto it = native_.find(entry);
-    if (it != native_.end()) return it->second;
+    if (it != native_.end()) {
+        last_native_entry_ = entry;
+        return *(last_native_ = &it->second);
+    }
     int index;
     std::shared_ptr<Sequence> seq = sequence_at(entry, index);
     std::shared_ptr<NativeBlock> block;
@@ -172,7 +184,8 @@ const Machine::Translation& Machine::native_at(uint32_t entry) {
         };
         block = translate(*seq, host(seq->start), fixed);
     }
-    return native_.emplace(entry, Translation{std::move(block), seq}).first->second;
+    last_native_entry_ = entry;
+    return *(last_native_ = &native_.emplace(entry, Translation{std::move(block), seq}).first->second);
 }
 
 void Machine::prepare(uint32_t entry) {
@@ -334,7 +347,7 @@ bool Machine::lay_out(std::span<const CallArg> args, Cpu& cpu, std::string& erro
                 error = "ERROR: arguments too large";
                 return false;
             }
-            if (size) std::memcpy(host(next), a.data, size);
+            copy_doubles(host(next), a.data, size);
             args_.push_back({next, uint32_t(size), a.data});
             value = next;
             next += uint32_t(argument_area_bytes(size / 8));
@@ -352,7 +365,7 @@ void Machine::copy_back(std::span<const CallArg> args) {
     for (const CallArg& a : args) {
         if (a.kind != CallArg::Kind::Ref && a.kind != CallArg::Kind::Array) continue;
         const Object& o = args_[k++];
-        if (o.size) std::memcpy(a.data, host(o.start), o.size);
+        copy_doubles(a.data, host(o.start), o.size);
     }
 }
 
@@ -763,34 +776,33 @@ CallResult Machine::call_with(uint32_t entry, std::span<const CallArg> args, boo
         return res;
     }
     Cpu cpu;
-    for (F80& v : cpu.fpu.st) v = kIndefinite;
     cpu.fpu.cw = control_word;
     if (!lay_out(args, cpu, res.error)) return res;
     sync_bound_in();
     const uint16_t host_cw = x87::control();
     x87::set_control(control_word | 0x3F);
-    Run run(*this, cpu, host_cw);
     // A call made by a host function runs on what its caller has left.
     const uint64_t limit = nesting_ ? nested_left_ : budget;
     uint64_t left = limit;
     const Translation* t = native ? &native_at(entry) : nullptr;
-    if (!t || !t->block) {
-        res.ok = run.execute(entry, budget, left, res.x87);
-    } else {
-        int resume = 0;
+    int resume = -1;  // where the interpreter starts in t's sequence; -1: at the entry
+    if (t && t->block) {
+        // Translated code fills the FPU registers itself when it hands over.
         res.ok = NativeRunner::run(*this, *t->block, cpu, host_cw, left, res.x87, resume);
-        if (!res.ok) {
-            run.host_now = uint16_t(cpu.fpu.cw | 0x3F);
-            res.ok = run.resume(t->seq, resume, budget, left, res.x87);
-        }
+    } else {
+        for (F80& v : cpu.fpu.st) v = kIndefinite;
+    }
+    if (!res.ok) {
+        Run run(*this, cpu, host_cw);
+        res.ok = resume < 0 ? run.execute(entry, budget, left, res.x87)
+                            : run.resume(t->seq, resume, budget, left, res.x87);
+        if (!res.ok) res.error = std::move(run.error);
     }
     res.instructions = limit - left;
     if (nesting_) nested_left_ = left;
     if (res.ok) {
-        uint64_t bits = x87::to_f64(run.st(0));
+        const uint64_t bits = x87::to_f64(cpu.fpu.st[cpu.fpu.top]);
         std::memcpy(&res.value, &bits, 8);
-    } else {
-        res.error = std::move(run.error);
     }
     x87::set_control(host_cw);
     sync_bound_out();

@@ -182,6 +182,9 @@ private:
     std::unordered_map<uint32_t, std::shared_ptr<Sequence>> decoded_;
     std::shared_ptr<Sequence> last_entry_;  // the sequence of the last call's entry
     std::unordered_map<uint32_t, Translation> native_;
+    // The translation of the last entry called (nodes of native_ stay put until erased).
+    uint32_t last_native_entry_ = 0;
+    const Translation* last_native_ = nullptr;
     HostStateHook host_state_;
 };
 

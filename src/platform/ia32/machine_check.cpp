@@ -74,7 +74,7 @@ CallResult Machine::call_checked(uint32_t entry, std::span<const CallArg> args) 
     auto same = [](const std::vector<std::vector<double>>& x, const std::vector<std::vector<double>>& y) {
         if (x.size() != y.size()) return false;
         for (size_t i = 0; i < x.size(); ++i)
-            if (x[i].size() != y[i].size() || std::memcmp(x[i].data(), y[i].data(), 8 * x[i].size()) != 0)
+            if (x[i].size() != y[i].size() || (!x[i].empty() && std::memcmp(x[i].data(), y[i].data(), 8 * x[i].size())))
                 return false;
         return true;
     };

@@ -37,7 +37,7 @@ struct NativeContext {
     const void* trap_stub;
     const void* exit_stub;
     uint32_t obj_start;         // the argument or bound object reached last
-    uint32_t pad0;
+    uint32_t args_lo;           // the call's argument objects when they lie back to back
     uint64_t obj_size;
     uint8_t zf;                 // R14 in translated code
     uint8_t fault;              // set by the access helper: hand over to the interpreter
@@ -45,7 +45,7 @@ struct NativeContext {
     uint16_t host_cw_now;       // what the host FPU has: guest_cw with exceptions masked
     uint16_t cond;              // status word after the last instruction that sets C0..C3
     uint32_t target;            // address of the trap being called
-    uint32_t pad1;
+    uint32_t args_span;         // from args_lo, all bytes in argument objects (0: not so)
     alignas(16) uint8_t trap_result[16];  // a host function's result (80 bits)
     uint8_t fsave[108];         // FNSAVE image of the guest FPU
     alignas(16) uint8_t scratch[16];      // skipped accesses read zeros from here
@@ -62,8 +62,8 @@ struct NativeContext {
 namespace native_offset {
 inline constexpr int r = 0, budget = 32, x87 = 40, host_rsp = 48, site = 56, base = 64,
                      access_stub = 72, trap_stub = 80, exit_stub = 88, obj_start = 96,
-                     obj_size = 104, zf = 112, fault = 113, guest_cw = 114, host_cw_now = 116,
-                     cond = 118, target = 120, trap_result = 128, fsave = 144, scratch = 256,
+                     args_lo = 100, obj_size = 104, zf = 112, fault = 113, guest_cw = 114, host_cw_now = 116,
+                     cond = 118, target = 120, args_span = 124, trap_result = 128, fsave = 144, scratch = 256,
                      perm = 272, args_begin = 280, args_end = 288, check_stub = 296, return_stub = 304,
                      object_stride = 16, site_size = 24, site_need = 25;
 }  // namespace native_offset
@@ -77,7 +77,9 @@ static_assert(offsetof(NativeContext, access_stub) == native_offset::access_stub
 static_assert(offsetof(NativeContext, trap_stub) == native_offset::trap_stub);
 static_assert(offsetof(NativeContext, exit_stub) == native_offset::exit_stub);
 static_assert(offsetof(NativeContext, obj_start) == native_offset::obj_start);
+static_assert(offsetof(NativeContext, args_lo) == native_offset::args_lo);
 static_assert(offsetof(NativeContext, obj_size) == native_offset::obj_size);
+static_assert(offsetof(NativeContext, args_span) == native_offset::args_span);
 static_assert(offsetof(NativeContext, zf) == native_offset::zf);
 static_assert(offsetof(NativeContext, fault) == native_offset::fault);
 static_assert(offsetof(NativeContext, guest_cw) == native_offset::guest_cw);

@@ -36,7 +36,9 @@ void load_fsave(Fpu& fpu, const uint8_t* image) {
 
 bool NativeRunner::run(Machine& m, const NativeBlock& block, Cpu& cpu, uint16_t host_cw, uint64_t& left,
                        uint64_t& x87, int& resume) {
-    NativeContext c{};
+    // Every field the code and the stubs read is set here; the rest (the FNSAVE image, the
+    // scratch, a trap's result) is written before it is read, so nothing is cleared.
+    NativeContext c;
     std::memcpy(c.r, cpu.r, sizeof c.r);
     c.budget = left;
     c.x87 = x87;
@@ -54,17 +56,28 @@ bool NativeRunner::run(Machine& m, const NativeBlock& block, Cpu& cpu, uint16_t 
     static_assert(sizeof(Machine::Object) == native_offset::object_stride && offsetof(Machine::Object, size) == 4);
     c.args_begin = reinterpret_cast<const uint32_t*>(m.args_.data());
     c.args_end = reinterpret_cast<const uint32_t*>(m.args_.data() + m.args_.size());
+    c.args_lo = m.args_.empty() ? 0 : m.args_.front().start;
+    c.args_span = 0;
+    for (const Machine::Object& o : m.args_) {
+        if (o.size == 0 || o.start % 8 || o.size % 8 || o.start != c.args_lo + c.args_span) {
+            c.args_span = 0;
+            break;
+        }
+        c.args_span += o.size;
+    }
     c.machine = &m;
     c.host_cw = host_cw;
+    c.site = nullptr;
+    c.obj_start = 0;
+    c.obj_size = 0;
+    c.fault = 0;
+    c.last_object = nullptr;
     corvane_native_enter(&c, block.code());
-    std::memcpy(cpu.r, c.r, sizeof c.r);
-    cpu.zf = c.zf;
-    cpu.fpu.cw = c.guest_cw;
-    cpu.fpu.cond = c.cond & kCondMask;
     left = c.budget;
     x87 = c.x87;
     if (!c.site) {
-        // Returned: only ST(0) is left, and the host FPU still has the guest's word.
+        // Returned: only ST(0) is left (the registers are of no further use), and the host
+        // FPU still has the guest's word.
         cpu.fpu.top = 0;
         cpu.fpu.valid = 1;
         std::memcpy(&cpu.fpu.st[0].mant, c.trap_result, 8);
@@ -72,6 +85,10 @@ bool NativeRunner::run(Machine& m, const NativeBlock& block, Cpu& cpu, uint16_t 
         return true;
     }
     // Handed over: the exit saved the FPU with FNSAVE, which leaves it initialised.
+    std::memcpy(cpu.r, c.r, sizeof c.r);
+    cpu.zf = c.zf;
+    cpu.fpu.cw = c.guest_cw;
+    cpu.fpu.cond = c.cond & kCondMask;
     x87::set_control(uint16_t(c.guest_cw | 0x3F));
     load_fsave(cpu.fpu, c.fsave);
     left += c.site->refund;

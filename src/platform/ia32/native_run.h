@@ -11,8 +11,8 @@ namespace ia32 {
 struct NativeRunner {
     // Runs the call from its entry. True when it returned to the host; false when it was
     // handed over: resume is the index of the instruction where the interpreter goes on in
-    // the entry's sequence, with cpu, left and x87 as translated code left them. Either way
-    // the host FPU holds the guest's control word.
+    // the entry's sequence, with cpu, left and x87 as translated code left them. The host
+    // FPU holds the guest's control word (exceptions masked) before and after.
     static bool run(Machine& m, const NativeBlock& block, Cpu& cpu, uint16_t host_cw, uint64_t& left,
                     uint64_t& x87, int& resume);
     static int64_t access(NativeContext* c);

@@ -51,13 +51,15 @@ corvane_native_enter:
     mov r15, [r9+64]
     mov r13, [r9+32]
     movzx r14d, byte ptr [r9+112]
+    # The host has set the guest's control word already; the FPU is only reset (and the word
+    # set again) when TOP is not where translated code expects it.
     fnstsw ax
     test ax, 0x3800
     jz 1f
     fninit
+    fldcw word ptr [r9+116]
 1:
     corvane_reload
-    fldcw word ptr [r9+116]
     jmp r10
     .size corvane_native_enter, .-corvane_native_enter
 

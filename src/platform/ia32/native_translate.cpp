@@ -291,6 +291,10 @@ private:
     void plain(const NativeSite* s, const MemOperand& m, Access a);
     void indexed(const NativeSite* s, const MemOperand& m, Access a);
     void op(size_t i);
+    bool round_down_at(size_t i) const;
+    void round_down();
+    void status(size_t i);
+    bool status_from_previous(size_t i) const;
     void x87_memory(size_t i);
     void integer(size_t i);
 
@@ -300,6 +304,10 @@ private:
     const FixedAccess& fixed_;
     std::unique_ptr<NativeBlock> block_;
     std::vector<int> depth_;
+    // Registers pushed and not popped before each op, counting those FFREE emptied: how far
+    // TOP has moved since entry (mod 8), when every path agrees on it.
+    bool phys_known_ = true;
+    std::vector<int> phys_;
     std::vector<size_t> block_end_;  // first op of the next basic block
     std::vector<uint32_t> x87_before_;  // x87 instructions before each op
     // ESP at each op as an offset from its value at entry, when every path agrees on it;
@@ -336,6 +344,7 @@ bool Translator::analyse() {
 
     depth_.assign(n, -1);
     depth_[0] = 0;
+    phys_.assign(n, 0);
     esp_.assign(n, 0);
     std::vector<size_t> work{0};
     while (!work.empty()) {
@@ -346,6 +355,7 @@ bool Translator::analyse() {
         if (!depth_after(op, depth_[i], out)) return false;
         int64_t esp_out = 0;
         if (!esp_after(op, esp_[i], esp_out)) stack_known_ = false;
+        const int phys_out = op.kind == OpKind::FFree ? phys_[i] : phys_[i] + out - depth_[i];
         size_t next[2];
         int count = 0;
         if (op.kind == OpKind::Jmp || op.kind == OpKind::Jz || op.kind == OpKind::Jnz) {
@@ -359,13 +369,14 @@ bool Translator::analyse() {
             if (s >= n) continue;
             if (depth_[s] < 0) {
                 depth_[s] = out;
+                phys_[s] = phys_out;
                 esp_[s] = esp_out;
                 work.push_back(s);
-            } else if (depth_[s] != out) {
-                return false;
-            } else if (esp_[s] != esp_out) {
-                stack_known_ = false;
+                continue;
             }
+            if (depth_[s] != out) return false;
+            if (esp_[s] != esp_out) stack_known_ = false;
+            if (phys_[s] != phys_out) phys_known_ = false;
         }
     }
     if (ops_[0].kind == OpKind::MovRI && ops_[0].r != ESP) {
@@ -483,6 +494,18 @@ void Translator::plain(const NativeSite* s, const MemOperand& m, Access a) {
     cold_.u32(a.size);
     cold_.rm({0x3B}, R10, ctx(native_offset::obj_size), true);
     jcc(1, BE, back);  // inside the object reached last
+    if (a.size == 2 || a.size == 4 || a.size == 8) {
+        // Inside argument objects that lie back to back at multiples of 8 bytes, each a
+        // multiple of 8 long: an aligned access of up to 8 bytes lies inside one of them.
+        const int slow = new_label();
+        cold_.mov_r32(R10, R11);
+        cold_.rm({0x2B}, R10, ctx(native_offset::args_lo));    // SUB R10D, args_lo
+        cold_.rm({0x3B}, R10, ctx(native_offset::args_span));  // CMP R10D, args_span
+        jcc(1, AE, slow);
+        cold_.bytes({0x41, 0xF6, 0xC3, uint8_t(a.size - 1)});  // TEST R11B, size - 1
+        jcc(1, E, back);
+        bind(1, slow);
+    }
     cold_.bytes({0x49, 0xBA});
     cold_.u64(reinterpret_cast<uint64_t>(s));
     cold_.rm({0xFF}, 2, ctx(native_offset::check_stub));
@@ -545,7 +568,7 @@ void Translator::x87_memory(size_t i) {
         return;
     default:
         main_.rm({b[0]}, uint8_t((b[1] >> 3) & 7), kGuest);
-        if (sets_cond(o.kind)) main_.fnstsw_cond();
+        if (sets_cond(o.kind)) status(i);
     }
 }
 
@@ -629,6 +652,70 @@ void Translator::integer(size_t i) {
     }
 }
 
+// The compiled form of rounding ST(0) down to an integer: the caller's control word saved
+// in AX, a word rounding down loaded, FISTP/FILD through [ESP], the caller's word stored
+// back and loaded again. With ESP's accesses checked at entry and no jump into it, it can
+// run without the two control word loads.
+constexpr size_t kRoundDownOps = 10;
+bool Translator::round_down_at(size_t i) const {
+    static constexpr OpKind kinds[kRoundDownOps] = {
+        OpKind::FNStcw, OpKind::Mov16RM,  OpKind::Alu16RI, OpKind::Alu16RI, OpKind::Xchg16MR,
+        OpKind::FLdcw,  OpKind::FIstpM64, OpKind::FIldM64, OpKind::Mov16MR, OpKind::FLdcw,
+    };
+    if (!stack_known_ || i + kRoundDownOps > ops_.size()) return false;
+    for (size_t k = 0; k < kRoundDownOps; ++k) {
+        const Op& o = ops_[i + k];
+        if (o.kind != kinds[k] || (k && op_label_[i + k] >= 0)) return false;
+        if (o.kind != OpKind::Alu16RI && (o.m.base != ESP || o.m.index != kNoReg || o.m.disp != 0)) return false;
+    }
+    const Op& mask = ops_[i + 2];
+    const Op& mode = ops_[i + 3];
+    // Room for a copy of ST(0) beside it.
+    return Alu(mask.r2) == Alu::And && mask.imm == 0xF0FF && Alu(mode.r2) == Alu::Or && mode.imm == 0x700 &&
+           depth_[i] >= 1 && depth_[i] < 8;
+}
+
+// The same effects: ST(0) replaced by its value rounded down (the 64-bit integer
+// indefinite when out of range, as FISTP gives), that integer at [ESP] under the caller's
+// control word, AX the caller's word, ZF clear. FISTTP truncates; one is taken off where
+// truncation went up, unless the result is the indefinite.
+void Translator::round_down() {
+    main_.rm({0x8B}, RAX, ctx(native_offset::guest_cw), false, true);  // MOV AX, guest word
+    main_.lea32(R11, Mem{R12, kNone, 0, 0});
+    main_.bytes({0xD9, 0xC0});                   // FLD ST0
+    main_.rm({0xDD}, 1, kGuest);                 // FISTTP QWORD [ESP]
+    main_.rm({0xDF}, 5, kGuest);                 // FILD QWORD [ESP]
+    main_.bytes({0xDF, 0xF1, 0xDD, 0xD8});       // FCOMIP ST1; FSTP ST0
+    const int done = new_label();
+    jcc(0, BE, done);                            // truncated down, equal or NaN
+    main_.rm({0x8B}, R10, kGuest, true);         // MOV R10, [ESP]
+    main_.bytes({0x49, 0xFF, 0xCA});             // DEC R10
+    main_.bytes({0x0F, 0x80});                   // JO done: the indefinite stays
+    rel(0, done);
+    main_.rm({0x89}, R10, kGuest, true);         // MOV [ESP], R10
+    bind(0, done);
+    main_.rm({0xDF}, 5, kGuest);                 // FILD QWORD [ESP]
+    main_.rm({0x89}, RAX, kGuest, false, true);  // MOV [ESP], AX
+    main_.bytes({0x45, 0x31, 0xF6});             // XOR R14D, R14D: ZF clear
+}
+
+// True when the FNSTSW AX at i directly follows, in the same basic block, the instruction
+// that set C0..C3: that instruction then left the host's status word in AX.
+bool Translator::status_from_previous(size_t i) const {
+    return ops_[i].kind == OpKind::FNStswAx && i > 0 && op_label_[i] < 0 && sets_cond(ops_[i - 1].kind);
+}
+
+// Keeps the status word after an instruction that sets C0..C3; straight in AX when the next
+// instruction reads it there.
+void Translator::status(size_t i) {
+    if (i + 1 < ops_.size() && status_from_previous(i + 1)) {
+        main_.bytes({0xDF, 0xE0});                                   // FNSTSW AX
+        main_.rm({0x89}, RAX, ctx(native_offset::cond), false, true);  // MOV [cond], AX
+        return;
+    }
+    main_.fnstsw_cond();
+}
+
 void Translator::op(size_t i) {
     const Op& o = ops_[i];
     const uint8_t* b = bytes_ + (o.addr - seq_.start);
@@ -663,13 +750,23 @@ void Translator::op(size_t i) {
         main_.cmp_imm32(R10, kHostReturn);
         jcc(0, NE, bail(site(i, i)));
         main_.lea32(R12, Mem{R12, kNone, 0, 4});
-        // ST(0) for the host (the indefinite when empty), and the x87 stack emptied.
+        // ST(0) for the host (the indefinite when empty), and the x87 stack emptied with TOP
+        // back where it was at entry (registers FFREE emptied are stepped over), so that the
+        // next entry finds the FPU as the host leaves it.
         main_.rm({0xDB}, 7, ctx(native_offset::trap_result));
         for (int k = 1; k < depth_[i]; ++k) main_.bytes({0xDD, 0xD8});
+        if (phys_known_) {
+            for (int k = (phys_[i] - std::max(depth_[i], 1)) & 7; k > 0; --k) main_.bytes({0xD9, 0xF7});  // FINCSTP
+        }
         main_.rm({0xFF}, 4, ctx(native_offset::return_stub));
         return;
     }
     case OpKind::FNStswAx:
+        // Right after the instruction that set C0..C3 the host's word is the whole answer.
+        if (status_from_previous(i)) {
+            main_.bytes({0x66, 0x25, 0x00, 0x7F});  // AND AX, TOP | C0..C3
+            return;
+        }
         // TOP from the host, C0..C3 as the last condition-setting instruction left them.
         main_.bytes({0xDF, 0xE0, 0x66, 0x25, 0x00, 0x38});
         main_.rm({0x0F, 0xB7}, R10, ctx(native_offset::cond));
@@ -688,7 +785,7 @@ void Translator::op(size_t i) {
     default:
         if (o.x87) {
             main_.bytes({b[0], b[1]});
-            if (sets_cond(o.kind)) main_.fnstsw_cond();
+            if (sets_cond(o.kind)) status(i);
             if (o.kind == OpKind::FComi) main_.setz_zf();
             return;
         }
@@ -712,6 +809,11 @@ std::unique_ptr<NativeBlock> Translator::run() {
         if (op_label_[i] >= 0) {
             bind(0, op_label_[i]);
             head(i);
+        }
+        if (round_down_at(i)) {
+            round_down();
+            i += kRoundDownOps - 1;
+            continue;
         }
         op(i);
     }

@@ -128,6 +128,23 @@ TEST_P(PixelHelpers, LutReplacesEveryByte) {
         for (int c = 0; c < 4; ++c) ASSERT_EQ(byte(img.dst[i], c), table[byte(before[i], c)]);
 }
 
+// The lookup kernel takes lengths that are no multiple of a register (or of 16 pixels) and
+// leaves the pixels after them alone.
+TEST_P(PixelHelpers, LutKernelTakesAnyLength) {
+    uint8_t table[256];
+    for (int i = 0; i < 256; ++i) table[i] = uint8_t(255 - 3 * i);
+    const PairImages img;
+    for (size_t n : {size_t(1), size_t(7), size_t(9), size_t(31), size_t(33), size_t(1003)}) {
+        std::vector<uint32_t> pixels(img.dst.begin(), img.dst.begin() + n + 8);
+        pixel_kernels(GetParam()).lut(pixels.data(), n, table);
+        for (size_t i = 0; i < n + 8; ++i)
+            for (int c = 0; c < 4; ++c) {
+                const int v = byte(img.dst[i], c);
+                ASSERT_EQ(byte(pixels[i], c), i < n ? table[v] : v) << "n=" << n << " pixel " << i;
+            }
+    }
+}
+
 TEST_P(PixelHelpers, FillCopyAndInPlaceUse) {
     std::vector<uint32_t> a(65536), b(65536, 7);
     px_fill(a.data(), 0x80402010u);

@@ -209,4 +209,41 @@ TEST_F(NativeMachine, StackFramesCheckedAtEntry) {
     EXPECT_EQ(m.check_mismatches, 0u) << m.check_report;
 }
 
+// Accesses through a pointer into the argument copies: inside one argument they reach it,
+// across two or past the last they are skipped, whether the arguments lie back to back or
+// an empty array leaves a gap between them.
+TEST_F(NativeMachine, AccessesAroundArgumentCopiesAgree) {
+    struct Access { const char* what; Bytes load, store; };
+    const Access forms[] = {
+        {"double", {0xDD, 0x41}, {0xDD, 0x59}},        // FLD / FSTP QWORD [ECX+d]
+        {"dword", {0xDB, 0x41}, {0xDB, 0x59}},         // FILD / FISTP DWORD [ECX+d]
+        {"word", {0x66, 0x8B, 0x41}, {0x66, 0x89, 0x41}},  // MOV AX, [ECX+d] / MOV [ECX+d], AX
+    };
+    const int8_t offsets[] = {0, 2, 4, 6, 8, 12, 14, 16, 22, 24, 28, 30, 32, -2, -4, -8};
+    for (const Access& f : forms) {
+        for (int8_t d : offsets) {
+            // MOV ECX,[ESP+4] (the first argument); FLD1; OR AX,0x1234; store; load; FLD1
+            // when the load was a word one; RET.
+            Bytes code = {0x8B, 0x4C, 0x24, 0x04, 0xD9, 0xE8, 0x66, 0x0D, 0x34, 0x12};
+            if (f.store[0] == 0x66) code.insert(code.end(), {0xDD, 0xD8});  // the word store keeps AX
+            code.insert(code.end(), f.store.begin(), f.store.end());
+            code.push_back(uint8_t(d));
+            code.insert(code.end(), f.load.begin(), f.load.end());
+            code.push_back(uint8_t(d));
+            if (f.load[0] == 0x66) code.insert(code.end(), {0xD9, 0xE8});
+            code.push_back(0xC3);
+            const uint32_t entry = load(code);
+            ASSERT_TRUE(m.translated(entry)) << f.what << " " << int(d);
+            double a = 1.5, b = -2, c[2] = {3, 4}, e = 5;
+            const CallResult together =
+                m.call(entry, std::vector<CallArg>{CallArg::ref(&a), CallArg::ref(&b), CallArg::array(c, 2)});
+            const CallResult apart =
+                m.call(entry, std::vector<CallArg>{CallArg::ref(&a), CallArg::array(nullptr, 0), CallArg::ref(&e)});
+            EXPECT_TRUE(together.ok && apart.ok) << f.what << " " << int(d) << ": " << together.error;
+            m.code_free(m.host(entry));
+        }
+    }
+    EXPECT_EQ(m.check_mismatches, 0u) << m.check_report;
+}
+
 }  // namespace

@@ -102,6 +102,29 @@ TEST_F(Native, EveryKindOfScriptIsTranslatedAndAgrees) {
     }
 }
 
+// Rounding down at the edges of the 64-bit integer range, of NaN, infinities and values
+// just off an integer: the same integer (or the integer indefinite) in both machines, also
+// with a rounding mode of the script's own in force.
+TEST_F(Native, RoundingDownAgreesAtTheEdges) {
+    const double values[] = {-0.5, -0.0, 0.0, 2.5, -2.5, -1e-310, 1e-310, 9223372036854774784.0,
+                             -9223372036854775808.0, -9223372036854777856.0, 9223372036854775808.0, -1e30,
+                             1e300, -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(), 4503599627370495.5, -4503599627370495.5};
+    for (double a : values) {
+        for (const char* text : {"(A) FLOOR(A)", "(A) CEIL(A)+FLOOR(A*3)", "(A) FLOOR(A-FLOOR(A/2)*2)"}) {
+            const Outcome o = run(text, {CallArg::val(a)});
+            EXPECT_TRUE(o.translated) << text;
+            EXPECT_TRUE(o.r.ok) << text << " " << a << ": " << o.r.error;
+        }
+    }
+    m().control_word = 0x0E7F;  // rounding toward zero, 64-bit precision
+    for (double a : values) {
+        const Outcome o = run("(A) FLOOR(A*0.75)+A/3", {CallArg::val(a)});
+        EXPECT_TRUE(o.r.ok) << a;
+    }
+    m().control_word = ia32::Machine::kDefaultControlWord;
+}
+
 // Computed indices far outside their arrays read zeros and write nothing, in both machines.
 TEST_F(Native, IndicesFarOutsideArraysAreSkipped) {
     const double indices[] = {-1, 6, 7, 1e9, -1e9, 2147483647, -2147483648.0, 4294967296.0, 1e300,
