@@ -1,5 +1,7 @@
 // Mesh generation and modifiers on the largest plane, Multiply of a small cylinder, and
-// a memcpy of the same vertex data as the bandwidth reference.
+// memcpys of the same vertex data and of the same buffer bytes as bandwidth references.
+// Each reports its minor page faults per iteration: re-evaluating a mesh of unchanged size
+// touches no new page.
 #include "operators/mesh/mesh_buffers.h"
 #include "operators/mesh/mesh_generators.h"
 #include "operators/mesh/mesh_modifiers.h"
@@ -7,6 +9,8 @@
 #include "platform/gfx/resource_list.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cstring>
 #include <vector>
@@ -17,6 +21,24 @@ constexpr int kCells = 255;
 constexpr int64_t kPlaneVertices = (kCells + 1) * (kCells + 1);
 // Bytes a plane pass touches per vertex: position, remap, texture coordinates.
 constexpr int64_t kVertexBytes = 12 + 4 + 8;
+
+// Bytes of the plane's vertex and index buffers.
+constexpr int64_t kPlaneBufferBytes = kPlaneVertices * 32 + 2 * kCells * kCells * 12;
+
+long minor_faults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Counts the page faults from its creation to the end of the benchmark's loop.
+struct FaultCount {
+    benchmark::State& state;
+    long start = minor_faults();
+    ~FaultCount() {
+        state.counters["faults"] = benchmark::Counter(double(minor_faults() - start), benchmark::Counter::kAvgIterations);
+    }
+};
 
 void set_bytes(benchmark::State& state, int64_t vertices) {
     state.SetBytesProcessed(int64_t(state.iterations()) * vertices * kVertexBytes);
@@ -32,8 +54,19 @@ void BM_MemcpyPlaneVertices(benchmark::State& state) {
     set_bytes(state, kPlaneVertices);
 }
 
+void BM_MemcpyPlaneBuffers(benchmark::State& state) {
+    std::vector<char> from(kPlaneBufferBytes, 1), to(from.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kPlaneBufferBytes);
+}
+
 void BM_Plane(benchmark::State& state) {
     Mesh m;
+    FaultCount faults{state};
     for (auto _ : state) {
         mesh_plane(m, kCells, kCells, 3);
         benchmark::DoNotOptimize(m.positions.get());
@@ -43,6 +76,7 @@ void BM_Plane(benchmark::State& state) {
 
 void BM_PlaneSmooth(benchmark::State& state) {
     Mesh m;
+    FaultCount faults{state};
     for (auto _ : state) {
         mesh_plane(m, kCells, kCells, 3);
         mesh_smooth(m, 0.5f);
@@ -56,6 +90,7 @@ void BM_PlaneDisplace(benchmark::State& state) {
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint32_t(i * 2654435761u);
     const MeshImageView image{pixels.data(), 256, 256};
     Mesh m;
+    FaultCount faults{state};
     for (auto _ : state) {
         mesh_plane(m, kCells, kCells, 3);
         mesh_displace(m, image, 0.25f);
@@ -69,6 +104,7 @@ void BM_MultiplyCylinder(benchmark::State& state) {
     const Matrix step = matrix_from_srt(srt);
     Mesh m;
     int64_t vertices = 0;
+    FaultCount faults{state};
     for (auto _ : state) {
         mesh_cylinder(m, 16, 1, 0x2F);
         mesh_multiply(m, step, 255);
@@ -78,7 +114,7 @@ void BM_MultiplyCylinder(benchmark::State& state) {
     set_bytes(state, vertices);
 }
 
-// Buffers of the displaced plane (the largest mesh above) on the recording device, whose
+// Buffers of the smoothed plane (the largest mesh above) on the recording device, whose
 // buffers are plain memory: the cost of filling them, not of a driver.
 void BM_BuildBuffersPlane(benchmark::State& state) {
     gfx::RecordingDevice device;
@@ -88,15 +124,19 @@ void BM_BuildBuffersPlane(benchmark::State& state) {
     Mesh m;
     mesh_plane(m, kCells, kCells, 3);
     mesh_smooth(m, 0.5f);
-    for (auto _ : state) {
-        mesh_build_buffers(device, &vb, &ib, info, m);
-        benchmark::DoNotOptimize(vb);
+    {
+        FaultCount faults{state};
+        for (auto _ : state) {
+            mesh_build_buffers(device, &vb, &ib, info, m);
+            benchmark::DoNotOptimize(vb);
+        }
     }
     gfx::device_resources_release_all();
-    state.SetBytesProcessed(int64_t(state.iterations()) * kPlaneVertices * 32);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kPlaneBufferBytes);
 }
 
 BENCHMARK(BM_MemcpyPlaneVertices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemcpyPlaneBuffers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Plane)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlaneSmooth)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlaneDisplace)->Unit(benchmark::kMicrosecond);

@@ -34,8 +34,18 @@ void music_render_song(const SongData& song, const ProgressFn& progress, int32_t
     }
     ThreadChoice choice(helper ? &*helper : nullptr, automatic);
     WorkerPair* chunk_helper = nullptr;
-    // Runs of blocks end at each tick (notes start there) and progress report.
-    alignas(64) float out[kBlocksPerTick * 2 * kBlockFrames];
+    // Runs of blocks end at each tick (notes start there) and progress report; the thread
+    // that finishes frames turns them into PCM.
+    struct Run {
+        alignas(64) float out[kBlocksPerTick * 2 * kBlockFrames];
+        int16_t* pcm;
+    } run;
+    const FrameSink sink{[](void* context, int block, int begin, int end) {
+                             Run& r = *static_cast<Run*>(context);
+                             const int at = block * 2 * kBlockFrames;
+                             for (int n = at + 2 * begin; n < at + 2 * end; ++n) r.pcm[n] = music_sample(r.out[n]);
+                         },
+                         &run};
     for (int32_t i = 0; i < blocks;) {
         if (i % kBlocksPerTick == 0) sequencer_tick();
         if (i % kProgressBlocks == 0) {
@@ -44,9 +54,8 @@ void music_render_song(const SongData& song, const ProgressFn& progress, int32_t
         }
         const int32_t next = std::min({blocks, (i / kBlocksPerTick + 1) * kBlocksPerTick,
                                        (i / kProgressBlocks + 1) * kProgressBlocks});
-        synth_render_blocks(out, next - i, chunk_helper);
-        int16_t* to = pcm.data() + static_cast<size_t>(i) * 2 * kBlockFrames;
-        for (int n = 0; n < (next - i) * 2 * kBlockFrames; ++n) to[n] = music_sample(out[n]);
+        run.pcm = pcm.data() + static_cast<size_t>(i) * 2 * kBlockFrames;
+        synth_render_blocks(run.out, next - i, chunk_helper, &sink);
         i = next;
     }
 }

@@ -21,9 +21,10 @@ namespace {
 // One bit per voice.
 using VoiceMask = uint32_t;
 
+// Calls f with the index of each set bit, lowest first.
 template <class F>
-void for_each_voice(VoiceMask voices, F f) {
-    for (; voices != 0; voices &= voices - 1) f(std::countr_zero(voices));
+void for_each_bit(uint32_t bits, F f) {
+    for (; bits != 0; bits &= bits - 1) f(std::countr_zero(bits));
 }
 
 // The scratch of one block. With two threads, block j renders into slot j % 2 while the
@@ -90,7 +91,7 @@ void unlist_voice(int voice) {
 // Frees the voices that have faded; returns the rest.
 VoiceMask sounding_voices(VoiceMask voices) {
     VoiceMask sounding = 0;
-    for_each_voice(voices, [&](int i) {
+    for_each_bit(voices, [&](int i) {
         if (voice_sounds(synth_state().voices[i])) sounding |= VoiceMask{1} << i;
     });
     return sounding;
@@ -100,12 +101,12 @@ VoiceMask sounding_voices(VoiceMask voices) {
 // the generator's state after the block. Only the voices in `mine` note where theirs start.
 uint32_t reserve_noise(VoiceMask sounding, VoiceMask mine, const std::array<uint8_t, kVoices>& noise_slots,
                        uint32_t seed, BlockSlot& slot) {
-    for_each_voice(sounding, [&](int i) {
-        for (int k = 0; k < kUnitsPerInstrument; ++k) {
-            if (!((noise_slots[i] >> k) & 1)) continue;
-            if ((mine >> i) & 1) slot.voices[i].noise_seed[k] = seed;
+    for_each_bit(sounding, [&](int i) {
+        const bool own = (mine >> i) & 1;
+        for_each_bit(noise_slots[i], [&](int k) {
+            if (own) slot.voices[i].noise_seed[k] = seed;
             seed = noise_skip_block(seed);
-        }
+        });
     });
     return seed;
 }
@@ -141,7 +142,7 @@ void run_slot(int k, std::span<const int> voices, BlockSlot& slot) {
 void render_voices(VoiceMask voices, BlockSlot& slot) {
     std::array<int, kVoices> list;
     int count = 0;
-    for_each_voice(voices, [&](int i) {
+    for_each_bit(voices, [&](int i) {
         SynthVoice& v = synth_state().voices[i];
         voice_plan(v, synth_state().tracks[v.track], slot.voices[i]);
         list[count++] = i;
@@ -157,7 +158,7 @@ void mix_frames(VoiceMask sounding, BlockSlot& slot, int ahead, float* out, int 
     std::fill(bus.left + begin, bus.left + end, 0.0f);
     std::fill(bus.right + begin, bus.right + end, 0.0f);
     for (auto& send : bus.send) std::fill(send + begin, send + end, 0.0f);
-    for_each_voice(sounding, [&](int i) { voice_mix(slot.voices[i], begin, end, bus); });
+    for_each_bit(sounding, [&](int i) { voice_mix(slot.voices[i], begin, end, bus); });
     std::array<const float*, kEchoLines> echo;
     for (int e = 0; e < kEchoLines; ++e) {
         EchoLine& line = synth_state().echoes[e];
@@ -178,10 +179,10 @@ VoiceMask voices_in_use() {
     return voices;
 }
 
-void render_alone(float* out, int blocks) {
+void render_alone(float* out, int blocks, const FrameSink* sink) {
     VoiceMask sounding = voices_in_use();
     std::array<uint8_t, kVoices> noise_slots{};
-    for_each_voice(sounding, [&](int i) { noise_slots[i] = voice_noise_slots(*synth_state().voices[i].instrument); });
+    for_each_bit(sounding, [&](int i) { noise_slots[i] = voice_noise_slots(*synth_state().voices[i].instrument); });
     uint32_t& seed = synth_state().noise_seed;
     BlockSlot& slot = block_slots()[0];
     for (int j = 0; j < blocks; ++j) {
@@ -189,6 +190,7 @@ void render_alone(float* out, int blocks) {
         seed = reserve_noise(sounding, sounding, noise_slots, seed, slot);
         render_voices(sounding, slot);
         mix_frames(sounding, slot, j, out + j * 2 * kBlockFrames, 0, kBlockFrames);
+        if (sink) sink->take(sink->context, j, 0, kBlockFrames);
     }
 }
 
@@ -200,6 +202,7 @@ void render_alone(float* out, int blocks) {
 struct TwoThreadRun {
     float* out;
     int blocks;
+    const FrameSink* sink;
     std::array<VoiceMask, 2> voices;
     std::array<uint8_t, kVoices> noise_slots;
     uint32_t seed;        // the noise generator's state at the start
@@ -234,9 +237,10 @@ void run_part(void* context, int part) {
             seed = reserve_noise(sounding[j % 2], voices, run.noise_slots, seed, slot);
             render_voices(voices, slot);
         }
-        if (j > 0)
-            mix_frames(sounding[(j - 1) % 2], block_slots()[(j - 1) % 2], j - 1,
-                       run.out + (j - 1) * 2 * kBlockFrames, begin, end);
+        if (j == 0) continue;
+        mix_frames(sounding[(j - 1) % 2], block_slots()[(j - 1) % 2], j - 1, run.out + (j - 1) * 2 * kBlockFrames,
+                   begin, end);
+        if (run.sink) run.sink->take(run.sink->context, j - 1, begin, end);
     }
     if (part == 0) run.seed_after = seed;
 }
@@ -368,7 +372,7 @@ std::array<VoiceMask, 2> share_voices(VoiceMask voices) {
     std::array<int, kVoices> order;
     std::array<VoiceKinds, kVoices> kinds;
     int count = 0;
-    for_each_voice(voices, [&](int i) {
+    for_each_bit(voices, [&](int i) {
         kinds[count] = voice_kinds(*instruments[i]);
         order[count++] = i;
     });
@@ -379,14 +383,15 @@ std::array<VoiceMask, 2> share_voices(VoiceMask voices) {
     return choice.shares;
 }
 
-void render_two(float* out, int blocks, WorkerPair& helper) {
+void render_two(float* out, int blocks, WorkerPair& helper, const FrameSink* sink) {
     TwoThreadRun run;
     run.out = out;
     run.blocks = blocks;
+    run.sink = sink;
     const VoiceMask voices = voices_in_use();
     run.voices = share_voices(voices);
     run.noise_slots = {};
-    for_each_voice(voices, [&](int i) { run.noise_slots[i] = voice_noise_slots(*synth_state().voices[i].instrument); });
+    for_each_bit(voices, [&](int i) { run.noise_slots[i] = voice_noise_slots(*synth_state().voices[i].instrument); });
     run.seed = synth_state().noise_seed;
     helper.run(run_part, &run);
     synth_state().noise_seed = run.seed_after;
@@ -494,9 +499,9 @@ void synth_note_off(int pitch, int track) {
     }
 }
 
-void synth_render_blocks(float* out, int blocks, WorkerPair* helper) {
+void synth_render_blocks(float* out, int blocks, WorkerPair* helper, const FrameSink* sink) {
     if (blocks <= 0) return;
-    if (helper) render_two(out, blocks, *helper);
-    else render_alone(out, blocks);
+    if (helper) render_two(out, blocks, *helper, sink);
+    else render_alone(out, blocks, sink);
     for (EchoLine& line : synth_state().echoes) echo_advance(line, blocks);
 }

@@ -49,7 +49,9 @@ void concat(size_t n, Get get, Mesh& out) {
 void MeshState::reset() {
     current = Mesh{};
     scratch = MeshArray<float>{};
-    copies.clear();
+    multiply_input = Mesh{};
+    records.clear();
+    records_used = 0;
 }
 
 MeshState& mesh_state() {

@@ -79,11 +79,15 @@ struct Mesh {
 inline constexpr int32_t kMeshMaxVertices = 1 << 24;
 inline constexpr int32_t kMeshMaxTriangles = 1 << 25;
 
+// Everything here keeps its memory from one evaluation to the next.
 struct MeshState {
     Mesh current;
-    // Memory the modifiers work in, kept from one evaluation to the next.
-    MeshArray<float> scratch;
-    std::vector<Mesh> copies;
+    MeshArray<float> scratch;   // what the modifiers work in
+    Mesh multiply_input;        // Multiply's copy of its input
+    // Copies of Add's inputs: each Add being evaluated holds records[base, base + inputs)
+    // and evaluates its inputs (which may be Adds) with records_used past them.
+    std::vector<Mesh> records;
+    size_t records_used = 0;
     void reset();
 };
 

@@ -10,11 +10,12 @@ struct MeshBufferInfo {
     uint32_t stride = 0;  // 32 once built
 };
 
-// Releases the slots' old buffers, computes the normals and fills a write-only vertex
-// buffer (position and normal of each vertex's representative, its own texture
-// coordinates) and a 32-bit index buffer, both in the default pool and registered for
-// release before a device reset. Builds nothing (slots null, info zero, false) for a
-// mesh without geometry or when a device call fails.
+// Computes the normals and fills a write-only vertex buffer (position and normal of each
+// vertex's representative, its own texture coordinates) and a 32-bit index buffer, both in
+// the default pool and registered for release before a device reset. A slot's buffer of
+// the length needed is locked with discard and refilled; any other is released and a new
+// one created. Builds nothing (slots null, info zero, false) for a mesh without geometry
+// or when a device call fails.
 bool mesh_build_buffers(gfx::Device& device, gfx::VertexBuffer** vertex_slot,
                         gfx::IndexBuffer** index_slot, MeshBufferInfo& info,
                         Mesh& mesh = current_mesh());

@@ -2,19 +2,19 @@
 
 #include <cmath>
 #include <numbers>
-#include <vector>
 
 namespace {
 
 void plane_vertices(Mesh& m, int cx, int cy) {
-    std::vector<float> column(size_t(cx) + 1);
-    for (int k = 0; k <= cx; ++k) column[size_t(k)] = float(k) / float(cx);
-    float* p = m.positions.get();
+    // Row 0's texture coordinates are worked out once; later rows take u from them.
     float* t = m.uvs.get();
+    for (int k = 0; k <= cx; ++k) t[2 * k] = float(k) / float(cx);
+    const float* column = t;
+    float* p = m.positions.get();
     for (int j = 0; j <= cy; ++j) {
         const float v = float(j) / float(cy);
         for (int k = 0; k <= cx; ++k, p += 3, t += 2) {
-            const float u = column[size_t(k)];
+            const float u = column[2 * k];
             p[0] = u, p[1] = v, p[2] = 0.0f;
             t[0] = u, t[1] = v;
         }

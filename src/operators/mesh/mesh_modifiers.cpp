@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 #include <numbers>
-#include <vector>
 
 namespace {
 
@@ -28,6 +27,30 @@ bool power_of_two(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
 bool finite_coord(float v) { return std::fabs(v) < 1e15f; }
 
+// Moves the positions of the count vertices whose remap names themselves.
+void transform_representatives(float* p, const int32_t* remap, int32_t count, const Matrix& m) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (remap[i] != i) continue;
+        const Vec3 q = transform_point({p[3 * i], p[3 * i + 1], p[3 * i + 2]}, m);
+        p[3 * i] = q.x, p[3 * i + 1] = q.y, p[3 * i + 2] = q.z;
+    }
+}
+
+// Copy k of the input into out's vertices [k·V, (k+1)·V) and triangles [k·T, (k+1)·T):
+// its positions are copy k − 1's with the representatives moved by m (copy 0 is the
+// input's), its remap entries and triangle indices are offset by k·V.
+void multiply_copy(const Mesh& in, Mesh& out, int k, const Matrix& m) {
+    const int64_t v = in.vertex_count, t = in.triangle_count, vbase = k * v;
+    float* p = &out.positions[3 * vbase];
+    std::memcpy(p, k == 0 ? in.positions.get() : p - 3 * v, sizeof(float) * 3 * size_t(v));
+    if (k > 0) transform_representatives(p, in.remap.get(), in.vertex_count, m);
+    std::memcpy(&out.uvs[2 * vbase], in.uvs.get(), sizeof(float) * 2 * size_t(v));
+    int32_t* remap = &out.remap[vbase];
+    for (int64_t i = 0; i < v; ++i) remap[i] = in.remap[i] + int32_t(vbase);
+    int32_t* tri = &out.triangles[3 * k * t];
+    for (int64_t i = 0; i < 3 * t; ++i) tri[i] = in.triangles[i] + int32_t(vbase);
+}
+
 }  // namespace
 
 void mesh_displace(Mesh& mesh, const MeshImageView& image, float strength) {
@@ -48,12 +71,7 @@ void mesh_displace(Mesh& mesh, const MeshImageView& image, float strength) {
 
 void mesh_transform(Mesh& mesh, const Matrix& m) {
     if (!mesh.positions || !mesh.remap) return;
-    float* p = mesh.positions.get();
-    for (int32_t i = 0; i < mesh.vertex_count; ++i) {
-        if (mesh.remap[i] != i) continue;
-        const Vec3 q = transform_point({p[3 * i], p[3 * i + 1], p[3 * i + 2]}, m);
-        p[3 * i] = q.x, p[3 * i + 1] = q.y, p[3 * i + 2] = q.z;
-    }
+    transform_representatives(mesh.positions.get(), mesh.remap.get(), mesh.vertex_count, m);
     mesh.normals.reset();
 }
 
@@ -155,13 +173,10 @@ void mesh_multiply(Mesh& mesh, const Matrix& m, int count) {
         mesh_empty(mesh);
         return;
     }
-    std::vector<Mesh>& copies = mesh_state().copies;
-    if (copies.size() < static_cast<size_t>(count)) copies.resize(static_cast<size_t>(count));
-    mesh_take(copies[0], mesh);
-    for (int k = 1; k < count; ++k) {
-        mesh_concat(std::span<const Mesh>(&copies[size_t(k) - 1], 1), mesh);
-        mesh_transform(mesh, m);
-        mesh_take(copies[size_t(k)], mesh);
-    }
-    mesh_concat(std::span<const Mesh>(copies.data(), static_cast<size_t>(count)), mesh);
+    Mesh& in = mesh_state().multiply_input;
+    mesh_concat(std::span<const Mesh>(&mesh, 1), in);
+    if (!mesh_has_geometry(in) ||
+        !mesh_allocate(mesh, int64_t(in.vertex_count) * count, int64_t(in.triangle_count) * count))
+        return;
+    for (int k = 0; k < count; ++k) multiply_copy(in, mesh, k, m);
 }

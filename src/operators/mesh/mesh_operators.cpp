@@ -5,6 +5,7 @@
 #include "operators/mesh/mesh_modifiers.h"
 #include "operators/texture/texture_image.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -183,13 +184,20 @@ void cylinder(ParameterBlock& block) {
 }
 
 void add(ParameterBlock& block) {
-    Mesh records[kMaxInputs];
-    const int n = block.input_count < kMaxInputs ? block.input_count : kMaxInputs;
-    for (int i = 0; i < n; ++i) {
-        evaluate_input(block, i);
-        mesh_take(records[i]);
+    MeshState& state = mesh_state();
+    const size_t n = size_t(std::clamp(block.input_count, 0, kMaxInputs));
+    const size_t base = state.records_used;
+    if (state.records.size() < base + n) state.records.resize(base + n);
+    state.records_used = base + n;
+    // Copies, not takes: each record keeps memory of its input's size and the current mesh
+    // its own (taking would pass the blocks round, each growing to the sum). An input that
+    // is an Add may grow records, so the record is looked up after the evaluation.
+    for (size_t i = 0; i < n; ++i) {
+        evaluate_input(block, int(i));
+        mesh_concat(std::span<const Mesh>(&current_mesh(), 1), state.records[base + i]);
     }
-    mesh_concat(std::span<const Mesh>(records, size_t(n)));
+    mesh_concat(std::span<const Mesh>(state.records.data() + base, n));
+    state.records_used = base;
 }
 
 void multiply(ParameterBlock& block) {

@@ -289,12 +289,15 @@ private:
     void head(size_t i);
     void access(size_t i, const MemOperand& m, Access a);
     void plain(const NativeSite* s, const MemOperand& m, Access a);
+    void stack_test(int buf, Access a, bool inside, int to);
+    void argument_test(int buf, Access a, bool inside, int to);
     void indexed(const NativeSite* s, const MemOperand& m, Access a);
     void op(size_t i);
     bool round_down_at(size_t i) const;
     void round_down();
     void status(size_t i);
     bool status_from_previous(size_t i) const;
+    bool zf_in_host_flags(size_t i) const;
     void x87_memory(size_t i);
     void integer(size_t i);
 
@@ -477,35 +480,48 @@ void Translator::access(size_t i, const MemOperand& m, Access a) {
     plain(s, m, a);
 }
 
+// Inside the stack: jumps to `to` when the operand (in R11) is (inside) or is not (!inside).
+void Translator::stack_test(int buf, Access a, bool inside, int to) {
+    code(buf).lea32(R10, Mem{R11, kNone, 0, -int32_t(kStackBase)});
+    code(buf).cmp_imm32(R10, kStackSize - a.size);
+    jcc(buf, inside ? BE : A, to);
+}
+
+// Inside argument copies that lie back to back at multiples of 8 bytes, each a multiple of 8
+// long: an aligned access of 2, 4 or 8 bytes there lies inside one of them.
+static bool argument_test_fits(Access a) { return a.size == 2 || a.size == 4 || a.size == 8; }
+void Translator::argument_test(int buf, Access a, bool inside, int to) {
+    const int outside = inside ? new_label() : to;
+    code(buf).mov_r32(R10, R11);
+    code(buf).rm({0x2B}, R10, ctx(native_offset::args_lo));    // SUB R10D, args_lo
+    code(buf).rm({0x3B}, R10, ctx(native_offset::args_span));  // CMP R10D, args_span
+    jcc(buf, AE, outside);
+    code(buf).bytes({0x41, 0xF6, 0xC3, uint8_t(a.size - 1)});  // TEST R11B, size - 1
+    jcc(buf, inside ? E : NE, to);
+    if (inside) bind(buf, outside);
+}
+
 void Translator::plain(const NativeSite* s, const MemOperand& m, Access a) {
     const int back = new_label(), cold = new_label();
-    // Inline: inside the stack.
+    // Inline, the likelier place: the stack through ESP, argument copies (references and
+    // arrays) through other registers.
+    const bool arguments_first = m.base != ESP && argument_test_fits(a);
     main_.lea32(R11, Mem{host(m.base), kNone, 0, m.disp});
-    main_.lea32(R10, Mem{R11, kNone, 0, -int32_t(kStackBase)});
-    main_.cmp_imm32(R10, kStackSize - a.size);
-    jcc(0, A, cold);
+    if (arguments_first) argument_test(0, a, false, cold);
+    else stack_test(0, a, false, cold);
     bind(0, back);
-    // Out of line: the shared check (one page with the rights needed and no objects, the
-    // argument objects, then the interpreter's own rules).
+    // Out of line: the other of the two, the object reached last, then the shared check (one
+    // page with the rights needed and no objects, the argument objects, then the
+    // interpreter's own rules).
     bind(1, cold);
+    if (arguments_first) stack_test(1, a, true, back);
     cold_.mov_r32(R10, R11);
     cold_.rm({0x2B}, R10, ctx(native_offset::obj_start));  // SUB R10D, start
     cold_.rr({0x81}, 0, R10, true);                          // ADD R10, size
     cold_.u32(a.size);
     cold_.rm({0x3B}, R10, ctx(native_offset::obj_size), true);
     jcc(1, BE, back);  // inside the object reached last
-    if (a.size == 2 || a.size == 4 || a.size == 8) {
-        // Inside argument objects that lie back to back at multiples of 8 bytes, each a
-        // multiple of 8 long: an aligned access of up to 8 bytes lies inside one of them.
-        const int slow = new_label();
-        cold_.mov_r32(R10, R11);
-        cold_.rm({0x2B}, R10, ctx(native_offset::args_lo));    // SUB R10D, args_lo
-        cold_.rm({0x3B}, R10, ctx(native_offset::args_span));  // CMP R10D, args_span
-        jcc(1, AE, slow);
-        cold_.bytes({0x41, 0xF6, 0xC3, uint8_t(a.size - 1)});  // TEST R11B, size - 1
-        jcc(1, E, back);
-        bind(1, slow);
-    }
+    if (!arguments_first && argument_test_fits(a)) argument_test(1, a, true, back);
     cold_.bytes({0x49, 0xBA});
     cold_.u64(reinterpret_cast<uint64_t>(s));
     cold_.rm({0xFF}, 2, ctx(native_offset::check_stub));
@@ -699,6 +715,20 @@ void Translator::round_down() {
     main_.bytes({0x45, 0x31, 0xF6});             // XOR R14D, R14D: ZF clear
 }
 
+// True when op i directly follows, in the same basic block, an instruction whose
+// translation ends with SETZ from the host's ZF (so that the flag is still there).
+bool Translator::zf_in_host_flags(size_t i) const {
+    if (i == 0 || op_label_[i] >= 0) return false;
+    const Op& o = ops_[i - 1];
+    switch (o.kind) {
+    case OpKind::AluRI: case OpKind::AluRM: case OpKind::AluMI: case OpKind::Alu16RI: case OpKind::Test16RI:
+    case OpKind::AndAhI: case OpKind::FComi:
+        return true;
+    case OpKind::ShrRI: return o.imm != 0;
+    default: return false;
+    }
+}
+
 // True when the FNSTSW AX at i directly follows, in the same basic block, the instruction
 // that set C0..C3: that instruction then left the host's status word in AX.
 bool Translator::status_from_previous(size_t i) const {
@@ -726,10 +756,13 @@ void Translator::op(size_t i) {
         jump(0, o.target >= 0 ? op_label_[size_t(o.target)] : bail(site(i, i)));
         return;
     case OpKind::Jz:
-    case OpKind::Jnz:
-        main_.test_zf();
-        jcc(0, o.kind == OpKind::Jz ? NE : E, o.target >= 0 ? op_label_[size_t(o.target)] : bail(site(i, i)));
+    case OpKind::Jnz: {
+        // Right after the instruction that set ZF the host's own flag still holds it.
+        const bool flags = zf_in_host_flags(i);
+        if (!flags) main_.test_zf();
+        jcc(0, (o.kind == OpKind::Jz) == flags ? E : NE, o.target >= 0 ? op_label_[size_t(o.target)] : bail(site(i, i)));
         return;
+    }
     case OpKind::CallR: {
         // Host functions only; a call into guest code goes to the interpreter.
         const NativeSite* s = site(i, i);

@@ -2,10 +2,13 @@
 // lights and splines recorded into render list 0.
 #include "scene_fixture.h"
 
+#include "operators/mesh/mesh_operators.h"
+#include "operators/scene/scene_compute.h"
 #include "operators/scene/scene_operators.h"
 #include "operators/spline/spline.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -100,8 +103,22 @@ TEST_F(Gather, MatLinkSnapshotsChannelsAndStaysCurrent) {
     EXPECT_EQ(list().items[1].material, &material->block);  // not reset after the MatLink
 }
 
+// Overwrites the first float of the model's vertex buffer; a rebuild writes it again.
+void mark_vertices(ModelBuffers& b) {
+    void* data = nullptr;
+    ASSERT_TRUE(gfx::succeeded(b.vertices->lock(0, 4, &data, 0)));
+    const float mark = 1234.5f;
+    std::memcpy(data, &mark, sizeof mark);
+    ASSERT_TRUE(gfx::succeeded(b.vertices->unlock()));
+}
+bool marked(const ModelBuffers& b) {
+    float first;
+    std::memcpy(&first, b.vertices->contents(), sizeof first);
+    return first == 1234.5f;
+}
+
 TEST_F(Gather, ModelRecordsItselfAndRebuildsOnlyWhenNeeded) {
-    put(0x30301, 0, 0);                    // Plane
+    Operator* plane = put(0x30301, 0, 0);
     Operator* model = put(0x10005, 0, 1);  // Model
     relink_document();
     gather(model);
@@ -109,14 +126,25 @@ TEST_F(Gather, ModelRecordsItselfAndRebuildsOnlyWhenNeeded) {
     EXPECT_EQ(list().items[0].object, &model->block);
     EXPECT_EQ(list().items[0].material, nullptr);
     EXPECT_EQ(device->count("create_vertex_buffer"), 1u);
-    gather(model);  // unchanged: the buffers are kept
-    EXPECT_EQ(device->count("create_vertex_buffer"), 1u);
+    ModelBuffers& b = model_buffers(model->block);
+    mark_vertices(b);
+    gather(model);  // unchanged: the buffers are kept as they are
+    EXPECT_TRUE(marked(b));
     int32_t frame = 1;
     render_host().frame_counter = &frame;
     params<ModelParams>(model->block).flags = 1;  // Animated: rebuilt once per frame
     gather(model);
+    EXPECT_FALSE(marked(b));
+    mark_vertices(b);
+    gather(model);
+    EXPECT_TRUE(marked(b));
+    // A rebuild of the same size refills the buffers it has; another size gets new ones.
+    EXPECT_EQ(device->count("create_vertex_buffer"), 1u);
+    params<PlaneParams>(plane->block).tesselate[0] = 4;
+    frame = 2;
     gather(model);
     EXPECT_EQ(device->count("create_vertex_buffer"), 2u);
+    EXPECT_EQ(b.info.vertex_count, 5 * 9);
     gfx::device_resources_release_all();  // a device reset empties the slots
     gather(model);
     EXPECT_EQ(device->count("create_vertex_buffer"), 3u);

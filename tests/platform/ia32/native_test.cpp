@@ -211,8 +211,10 @@ TEST_F(NativeMachine, StackFramesCheckedAtEntry) {
 
 // Accesses through a pointer into the argument copies: inside one argument they reach it,
 // across two or past the last they are skipped, whether the arguments lie back to back or
-// an empty array leaves a gap between them.
+// an empty array leaves a gap between them. The same accesses through a pointer into the
+// stack reach it.
 TEST_F(NativeMachine, AccessesAroundArgumentCopiesAgree) {
+    const Bytes pointers[] = {{0x8B, 0x4C, 0x24, 0x04}, {0x8D, 0x4C, 0x24, 0xC0}};  // MOV ECX,[ESP+4] / LEA ECX,[ESP-64]
     struct Access { const char* what; Bytes load, store; };
     const Access forms[] = {
         {"double", {0xDD, 0x41}, {0xDD, 0x59}},        // FLD / FSTP QWORD [ECX+d]
@@ -220,11 +222,12 @@ TEST_F(NativeMachine, AccessesAroundArgumentCopiesAgree) {
         {"word", {0x66, 0x8B, 0x41}, {0x66, 0x89, 0x41}},  // MOV AX, [ECX+d] / MOV [ECX+d], AX
     };
     const int8_t offsets[] = {0, 2, 4, 6, 8, 12, 14, 16, 22, 24, 28, 30, 32, -2, -4, -8};
-    for (const Access& f : forms) {
+    for (const Bytes& pointer : pointers) for (const Access& f : forms) {
         for (int8_t d : offsets) {
-            // MOV ECX,[ESP+4] (the first argument); FLD1; OR AX,0x1234; store; load; FLD1
-            // when the load was a word one; RET.
-            Bytes code = {0x8B, 0x4C, 0x24, 0x04, 0xD9, 0xE8, 0x66, 0x0D, 0x34, 0x12};
+            // The pointer into ECX; FLD1; OR AX,0x1234; store; load; FLD1 when the load was a
+            // word one; RET.
+            Bytes code = pointer;
+            code.insert(code.end(), {0xD9, 0xE8, 0x66, 0x0D, 0x34, 0x12});
             if (f.store[0] == 0x66) code.insert(code.end(), {0xDD, 0xD8});  // the word store keeps AX
             code.insert(code.end(), f.store.begin(), f.store.end());
             code.push_back(uint8_t(d));
