@@ -154,7 +154,7 @@ struct Code {
 
 // Per-op rights and size of the memory operand.
 struct Access { uint8_t size, need; };
-Access access_of(OpKind k) {
+__attribute__((always_inline)) inline Access access_of(OpKind k) {
     switch (k) {
     case OpKind::MovRM: case OpKind::AluRM: case OpKind::FLdM32: case OpKind::FIldM32:
     case OpKind::FArithM32: case OpKind::FArithI32: case OpKind::FComM32: return {4, kRead};
@@ -203,7 +203,7 @@ bool depth_after(const Op& op, int d, int& out) {
 }
 
 // The guest register op writes, other than ESP by pushes and returns (kNoReg for none).
-uint8_t written(const Op& op) {
+__attribute__((always_inline)) inline uint8_t written(const Op& op) {
     switch (op.kind) {
     case OpKind::MovRI: case OpKind::MovRM: case OpKind::MovRR: case OpKind::AluRI: case OpKind::AluRM:
     case OpKind::ShrRI: case OpKind::ImulRRI: case OpKind::Lea: case OpKind::PopR:
