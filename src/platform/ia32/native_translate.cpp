@@ -291,6 +291,7 @@ private:
     void plain(const NativeSite* s, const MemOperand& m, Access a);
     void stack_test(int buf, Access a, bool inside, int to);
     void argument_test(int buf, Access a, bool inside, int to);
+    void stub_call(const NativeSite* s, int back);
     void indexed(const NativeSite* s, const MemOperand& m, Access a);
     void op(size_t i);
     bool round_down_at(size_t i) const;
@@ -491,10 +492,11 @@ void Translator::stack_test(int buf, Access a, bool inside, int to) {
 // long: an aligned access of 2, 4 or 8 bytes there lies inside one of them.
 static bool argument_test_fits(Access a) { return a.size == 2 || a.size == 4 || a.size == 8; }
 void Translator::argument_test(int buf, Access a, bool inside, int to) {
+    static_assert(native_offset::args_lo < 128 && native_offset::args_span < 128);
     const int outside = inside ? new_label() : to;
-    code(buf).mov_r32(R10, R11);
-    code(buf).rm({0x2B}, R10, ctx(native_offset::args_lo));    // SUB R10D, args_lo
-    code(buf).rm({0x3B}, R10, ctx(native_offset::args_span));  // CMP R10D, args_span
+    code(buf).bytes({0x45, 0x89, 0xDA,                               // MOV R10D, R11D
+                     0x45, 0x2B, 0x51, uint8_t(native_offset::args_lo),     // SUB R10D, args_lo
+                     0x45, 0x3B, 0x51, uint8_t(native_offset::args_span)}); // CMP R10D, args_span
     jcc(buf, AE, outside);
     code(buf).bytes({0x41, 0xF6, 0xC3, uint8_t(a.size - 1)});  // TEST R11B, size - 1
     jcc(buf, inside ? E : NE, to);
@@ -510,18 +512,25 @@ void Translator::plain(const NativeSite* s, const MemOperand& m, Access a) {
     if (arguments_first) argument_test(0, a, false, cold);
     else stack_test(0, a, false, cold);
     bind(0, back);
-    // Out of line: the other of the two, the object reached last, then the shared check (one
-    // page with the rights needed and no objects, the argument objects, then the
-    // interpreter's own rules).
+    // Out of line: the other of the two, the object reached last (ESP only: other registers
+    // reach objects in the argument copies), then the shared check (one page with the rights
+    // needed and no objects, the argument objects, then the interpreter's own rules).
     bind(1, cold);
-    if (arguments_first) stack_test(1, a, true, back);
+    if (arguments_first) {
+        stack_test(1, a, true, back);
+        return stub_call(s, back);
+    }
     cold_.mov_r32(R10, R11);
     cold_.rm({0x2B}, R10, ctx(native_offset::obj_start));  // SUB R10D, start
     cold_.rr({0x81}, 0, R10, true);                          // ADD R10, size
     cold_.u32(a.size);
     cold_.rm({0x3B}, R10, ctx(native_offset::obj_size), true);
     jcc(1, BE, back);  // inside the object reached last
-    if (!arguments_first && argument_test_fits(a)) argument_test(1, a, true, back);
+    if (argument_test_fits(a)) argument_test(1, a, true, back);
+    stub_call(s, back);
+}
+
+void Translator::stub_call(const NativeSite* s, int back) {
     cold_.bytes({0x49, 0xBA});
     cold_.u64(reinterpret_cast<uint64_t>(s));
     cold_.rm({0xFF}, 2, ctx(native_offset::check_stub));
@@ -843,7 +852,7 @@ std::unique_ptr<NativeBlock> Translator::run() {
             bind(0, op_label_[i]);
             head(i);
         }
-        if (round_down_at(i)) {
+        if (ops_[i].kind == OpKind::FNStcw && round_down_at(i)) {
             round_down();
             i += kRoundDownOps - 1;
             continue;
