@@ -65,6 +65,6 @@ void BM_TouchEveryBlock(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TouchEveryBlock)->Arg(1)->Arg(128);
+BENCHMARK(BM_TouchEveryBlock)->RangeMultiplier(2)->Range(1, 128);
 BENCHMARK(BM_RelinkDocument)->RangeMultiplier(2)->Range(1, 128)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InvalidateDocument)->Arg(1)->Arg(16)->Arg(128)->Unit(benchmark::kMicrosecond);

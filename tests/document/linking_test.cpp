@@ -1,3 +1,8 @@
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "doc_fixture.h"
 #include "document/evaluate.h"
 #include "document/linking.h"
@@ -264,4 +269,105 @@ TEST_F(Linking, NameIndexAnswersAsTheScan) {
     for (const char* q : queries)
         for (uint32_t pg = 0; pg < 3; ++pg)
             EXPECT_EQ(index.find(q, pg), find_operator(q, document().pages[pg].get())) << q << " page " << pg;
+}
+
+namespace {
+
+// Relinking as the rules say it, one operator at a time: the overlapping operators of the
+// row above in list order (more than kMaxInputs make it invalid), a Load's named operator
+// through find_operator, then validation of every operator in document order.
+void relink_by_the_rules() {
+    auto& pages = document().pages;
+    for (const auto& p : pages)
+        for (const auto& op : p->operators) {
+            op->state = STATE_UNVALIDATED;
+            op->input_count = 0;
+        }
+    for (const auto& p : pages)
+        for (const auto& op : p->operators) {
+            if (op->kind & KIND_LOAD) {
+                if (Operator* target = find_operator(op->name, p.get())) {
+                    op->inputs[0] = target;
+                    op->input_count = 1;
+                } else {
+                    op->state = STATE_INVALID;
+                }
+                continue;
+            }
+            int found = 0;
+            for (const auto& above : p->operators) {
+                const bool overlaps = int64_t{above->x} < int64_t{op->x} + op->width &&
+                                      int64_t{above->x} + above->width > op->x;
+                if (above->y != int64_t{op->y} - 1 || !overlaps) continue;
+                if (found++ < kMaxInputs) op->inputs[op->input_count++] = above.get();
+            }
+            if (found > kMaxInputs) op->state = STATE_INVALID;
+        }
+    for (const auto& p : pages)
+        for (const auto& op : p->operators) validate(*op);
+}
+
+// Everything linking writes, with operators and blocks as (page, position) numbers.
+std::vector<std::string> link_fields() {
+    std::map<const void*, std::string> id;
+    auto& pages = document().pages;
+    for (size_t p = 0; p < pages.size(); ++p)
+        for (size_t i = 0; i < pages[p]->operators.size(); ++i) {
+            const Operator* op = pages[p]->operators[i].get();
+            id[op] = id[&op->block] = std::to_string(p) + "." + std::to_string(i);
+        }
+    std::vector<std::string> out;
+    for (const auto& p : pages)
+        for (const auto& op : p->operators) {
+            std::string s = id[op.get()] + " state " + std::to_string(op->state) + " inputs " +
+                            std::to_string(op->input_count) + " depth " + std::to_string(op->link_depth) + " [";
+            for (const Operator* in : op->inputs) s += " " + (in ? id[in] : "-");
+            s += " ] block " + std::to_string(op->block.input_count) + " flags " + std::to_string(op->block.flags) +
+                 " type " + std::to_string(op->block.type_code) + " [";
+            for (const ParameterBlock* in : op->block.inputs) s += " " + (in ? id[in] : "-");
+            out.push_back(s + " ]");
+        }
+    return out;
+}
+
+// A random document (a few pages of crowded small grids, Loads and Nops, shared and local
+// names), relinked, edited and relinked again.
+std::vector<std::vector<std::string>> relink_random_document(uint32_t seed, void (*relink)()) {
+    const int32_t types[] = {513, 513, 521, 521, 517, 514, 769, 770, 1281, 1282, 1025, -1, -1, -2, -2, -5, 7};
+    const char* names[] = {"", "", "", ":a", ":b", "a", "b", ".a", ".:b", "..a"};
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+    document().reset();
+    const int page_count = 1 + pick(3), columns = 2 + pick(12);
+    for (int p = 0; p < page_count; ++p) {
+        OperatorPage& page = *add_page();
+        for (int i = pick(50); i > 0; --i)
+            put_operator(page, types[pick(17)], pick(columns), pick(6), 1 + pick(seed % 3 ? 6 : 24), names[pick(10)]);
+    }
+    std::vector<std::vector<std::string>> steps;
+    for (int step = 0; step < 4; ++step) {
+        relink();
+        steps.push_back(link_fields());
+        for (int edit = 0; edit < 4; ++edit) {
+            OperatorPage& page = *document().pages[pick(page_count)];
+            if (page.operators.empty()) continue;
+            Operator& op = *page.operators[pick(static_cast<int>(page.operators.size()))];
+            switch (pick(5)) {
+            case 0: op.x = pick(columns); break;
+            case 1: op.y = pick(6); break;
+            case 2: op.set_name(names[pick(10)]); break;
+            case 3: op.block.flags = 0; break;
+            case 4: page.remove_operator(&op); break;
+            }
+        }
+    }
+    return steps;
+}
+
+}  // namespace
+
+TEST_F(Linking, RelinkingAnswersAsTheRulesOnRandomDocuments) {
+    for (uint32_t seed = 0; seed < 200; ++seed)
+        ASSERT_EQ(relink_random_document(seed, relink_document), relink_random_document(seed, relink_by_the_rules))
+            << "seed " << seed;
 }

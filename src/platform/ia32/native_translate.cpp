@@ -332,7 +332,7 @@ private:
 
 bool Translator::analyse() {
     const size_t n = ops_.size();
-    std::vector<bool> leader(n, false);
+    std::vector<uint8_t> leader(n, 0);  // bytes: a bit vector costs more to read here
     leader[0] = true;
     for (size_t i = 0; i < n; ++i) {
         if (ops_[i].target >= 0) leader[size_t(ops_[i].target)] = true;
