@@ -1,11 +1,14 @@
 #include "music/worker_pair.h"
 
+#include <chrono>
+
 namespace {
 
-// Some tens of microseconds of spinning before sleeping (a pause lasts 10 to 140 cycles,
-// depending on the processor): longer than the synthesizer's steps between two handovers,
-// far shorter than a time slice.
-constexpr int kSpins = 1000;
+// Spinning lasts this long before sleeping: longer than the synthesizer's steps between two
+// handovers, far shorter than a time slice. Timed by the clock, as a pause lasts 10 to 140
+// cycles depending on the processor.
+constexpr std::chrono::microseconds kSpinTime{20};
+constexpr int kSpinsPerClockRead = 64;
 
 void cpu_pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -16,9 +19,15 @@ void cpu_pause() {
 }  // namespace
 
 void SyncCount::wait_for(uint32_t value) const {
-    for (int i = 0; i < kSpins; ++i) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point give_up{};
+    for (int i = 1;; ++i) {
         if (value_.load(std::memory_order_acquire) >= value) return;
         cpu_pause();
+        if (i % kSpinsPerClockRead != 0) continue;
+        const Clock::time_point now = Clock::now();
+        if (give_up == Clock::time_point{}) give_up = now + kSpinTime;
+        else if (now >= give_up) break;
     }
     for (;;) {
         const uint32_t seen = value_.load(std::memory_order_acquire);
