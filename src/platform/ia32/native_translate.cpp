@@ -43,7 +43,6 @@ struct Piece {
     explicit Piece(uint8_t* at) : v(at) {}
 
     void u8(uint32_t x) { v[k++] = uint8_t(x); }
-    void u16(uint32_t x) { u8(x); u8(x >> 8); }
     void u32(uint32_t x) {
         std::memcpy(v + k, &x, 4);  // the host is little-endian, as the guest
         k += 4;
@@ -110,9 +109,9 @@ struct Code {
         n += list.size();
     }
     void u16(uint32_t v) {
-        Piece p = piece();
-        p.u16(v);
-        put(p);
+        const uint16_t x = uint16_t(v);
+        std::memcpy(&b[n], &x, 2);
+        n += 2;
     }
     void u32(uint32_t v) {
         std::memcpy(&b[n], &v, 4);
