@@ -1,13 +1,13 @@
 // The compile callbacks of the "Code" text rows of the Engine and Layer 2D operators.
 #pragma once
 
+#include "platform/ia32/machine.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 
 struct TextDoc;
-
-#include "platform/ia32/machine.h"
 
 // A script that runs as host code instead of in the script machine: the stand-alone
 // player calls the C++ functions of the export this way. `call` gets `function` and the
