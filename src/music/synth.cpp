@@ -114,9 +114,8 @@ uint32_t reserve_noise(VoiceMask sounding, VoiceMask mine, const std::array<uint
 // Runs unit slot k of the listed voices. The recursive kinds run up to kLanes voices
 // side by side; the result is the same as one voice at a time.
 void run_slot(int k, std::span<const int> voices, BlockSlot& slot) {
-    constexpr int kKinds = static_cast<int>(UnitKind::kClipper) + 1;
-    std::array<std::array<UnitLane, kLanes>, kKinds> pending;
-    std::array<int, kKinds> pending_count{};
+    std::array<std::array<UnitLane, kLanes>, kUnitKinds> pending;
+    std::array<int, kUnitKinds> pending_count{};
     for (const int index : voices) {
         VoiceBlock& b = slot.voices[index];
         const UnitPlan& plan = b.plans[k];
@@ -132,7 +131,7 @@ void run_slot(int k, std::span<const int> voices, BlockSlot& slot) {
             pending_count[kind] = 0;
         }
     }
-    for (int kind = 0; kind < kKinds; ++kind) {
+    for (int kind = 0; kind < kUnitKinds; ++kind) {
         if (pending_count[kind] == 0) continue;
         run_unit_lanes(static_cast<UnitKind>(kind), pending[kind].data(), pending_count[kind]);
     }
@@ -268,7 +267,7 @@ VoiceKinds voice_kinds(const InstrumentDef& def) {
 
 // The work of one thread's voices: lane runs are counted per unit slot and kind.
 struct ShareCost {
-    std::array<std::array<int, 8>, kUnitsPerInstrument> lanes{};
+    std::array<std::array<int, kUnitKinds>, kUnitsPerInstrument> lanes{};
     int total = 0;
 
     void add(const VoiceKinds& kinds, int sign) {

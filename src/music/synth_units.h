@@ -6,6 +6,7 @@
 #include "music/synth.h"
 
 enum class UnitKind : uint8_t { kNone, kTable, kPhaseMod, kNoise, kLadder, kHighPass, kResonator, kClipper };
+constexpr int kUnitKinds = static_cast<int>(UnitKind::kClipper) + 1;
 
 // One unit slot's work for one block.
 struct UnitPlan {

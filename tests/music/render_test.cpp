@@ -1,10 +1,12 @@
 #include "../support/dense_song.h"
 #include "music_fixture.h"
 #include "music/embedded_song.h"
+#include "music/worker_pair.h"
 #include "../support/disk_full.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 
@@ -138,12 +140,26 @@ TEST_F(WavFiles, UnwritablePathFails) {
     EXPECT_FALSE(music_save_wav(folder.file("no/such/dir/song.wav"), 10));
 }
 
+// The synthesizer's output of a song's first `blocks` blocks (a whole number of ticks), as
+// the song renderer drives it, before 16-bit samples round most one-ulp differences away.
+std::vector<float> synth_output(const SongData& song, int32_t blocks, WorkerPair* helper) {
+    sequencer_reset(song);
+    synth_init();
+    std::vector<float> out(static_cast<size_t>(blocks) * 2 * kBlockFrames);
+    for (int32_t i = 0; i < blocks; i += kBlocksPerTick) {
+        sequencer_tick();
+        synth_render_blocks(out.data() + static_cast<size_t>(i) * 2 * kBlockFrames, kBlocksPerTick, helper);
+    }
+    return out;
+}
+
 }  // namespace
 
-// Two threads share each block's voices yet every sample equals one thread's: the dense
-// song keeps up to 32 voices of every unit kind sounding, noise and echoes included; the
-// program's song mixes instruments of different unit kinds, which the threads share out
-// by kind.
+// Two threads share each block's voices yet every sample equals one thread's, bit for bit
+// in the synthesizer's output (a sum in another order differs there) and in the song's
+// samples: the dense song keeps up to 32 voices of every unit kind sounding, noise and
+// echoes included; the program's song mixes instruments of different unit kinds, which
+// the threads share out by kind.
 TEST_F(Render, TwoThreadsRenderTheSameSamplesAsOne) {
     struct Case {
         const char* name;
@@ -162,5 +178,9 @@ TEST_F(Render, TwoThreadsRenderTheSameSamplesAsOne) {
         music_render_song(song, nullptr, c.blocks, 2);
         const std::vector<int16_t> two(music_pcm().begin(), music_pcm().begin() + c.blocks * 240);
         EXPECT_TRUE(one == two) << c.name;
+        WorkerPair helper;
+        const std::vector<float> alone = synth_output(song, c.blocks, nullptr);
+        const std::vector<float> shared = synth_output(song, c.blocks, &helper);
+        EXPECT_EQ(std::memcmp(alone.data(), shared.data(), alone.size() * sizeof(float)), 0) << c.name;
     }
 }
