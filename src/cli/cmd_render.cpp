@@ -5,17 +5,12 @@
 #include "cli/command.h"
 #include "cli/progress_bar.h"
 #include "cli/render_session.h"
-#include "document/animation.h"
 #include "document/operator.h"
-#include "document/page.h"
 #include "editor/preview_draw.h"
-#include "operators/scene/engine_compute.h"
 #include "operators/scene/render_state.h"
-#include "operators/texture/texture_upload.h"
 #include "operators/texture/image_files.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/read_back.h"
-#include "platform/gfx/resource_list.h"
 #include "ui/ui_font.h"
 
 #include <cstdio>
@@ -77,7 +72,6 @@ int run_render(const cli::Args& args) {
     camera.z = o.camera[2];
     camera.yaw = o.camera[3];
     camera.pitch = o.camera[4];
-    const PreviewClient client{0, 0, o.width, o.height};
     const long frames = o.frames > 0 ? o.frames : 1;
     std::string failure;
     {
@@ -85,13 +79,8 @@ int run_render(const cli::Args& args) {
         if (o.frames > 0) bar.emplace("rendering");
         for (long f = 0; f < frames && failure.empty(); ++f) {
             ++frame_counter;
-            channels[0] = cli::music_bars_at(o.time + double(f) / 60.0);
-            device->set_viewport({0, 0, uint32_t(o.width), uint32_t(o.height), 0.0f, 1.0f});
-            device->clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER | gfx::D3DCLEAR_STENCIL,
-                          0xFF000000, 1.0f, 0);
-            device->begin_scene();
-            const char* label = preview_draw(*device, *op, camera, client, o.width, o.height);
-            device->end_scene();
+            const char* label =
+                cli::draw_preview_frame(*device, *op, camera, o.width, o.height, o.time + double(f) / 60.0);
             if (label) failure = "operator '" + o.op_name + "': " + label;
             else if (!write_frame(*device, frame_path(o.out, f, o.frames > 0), error)) failure = error;
             else if (bar) bar->update(double(f + 1) / double(frames));
@@ -99,14 +88,9 @@ int run_render(const cli::Args& args) {
         if (bar && failure.empty()) bar->finish();
     }  // an unfinished bar ends its line before the message
     const int status = failure.empty() ? 0 : cli::fail(failure);
-    // Everything made on the device goes before the device does.
-    document().reset();
-    engine_state().reset();
-    release_cube_normalizer();
     font::ui_fonts.reset();
-    gfx::device_resources_release_all();
+    cli::stop_rendering();
     text_device = nullptr;
-    render_host() = RenderHost{};
     return status;
 }
 

@@ -19,17 +19,12 @@
 #include "cli/progress_bar.h"
 #include "cli/render_session.h"
 #include "cli/run_program.h"
-#include "document/animation.h"
-#include "document/page.h"
 #include "editor/preview_draw.h"
 #include "music/embedded_song.h"
 #include "music/music.h"
-#include "operators/scene/engine_compute.h"
 #include "operators/scene/render_state.h"
-#include "operators/texture/texture_upload.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/read_back.h"
-#include "platform/gfx/resource_list.h"
 
 namespace {
 
@@ -119,20 +114,14 @@ bool render_frames(const VideoOptions& v, Operator& op, cli::ProgramInput& ffmpe
     int32_t frame_counter = 0;
     render_host().frame_counter = &frame_counter;
     const long frames = std::max(1L, std::lround(v.seconds * double(v.fps)));
-    const PreviewClient client{0, 0, o.width, o.height};
     PreviewCamera camera;
     std::vector<uint32_t> pixels;  // the frames as bgra bytes
     cli::ProgressBar bar("video");
     bool ok = true;
     for (long f = 0; f < frames && ok; ++f) {
         ++frame_counter;
-        channels[0] = cli::music_bars_at(o.time + double(f) / double(v.fps));
-        device->set_viewport({0, 0, uint32_t(o.width), uint32_t(o.height), 0.0f, 1.0f});
-        device->clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER | gfx::D3DCLEAR_STENCIL, 0xFF000000,
-                      1.0f, 0);
-        device->begin_scene();
-        const char* label = preview_draw(*device, op, camera, client, o.width, o.height);
-        device->end_scene();
+        const char* label =
+            cli::draw_preview_frame(*device, op, camera, o.width, o.height, o.time + double(f) / double(v.fps));
         int32_t w = 0, h = 0;
         if (label) {
             error = "operator '" + o.op_name + "': " + label;
@@ -147,11 +136,7 @@ bool render_frames(const VideoOptions& v, Operator& op, cli::ProgramInput& ffmpe
         bar.update(double(f + 1) / double(frames));
     }
     if (ok) bar.finish();
-    document().reset();
-    engine_state().reset();
-    release_cube_normalizer();
-    gfx::device_resources_release_all();
-    render_host() = RenderHost{};
+    cli::stop_rendering();
     return ok;
 }
 

@@ -5,10 +5,14 @@
 #include "cli/op_lookup.h"
 #include "document/animation.h"
 #include "document/operator.h"
+#include "document/page.h"
 #include "document/project_file.h"
+#include "editor/preview_draw.h"
 #include "operators/scene/engine_compute.h"
 #include "operators/scene/material_compute.h"
 #include "operators/scene/render_state.h"
+#include "operators/texture/texture_upload.h"
+#include "platform/gfx/resource_list.h"
 #include "script/convert.h"
 
 namespace cli {
@@ -110,6 +114,25 @@ void start_rendering(gfx::Device& device) {
     engine_state().reset();
     render_host() = RenderHost{};
     render_host().device = &device;
+}
+
+const char* draw_preview_frame(gfx::Device& device, Operator& op, const PreviewCamera& camera, int32_t width,
+                               int32_t height, double seconds) {
+    channels[0] = music_bars_at(seconds);
+    device.set_viewport({0, 0, uint32_t(width), uint32_t(height), 0.0f, 1.0f});
+    device.clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER | gfx::D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
+    device.begin_scene();
+    const char* label = preview_draw(device, op, camera, PreviewClient{0, 0, width, height}, width, height);
+    device.end_scene();
+    return label;
+}
+
+void stop_rendering() {
+    document().reset();
+    engine_state().reset();
+    release_cube_normalizer();
+    gfx::device_resources_release_all();
+    render_host() = RenderHost{};
 }
 
 }  // namespace cli

@@ -1,5 +1,6 @@
-// What the scene and render commands share: their options, loading the project with the
-// script compilers and engine functions in place, and the music position.
+// What the scene, render and video commands share: their options, loading the project with the
+// script compilers and engine functions in place, the music position, and drawing a frame
+// of the preview and releasing what it made on the device.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 #include "platform/gfx/device.h"
 
 class Operator;
+struct PreviewCamera;
 
 namespace cli {
 
@@ -32,5 +34,13 @@ float music_bars_at(double seconds);
 
 // Makes the device the renderer's and sets up the state a fresh frame starts from.
 void start_rendering(gfx::Device& device);
+
+// One frame of op at `seconds` of music time, drawn as the preview panel's body draws it
+// on the whole width x height picture. Null, or the label of what keeps op from drawing.
+const char* draw_preview_frame(gfx::Device& device, Operator& op, const PreviewCamera& camera, int32_t width,
+                               int32_t height, double seconds);
+
+// Everything made on the device goes (the document with it) before the device does.
+void stop_rendering();
 
 }  // namespace cli

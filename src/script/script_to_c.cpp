@@ -96,6 +96,17 @@ std::vector<std::string_view> collect_locals(std::string_view body, std::unorder
     return locals;
 }
 
+// Where the comment starting at i ends, or i when none starts there.
+size_t comment_end(std::string_view text, size_t i) {
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with("//")) return std::min(text.find('\n', i), text.size());
+    if (rest.starts_with("/*")) {
+        const size_t end = text.find("*/", i + 2);
+        return end == std::string_view::npos ? text.size() : end + 2;
+    }
+    return i;
+}
+
 // The body is copied into C++ source that a player compiles and runs, and the text comes
 // from project files of strangers: a copy must stay inside its function and mean nothing
 // beyond arithmetic on doubles, whatever C++ makes of it. Script text passes only when
@@ -111,17 +122,17 @@ const char* unsafe_body(std::string_view body, const ScriptExportName* names) {
     int depth = 0;
     for (size_t i = 0; i < body.size();) {
         const char c = body[i];
-        const std::string_view rest = body.substr(i);
-        if (rest.starts_with("//") || rest.starts_with("/*")) {
-            const bool line = rest[1] == '/';
-            const size_t end = line ? rest.find('\n') : rest.find("*/", 2);
-            if (!line && end == std::string_view::npos) return "an unclosed comment";
-            const std::string_view comment = rest.substr(0, end);
+        if (const size_t end = comment_end(body, i); end != i) {
+            const std::string_view comment = body.substr(i, end - i);
+            // An unclosed block comment runs to the text's end ("/*/" does not close).
+            if (comment.starts_with("/*") && (comment.size() < 4 || !comment.ends_with("*/")))
+                return "an unclosed comment";
             if (comment.find_first_of("\\\r") != std::string_view::npos)
                 return "a backslash or carriage return in a comment";
-            i += line ? comment.size() : end + 2;
+            i = end;
             continue;
         }
+        const std::string_view rest = body.substr(i);
         if (starts_identifier(c)) {
             Scanner in{body, i};
             const std::string_view word = in.identifier();
@@ -145,17 +156,6 @@ const char* unsafe_body(std::string_view body, const ScriptExportName* names) {
         ++i;
     }
     return depth == 0 ? nullptr : "a { without its }";
-}
-
-// Where the comment starting at i ends, or i when none starts there.
-size_t comment_end(std::string_view text, size_t i) {
-    const std::string_view rest = text.substr(i);
-    if (rest.starts_with("//")) return std::min(text.find('\n', i), text.size());
-    if (rest.starts_with("/*")) {
-        const size_t end = text.find("*/", i + 2);
-        return end == std::string_view::npos ? text.size() : end + 2;
-    }
-    return i;
 }
 
 // Copies the body, renaming engine functions, and puts every pass of a loop through the

@@ -3,10 +3,7 @@
 // same ":root"; a script that cannot be exported stops the build, named by its number.
 #include "player_fixture.h"
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "document/project_file.h"
@@ -18,16 +15,6 @@ namespace {
 
 class BuiltPlayer : public PlayerFixture {
 protected:
-    static int run(const std::string& command, std::string& out) {
-        out.clear();
-        std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-        if (!pipe) return -1;
-        char buffer[4096];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-        const int status = pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    static int cli(const std::string& args, std::string& out) { return run_cli(args, out); }
     std::vector<uint32_t> picture(const std::string& path, int& w, int& h) {
         std::vector<uint32_t> pixels;
         EXPECT_TRUE(read_texture_png(path, pixels, w, h)) << path;
@@ -45,14 +32,14 @@ TEST_F(BuiltPlayer, PlaysTheExportAsTheRendererDrawsIt) {
     build_small_demo();
     ASSERT_TRUE(project_save(dir + "/work.opg"));
     std::string out;
-    ASSERT_EQ(cli("export " + dir + "/work.opg --dir " + dir, out), 0) << out;
-    ASSERT_EQ(cli("build-player " + dir, out), 0) << out;
+    ASSERT_EQ(run_cli("export " + dir + "/work.opg --dir " + dir, out), 0) << out;
+    ASSERT_EQ(run_cli("build-player " + dir, out), 0) << out;
     const std::string size = " --size " + std::to_string(kWidth) + "x" + std::to_string(kHeight);
     const std::string frames = " --frames " + std::to_string(kFrames);
-    ASSERT_EQ(run(dir + "/corvane-player " + dir + "/test.exp --headless" + frames + size + " -o " + dir + "/frames", out),
-              0)
+    const std::string play = dir + "/corvane-player " + dir + "/test.exp --headless" + frames + size;
+    ASSERT_EQ(run_command(play + " -o " + dir + "/frames", out), 0) << out;
+    ASSERT_EQ(run_cli("render " + dir + "/work.opg :root" + size + frames + " -o " + dir + "/render.png", out), 0)
         << out;
-    ASSERT_EQ(cli("render " + dir + "/work.opg :root" + size + frames + " -o " + dir + "/render.png", out), 0) << out;
     for (int f = 0; f < kFrames; ++f) {
         int pw = 0, ph = 0, rw = 0, rh = 0;
         const std::vector<uint32_t> played = picture(dir + "/frames/frame0000" + std::to_string(f) + ".png", pw, ph);
@@ -90,7 +77,7 @@ TEST_F(BuiltPlayer, ScriptsThatDoNotBuildAreNamedByNumber) {
     relink_document();
     ASSERT_TRUE(export_document());
     std::string out;
-    ASSERT_EQ(cli("build-player " + dir, out), 1) << out;
+    ASSERT_EQ(run_cli("build-player " + dir, out), 1) << out;
     EXPECT_NE(out.find("script function 1 (quill_function_0001): "), std::string::npos) << out;
     EXPECT_NE(out.find("script function 2 (quill_function_0002): #error quill_function_0002 was not exported"),
               std::string::npos)
@@ -116,10 +103,10 @@ TEST_F(BuiltPlayer, ARunawayScriptStopsWithTheMachinesErrorAndThePlayerPlaysOn) 
 
     ASSERT_TRUE(export_document());
     std::string out;
-    ASSERT_EQ(cli("build-player " + dir, out), 0) << out;
-    ASSERT_EQ(run("timeout 120 " + dir + "/corvane-player " + dir + "/test.exp --headless --frames 2 --size 64x32 -o " +
-                      dir + "/frames",
-                  out),
+    ASSERT_EQ(run_cli("build-player " + dir, out), 0) << out;
+    ASSERT_EQ(run_command("timeout 120 " + dir + "/corvane-player " + dir +
+                              "/test.exp --headless --frames 2 --size 64x32 -o " + dir + "/frames",
+                          out),
               0)
         << out;
     EXPECT_EQ(out, "corvane-player: script function 0: " + in_editor.error + "\n");

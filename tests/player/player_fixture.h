@@ -1,58 +1,30 @@
 // Small demos built on a page (operators link to the row above them, as on the grid),
-// exported into a fresh folder, and read back by the player's rebuild.
+// exported into a fresh folder, and read back by the player's rebuild. The document,
+// export state and folder are the export tests' fixture; this adds the engine functions
+// and places operators by type name.
 #pragma once
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "document/animation.h"
 #include "document/flt16.h"
-#include "document/linking.h"
-#include "document/page.h"
-#include "document/text_compile.h"
-#include "document/text_doc.h"
+#include "export/export_fixture.h"
 #include "export/write_export.h"
-#include "operators/registry.h"
 #include "operators/scene/engine_compute.h"
 #include "player/export_blob.h"
 #include "player/graph_rebuild.h"
-#include "script/compiler.h"
-#include "script/convert.h"
-#include "script/script_to_c.h"
-#include "support/put_operator.h"
 
-class PlayerFixture : public ::testing::Test {
+class PlayerFixture : public ExportFixture {
 protected:
     void SetUp() override {
-        document().reset();
-        channels.reset();
-        reset_text_compilers();
-        install_script_compilers();
+        ExportFixture::SetUp();
         install_engine_functions();
-        script_export().reset();
-        script_compiler().reset();
-        char folder[] = "/tmp/corvane-player-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        dir = folder;
-        page = add_page();
-    }
-    void TearDown() override {
-        document().reset();
-        reset_text_compilers();
-        script_export().reset();
-        std::filesystem::remove_all(dir);
     }
 
     Operator* put(const char* type, int x, int y, int width = 4, const char* name = "") {
         const OperatorType* t = find_operator_type(type);
         EXPECT_NE(t, nullptr) << type;
-        return put_operator(*page, t->id, x, y, width, name);
+        return ExportFixture::put(t->id, x, y, width, name);
     }
     static const ParamDescriptor& row(Operator& op, const char* label) {
         for (const ParamDescriptor* r = op.descriptors; r && r->type != PT_END; ++r)
@@ -76,14 +48,12 @@ protected:
         sync_parameters(op);
     }
     static void set_text(Operator& op, const char* label, const std::string& text) {
-        const ParamDescriptor& r = row(op, label);
-        TextDoc* doc = row_text(op, r);
-        doc->lines.clear();
+        std::vector<std::string> lines;
         size_t start = 0;
         for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-            doc->lines.push_back(text.substr(start, nl - start));
-        if (start < text.size()) doc->lines.push_back(text.substr(start));
-        compile_text_row(op, r);
+            lines.push_back(text.substr(start, nl - start));
+        if (start < text.size()) lines.push_back(text.substr(start));
+        ExportFixture::set_text(op, label, std::move(lines));
     }
     static void animate(Operator& op, const char* label, int component, uint8_t channel, float amplitude) {
         const ParamDescriptor& r = row(op, label);
@@ -146,11 +116,4 @@ protected:
         if (!r.ok) return ::testing::AssertionFailure() << r.error;
         return ::testing::AssertionSuccess();
     }
-    std::vector<uint8_t> read_file(const std::string& name) const {
-        std::ifstream in(dir + "/" + name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    OperatorPage* page = nullptr;
-    std::string dir;
 };
