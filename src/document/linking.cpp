@@ -79,7 +79,8 @@ void index_rows(RowIndex& index) {
     }
 }
 
-// Indices of the operators in the row above cell r that overlap it, in list order.
+// Indices of the operators in the row above cell r that overlap it, in list order: the
+// first kMaxInputs + 1 of them, enough to link and to tell that there are too many.
 void gather_inputs(const RowIndex& index, const Cell& r, std::vector<uint32_t>& out) {
     out.clear();
     const int64_t above = r.y - 1;
@@ -93,8 +94,11 @@ void gather_inputs(const RowIndex& index, const Cell& r, std::vector<uint32_t>& 
                                [](const Cell& c, int64_t x) { return c.x < x; });
     for (; it != end && it->x < high; ++it) {
         if (it->x + it->width <= r.x) continue;
-        // Few candidates: insertion by list index.
-        out.push_back(it->index);
+        // Insertion by list index into a list of at most kMaxInputs + 1, so that a crowded
+        // row costs a few steps per operator, not one per operator already listed.
+        if (out.size() <= size_t(kMaxInputs)) out.push_back(it->index);
+        else if (it->index < out.back()) out.back() = it->index;
+        else continue;
         for (size_t j = out.size() - 1; j > 0 && out[j - 1] > out[j]; --j) std::swap(out[j - 1], out[j]);
     }
 }

@@ -114,6 +114,16 @@ TEST_F(Linking, MoreThanSixteenCandidatesIsInvalid) {
     Operator* add = put(p, 514, 0, 1, 34);
     relink_document();
     EXPECT_EQ(add->state, STATE_INVALID);
+
+    // The inputs kept are the first sixteen in list order, wherever they sit: this row
+    // lists them right to left.
+    OperatorPage& q = page(1);
+    for (int i = 0; i < 20; ++i) put(q, 513, 40 - 2 * i, 0, 2);
+    Operator* wide = put(q, 514, 0, 1, 42);
+    relink_document();
+    EXPECT_EQ(wide->state, STATE_INVALID);
+    ASSERT_EQ(wide->input_count, kMaxInputs);
+    for (int i = 0; i < kMaxInputs; ++i) EXPECT_EQ(wide->inputs[i], q.operators[size_t(i)].get()) << i;
 }
 
 // Material takes one material input followed by up to eight video textures.

@@ -1,11 +1,10 @@
 #include "operators/mesh/mesh.h"
+#include "operators/mesh/mesh_simd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
-
-#include <immintrin.h>
 
 namespace {
 
@@ -122,15 +121,9 @@ struct Corners {
     __m128 x, y, z;  // one triangle per lane
 };
 
-// (x, y, z, any): one load when the positions go on past the vertex, two for the last.
-inline __m128 point(const float* p, int32_t v, int32_t vertices) {
-    const float* at = p + 3 * int64_t(v);
-    if (v + 1 < vertices) return _mm_loadu_ps(at);
-    return _mm_movelh_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))), _mm_load_ss(at + 2));
-}
-
 inline Corners corners(const float* p, const int32_t* v, int32_t n) {
-    __m128 r0 = point(p, v[0], n), r1 = point(p, v[1], n), r2 = point(p, v[2], n), r3 = point(p, v[3], n);
+    __m128 r0 = mesh_load_triple(p, v[0], n), r1 = mesh_load_triple(p, v[1], n);
+    __m128 r2 = mesh_load_triple(p, v[2], n), r3 = mesh_load_triple(p, v[3], n);
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
     return {r0, r1, r2};
 }
