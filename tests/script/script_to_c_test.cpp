@@ -126,7 +126,7 @@ TEST_F(ScriptToCTest, BodiesThatCouldEscapeTheirFunctionAreNotCopied) {
         {"a line splice in a comment", "()\n// note \\\nevil();\n"},
         {"a carriage return ending a script comment", "()\n// note\r} evil();\n"},
         {"an unclosed comment", "()\nx = 1; /* swallows what follows\n"},
-        {"an unclosed comment that looks closed", "()\nx = 1; /*/ y = 4096;\n"},
+        {"an unclosed comment that looks closed", "()\nx = 4096; /*/"},
         {"the address of a local", "()\nx = 1; (&x)[4096] = 1;\n"},
         {"int as a type", "()\n*(int*)int(4096) = 1;\n"},
         {"a function's address", "()\nx = (sin + 4096)(1);\n"},
