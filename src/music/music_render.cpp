@@ -4,7 +4,7 @@
 #include "music/sequencer.h"
 #include "music/synth.h"
 #include "music/thread_choice.h"
-#include "music/worker_pair.h"
+#include "platform/thread/worker_pair.h"
 
 #include <algorithm>
 #include <optional>

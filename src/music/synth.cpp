@@ -3,7 +3,7 @@
 #include "music/conversions.h"
 #include "music/synth_voice.h"
 #include "music/wave_tables.h"
-#include "music/worker_pair.h"
+#include "platform/thread/worker_pair.h"
 
 #include <algorithm>
 #include <atomic>
