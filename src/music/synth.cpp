@@ -210,10 +210,11 @@ void render_alone(float* out, int blocks, const FrameSink* sink) {
 }
 
 // Two threads on a run of blocks, each with its own voices (they stay on one core for the
-// run). Each plans its voices' blocks and says which sound in each. Once both have, each
-// reserves the noise draws (walking all voices, noting its own), renders its voices block
-// by block and says how far it got. Then both mix whole blocks, each taking the next block
-// not yet taken once the other has rendered it: a thread that rendered less mixes more.
+// run). Each plans its voices' blocks, saying block by block which sound. Then each renders
+// its voices block by block, saying how far it got: once the other has said which of its
+// voices sound in a block, it reserves that block's noise draws (walking all voices, noting
+// its own). Then both mix whole blocks, each taking the next block not yet taken once the
+// other has rendered it: a thread that rendered less mixes more.
 struct TwoThreadRun {
     float* out;
     int first;   // the run's first block in `out`
@@ -225,8 +226,8 @@ struct TwoThreadRun {
     uint32_t seed_after;  // and after the run
     alignas(64) std::atomic<int> next_mix{0};
     struct alignas(64) Part {
-        SyncCount planned;
-        SyncCount rendered;                          // blocks
+        SyncCount planned;  // blocks
+        SyncCount rendered;
         std::array<VoiceMask, kRunBlocks> sounding;  // by block
     };
     std::array<Part, 2> parts;
@@ -238,11 +239,13 @@ void run_part(void* context, int part) {
     const TwoThreadRun::Part& other = run.parts[1 - part];
     std::array<BlockVoices, kRunBlocks>& slots = block_slots();
     VoiceMask voices = run.voices[part];
-    for (int j = 0; j < run.blocks; ++j) mine.sounding[j] = voices = plan_voices(voices, slots[j]);
-    mine.planned.raise_to(1);
-    other.planned.wait_for(1);
+    for (int j = 0; j < run.blocks; ++j) {
+        mine.sounding[j] = voices = plan_voices(voices, slots[j]);
+        mine.planned.raise_to(j + 1);
+    }
     uint32_t seed = run.seed;
     for (int j = 0; j < run.blocks; ++j) {
+        other.planned.wait_for(j + 1);
         seed = reserve_noise(mine.sounding[j] | other.sounding[j], mine.sounding[j], run.noise_slots, seed, slots[j]);
         render_voices(mine.sounding[j], slots[j], run.noise_slots);
         mine.rendered.raise_to(j + 1);
