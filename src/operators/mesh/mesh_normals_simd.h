@@ -14,9 +14,12 @@
 namespace meshsimd {
 
 // V provides F (kLanes floats), the arithmetic below, rows_in (kLanes (x, y, z, -) rows to
-// three vectors), rows_out (three vectors to kLanes (x, y, z, 0) rows), and corners (the
-// representatives of kLanes triangles' corners, a, b, c of lane k at 3k..3k+2, widening a
-// Span, the lowest and highest corner of a block; true when all are below a given vertex).
+// three vectors), rows_out (three vectors to kLanes (x, y, z, 0) rows), corners (for kLanes
+// triangles, 3 and 4 times the representative of each corner, a, b, c of lane k at 3k..3k+2:
+// where its position and its sum start; true when every representative is below a given
+// vertex), widen (a Span, the lowest and highest representative corner of a block, widened
+// to kLanes triangles) and own (for vertices i..i + kLanes, 3 and 4 times their
+// representatives; true when each is its own).
 template <class V>
 struct Kernels {
     using F = typename V::F;
@@ -31,25 +34,19 @@ struct Kernels {
         return _mm_movelh_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))), _mm_load_ss(at + 2));
     }
 
-    // Triples index[0..kLanes) of an array of count; the fast loads read one float past each,
-    // so they serve only when no index is the last.
-    [[gnu::always_inline]] static void gather3(const float* a, const int32_t* index, bool before_last, int32_t count,
-                                               F& x, F& y, F& z) {
+    // The rows at a + at[0], a + at[stride], ...: (x, y, z, next float) each.
+    [[gnu::always_inline]] static void gather(const float* a, const int32_t* at, int stride, F& x, F& y, F& z) {
         __m128 rows[kLanes];
-        if (before_last) {
 #pragma GCC unroll 8
-            for (int k = 0; k < kLanes; ++k) rows[k] = _mm_loadu_ps(a + 3 * int64_t(index[k]));
-        } else {
-#pragma GCC unroll 8
-            for (int k = 0; k < kLanes; ++k) rows[k] = triple(a, index[k], count);
-        }
+        for (int k = 0; k < kLanes; ++k) rows[k] = _mm_loadu_ps(a + at[stride * k]);
         V::rows_in(rows, x, y, z);
     }
 
-    [[gnu::always_inline]] static void gather4(const float* a, const int32_t* index, F& x, F& y, F& z) {
+    // The same for positions when one of them is the last (no float follows it).
+    [[gnu::noinline, gnu::cold]] static void gather_last(const float* a, const int32_t* at, int stride, int32_t count,
+                                                         F& x, F& y, F& z) {
         __m128 rows[kLanes];
-#pragma GCC unroll 8
-        for (int k = 0; k < kLanes; ++k) rows[k] = _mm_loadu_ps(a + 4 * int64_t(index[k]));
+        for (int k = 0; k < kLanes; ++k) rows[k] = triple(a, at[stride * k] / 3, count);
         V::rows_in(rows, x, y, z);
     }
 
@@ -74,18 +71,21 @@ struct Kernels {
         return copy;
     }
 
-    // Face normals of the kLanes triangles at tri into faces[0..kLanes) (x, y, z, 0), their
-    // corners' representatives into corner[0..3 kLanes).
+    // Face normals of the kLanes triangles at tri into faces[0..kLanes) (x, y, z, 0), and
+    // where their corners' sums start into at4[0..3 kLanes).
     [[gnu::always_inline]] static void face_lanes(const MeshNormalJob& j, const int32_t* tri, __m128* faces,
-                                                  int32_t* corner, Span& span) {
-        int32_t a[kLanes], b[kLanes], c[kLanes];
-        const bool before_last = V::corners(tri, j.remap, corner, span, j.vertex_count - 1);
-#pragma GCC unroll 8
-        for (int k = 0; k < kLanes; ++k) a[k] = corner[3 * k], b[k] = corner[3 * k + 1], c[k] = corner[3 * k + 2];
+                                                  int32_t* at4) {
+        int32_t at3[3 * kLanes];
         F ax, ay, az, bx, by, bz, cx, cy, cz;
-        gather3(j.positions, a, before_last, j.vertex_count, ax, ay, az);
-        gather3(j.positions, b, before_last, j.vertex_count, bx, by, bz);
-        gather3(j.positions, c, before_last, j.vertex_count, cx, cy, cz);
+        if (V::corners(tri, j.remap, j.vertex_count - 1, at3, at4)) {
+            gather(j.positions, at3, 3, ax, ay, az);
+            gather(j.positions, at3 + 1, 3, bx, by, bz);
+            gather(j.positions, at3 + 2, 3, cx, cy, cz);
+        } else {
+            gather_last(j.positions, at3, 3, j.vertex_count, ax, ay, az);
+            gather_last(j.positions, at3 + 1, 3, j.vertex_count, bx, by, bz);
+            gather_last(j.positions, at3 + 2, 3, j.vertex_count, cx, cy, cz);
+        }
         F e1x = V::sub(bx, ax), e1y = V::sub(by, ay), e1z = V::sub(bz, az);
         F e2x = V::sub(cx, ax), e2y = V::sub(cy, ay), e2z = V::sub(cz, az);
         normalise(e1x, e1y, e1z);
@@ -102,15 +102,14 @@ struct Kernels {
         for (int32_t block = first; block < end; block += kMeshFaceBlock) {
             const int32_t block_end = std::min(end, block + kMeshFaceBlock);
             Span span;
-            int32_t corner[3 * kLanes], copy[3 * kLanes];
+            int32_t copy[3 * kLanes];
             for (int32_t t = block; t < block_end; t += kLanes) {
                 const int32_t* tri = j.triangles + 3 * int64_t(t);
-                if (block_end - t < kLanes) tri = padded(tri, block_end - t, copy);
-                V::corners(tri, j.remap, corner, span, 0);
+                V::widen(block_end - t < kLanes ? padded(tri, block_end - t, copy) : tri, j.remap, span);
             }
             span.store(j.spans + 2 * (block / kMeshFaceBlock));
             if (j.indices)
-                    std::memcpy(j.indices + 3 * int64_t(block), j.triangles + 3 * int64_t(block),
+                std::memcpy(j.indices + 3 * int64_t(block), j.triangles + 3 * int64_t(block),
                             sizeof(int32_t) * 3 * size_t(block_end - block));
         }
     }
@@ -121,10 +120,11 @@ struct Kernels {
     // run in a short loop of their own. Without spans, the triangles' indices are copied out.
     static void sums(const MeshNormalJob& j, int32_t first, int32_t end) {
         if (first >= end) return;
-        std::memset(j.sums + 4 * int64_t(first), 0, sizeof(float) * 4 * size_t(end - first));
-        const uint32_t width = uint32_t(end - first);
+        float* const sums = j.sums;
+        std::memset(sums + 4 * int64_t(first), 0, sizeof(float) * 4 * size_t(end - first));
+        const uint32_t lo4 = 4 * uint32_t(first), width4 = 4 * uint32_t(end - first);
         alignas(32) __m128 faces[kMeshFaceBlock + kLanes];
-        int32_t corner[3 * (kMeshFaceBlock + kLanes)], copy[3 * kLanes];
+        int32_t at4[3 * (kMeshFaceBlock + kLanes)], copy[3 * kLanes];
         for (int32_t block = 0; block < j.triangle_count; block += kMeshFaceBlock) {
             bool inside = true;
             if (j.spans) {
@@ -134,24 +134,20 @@ struct Kernels {
             }
             const int32_t count = std::min(kMeshFaceBlock, j.triangle_count - block);
             const int32_t* tri = j.triangles + 3 * int64_t(block);
-            Span span;
             int k = 0;
-            for (; k + kLanes <= count; k += kLanes) face_lanes(j, tri + 3 * k, faces + k, corner + 3 * k, span);
-            if (k < count) face_lanes(j, padded(tri + 3 * k, count - k, copy), faces + k, corner + 3 * k, span);
+            for (; k + kLanes <= count; k += kLanes) face_lanes(j, tri + 3 * k, faces + k, at4 + 3 * k);
+            if (k < count) face_lanes(j, padded(tri + 3 * k, count - k, copy), faces + k, at4 + 3 * k);
             if (!j.spans && j.indices) std::memcpy(j.indices + 3 * int64_t(block), tri, sizeof(int32_t) * 3 * size_t(count));
-            auto add = [sums = j.sums](int32_t v, __m128 face) {
-                float* s = sums + 4 * int64_t(v);
-                _mm_storeu_ps(s, _mm_add_ps(_mm_loadu_ps(s), face));
-            };
+            auto add = [sums](int32_t at, __m128 face) { _mm_storeu_ps(sums + at, _mm_add_ps(_mm_loadu_ps(sums + at), face)); };
             if (inside) {
                 for (int t = 0; t < count; ++t) {
-                    add(corner[3 * t], faces[t]);
-                    add(corner[3 * t + 1], faces[t]);
-                    add(corner[3 * t + 2], faces[t]);
+                    add(at4[3 * t], faces[t]);
+                    add(at4[3 * t + 1], faces[t]);
+                    add(at4[3 * t + 2], faces[t]);
                 }
             } else {
                 for (int t = 0; t < 3 * count; ++t)
-                    if (uint32_t(corner[t] - first) < width) add(corner[t], faces[t / 3]);
+                    if (uint32_t(at4[t]) - lo4 < width4) add(at4[t], faces[t / 3]);
             }
         }
     }
@@ -159,48 +155,42 @@ struct Kernels {
     // Vertices [i, i + count): normals of the sums of their representatives; each vertex's own
     // normal (its sum normalised) unless it is its own representative, which is the common case.
     [[gnu::always_inline]] static void finish_lanes(const MeshNormalJob& j, int32_t i, int count) {
-        int32_t r[kLanes], own[kLanes];
-        bool all_own = true;
-        int32_t highest = 0;
-#pragma GCC unroll 8
-        for (int k = 0; k < kLanes; ++k) {
-            own[k] = i + std::min(k, count - 1);
-            r[k] = j.remap[own[k]];
-            all_own = all_own && r[k] == own[k];
-            highest = std::max(highest, r[k]);
-        }
+        int32_t at3[kLanes], at4[kLanes];
+        const bool all_own = V::own(j.remap, i, count, at3, at4);
         F x, y, z;
-        gather4(j.sums, r, x, y, z);
+        gather(j.sums, at4, 1, x, y, z);
         normalise(x, y, z);
         __m128 normal[kLanes];
         V::rows_out(x, y, z, normal);
+        float* const normals = j.normals + 3 * int64_t(i);
         if (all_own) {
 #pragma GCC unroll 8
-            for (int k = 0; k < count; ++k) store_normal(j.normals + 3 * int64_t(i + k), normal[k]);
+            for (int k = 0; k < count; ++k) store_normal(normals + 3 * k, normal[k]);
         } else {
-            gather4(j.sums, own, x, y, z);
+            x = V::zero(), y = V::zero(), z = V::zero();
+            const float* own = j.sums + 4 * int64_t(i);
+            __m128 rows[kLanes];
+#pragma GCC unroll 8
+            for (int k = 0; k < kLanes; ++k) rows[k] = _mm_loadu_ps(own + 4 * std::min(k, count - 1));
+            V::rows_in(rows, x, y, z);
             normalise(x, y, z);
             __m128 mine[kLanes];
             V::rows_out(x, y, z, mine);
 #pragma GCC unroll 8
-            for (int k = 0; k < count; ++k) store_normal(j.normals + 3 * int64_t(i + k), mine[k]);
+            for (int k = 0; k < count; ++k) store_normal(normals + 3 * k, mine[k]);
         }
         if (!j.vertices) return;
-        __m128 pos[kLanes];
-        if (highest + 1 < j.vertex_count) {
-#pragma GCC unroll 8
-            for (int k = 0; k < kLanes; ++k) pos[k] = _mm_loadu_ps(j.positions + 3 * int64_t(r[k]));
-        } else {
-#pragma GCC unroll 8
-            for (int k = 0; k < kLanes; ++k) pos[k] = triple(j.positions, r[k], j.vertex_count);
-        }
+        const float* p = j.positions;
+        const int32_t last3 = 3 * (j.vertex_count - 1);
+        const float* uv = j.uvs + 2 * int64_t(i);
+        float* out = j.vertices + 8 * int64_t(i);
 #pragma GCC unroll 8
         for (int k = 0; k < count; ++k) {
-            const __m128 texture = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(j.uvs + 2 * int64_t(i + k))));
-            const __m128 z_nx = _mm_shuffle_ps(pos[k], normal[k], _MM_SHUFFLE(0, 0, 2, 2));
-            float* out = j.vertices + 8 * int64_t(i + k);
-            _mm_storeu_ps(out, _mm_shuffle_ps(pos[k], z_nx, _MM_SHUFFLE(2, 0, 1, 0)));            // x y z nx
-            _mm_storeu_ps(out + 4, _mm_shuffle_ps(normal[k], texture, _MM_SHUFFLE(1, 0, 2, 1)));  // ny nz u v
+            const __m128 pos = at3[k] < last3 ? _mm_loadu_ps(p + at3[k]) : triple(p, at3[k] / 3, j.vertex_count);
+            const __m128 texture = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(uv + 2 * k)));
+            const __m128 z_nx = _mm_shuffle_ps(pos, normal[k], _MM_SHUFFLE(0, 0, 2, 2));
+            _mm_storeu_ps(out + 8 * k, _mm_shuffle_ps(pos, z_nx, _MM_SHUFFLE(2, 0, 1, 0)));            // x y z nx
+            _mm_storeu_ps(out + 8 * k + 4, _mm_shuffle_ps(normal[k], texture, _MM_SHUFFLE(1, 0, 2, 1)));  // ny nz u v
         }
     }
 
