@@ -8,8 +8,9 @@
 
 namespace {
 
-// Below this many triangles, handing half to the helper costs more than it saves.
-constexpr int32_t kSplitTriangles = 16 * kMeshFaceBlock;
+// Below this many triangles (some tens of microseconds of work), waking the helper and waiting
+// for it between the passes costs more than it saves.
+constexpr int32_t kSplitTriangles = 128 * kMeshFaceBlock;
 
 struct Choice {
     MeshIsa isa = mesh_isa_supported(MeshIsa::Avx2) ? MeshIsa::Avx2 : MeshIsa::Sse2;
@@ -100,7 +101,7 @@ bool mesh_build_vertices(Mesh& mesh, float* vertices, int32_t* indices) {
     if (!mesh.positions || !mesh.remap || !mesh.triangles || (vertices && !mesh.uvs)) return false;
     MeshState& state = mesh_state();
     const size_t v = size_t(mesh.vertex_count), t = size_t(mesh.triangle_count);
-    if (!mesh.normals.allocate(3 * v) || !state.scratch.allocate(4 * v) ||
+    if ((!vertices && !mesh.normals.allocate(3 * v)) || !state.scratch.allocate(4 * v) ||
         !state.spans.allocate(2 * (t / kMeshFaceBlock + 1))) {
         mesh.normals.reset();
         return false;

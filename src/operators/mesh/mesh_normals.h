@@ -21,7 +21,7 @@ struct MeshNormalJob {
     int32_t vertex_count, triangle_count;
     int32_t* spans;            // 2 per block, or null
     float* sums;               // 4 per vertex
-    float* normals;            // 3 per vertex
+    float* normals;            // 3 per vertex, or null when there are vertices
     float* vertices;           // 8 per vertex (position, normal, u, v), or null
     int32_t* indices;          // 3 per triangle, or null
 };

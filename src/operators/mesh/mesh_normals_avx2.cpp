@@ -3,8 +3,6 @@
 // inline functions of external linkage, so no AVX2 code can stand in for baseline code.
 #include "operators/mesh/mesh_normals_simd.h"
 
-#include <climits>
-
 namespace {
 
 struct Avx2 {
@@ -40,48 +38,15 @@ struct Avx2 {
             out[0] = _mm_cvtsi128_si32(_mm_min_epi32(l, _mm_shuffle_epi32(l, _MM_SHUFFLE(2, 3, 0, 1))));
             out[1] = _mm_cvtsi128_si32(_mm_max_epi32(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(2, 3, 0, 1))));
         }
-        int32_t high() const {
-            int32_t out[2];
-            store(out);
-            return out[1];
-        }
     };
-    static __m256i load(const int32_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
-    static void store(int32_t* at, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v); }
-    static __m256i times3(__m256i v) { return _mm256_add_epi32(v, _mm256_add_epi32(v, v)); }
-
-    // Three gathers of eight representatives each. The loads that use them take them from
-    // memory, one instruction each, rather than extracting them from the registers.
-    static bool corners(const int32_t* tri, const int32_t* remap, int32_t last, int32_t* at3, int32_t* at4,
-                        Span& span) {
-        __m256i hi = _mm256_set1_epi32(INT32_MIN);
-#pragma GCC unroll 3
-        for (int k = 0; k < 3; ++k) {
-            const __m256i r = _mm256_i32gather_epi32(remap, load(tri + 8 * k), 4);
-            store(at3 + 8 * k, times3(r));
-            store(at4 + 8 * k, _mm256_slli_epi32(r, 2));
-            hi = _mm256_max_epi32(hi, r);
-        }
-        asm("" : "+m"(*reinterpret_cast<int32_t(*)[24]>(at3)), "+m"(*reinterpret_cast<int32_t(*)[24]>(at4)));
-        span.hi = _mm256_max_epi32(span.hi, hi);
-        return _mm256_movemask_epi8(_mm256_cmpgt_epi32(_mm256_set1_epi32(last), hi)) == -1;
-    }
+    // Three gathers of eight representatives each.
     static void widen(const int32_t* tri, const int32_t* remap, Span& span) {
 #pragma GCC unroll 3
         for (int k = 0; k < 3; ++k) {
-            const __m256i r = _mm256_i32gather_epi32(remap, load(tri + 8 * k), 4);
+            const __m256i r = _mm256_i32gather_epi32(remap, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tri + 8 * k)), 4);
             span.lo = _mm256_min_epi32(span.lo, r);
             span.hi = _mm256_max_epi32(span.hi, r);
         }
-    }
-    static bool own(const int32_t* remap, int32_t i, int count, int32_t* at3, int32_t* at4) {
-        const __m256i v = _mm256_add_epi32(_mm256_set1_epi32(i), _mm256_min_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                                                                                  _mm256_set1_epi32(count - 1)));
-        const __m256i r = count == kLanes ? load(remap + i) : _mm256_i32gather_epi32(remap, v, 4);
-        store(at3, times3(r));
-        store(at4, _mm256_slli_epi32(r, 2));
-        asm("" : "+m"(*reinterpret_cast<int32_t(*)[8]>(at3)), "+m"(*reinterpret_cast<int32_t(*)[8]>(at4)));
-        return _mm256_movemask_epi8(_mm256_cmpeq_epi32(r, v)) == -1;
     }
     static void rows_out(F x, F y, F z, __m128* rows) {
         const F w = _mm256_setzero_ps();

@@ -9,17 +9,14 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace meshsimd {
 
 // V provides F (kLanes floats), the arithmetic below, rows_in (kLanes (x, y, z, -) rows to
-// three vectors), rows_out (three vectors to kLanes (x, y, z, 0) rows), corners (for kLanes
-// triangles, 3 and 4 times the representative of each corner, a, b, c of lane k at 3k..3k+2:
-// where its position and its sum start; raises a Span's highest to them; true when every
-// representative is below a given vertex), widen (a Span, the lowest and highest representative corner of a block, widened
-// to kLanes triangles) and own (for vertices i..i + kLanes, 3 and 4 times their
-// representatives; true when each is its own).
+// three vectors), rows_out (three vectors to kLanes (x, y, z, 0) rows) and widen (a Span, the
+// lowest and highest representative corner of a block, widened to kLanes triangles).
 template <class V>
 struct Kernels {
     using F = typename V::F;
@@ -64,6 +61,34 @@ struct Kernels {
         _mm_store_ss(out + 2, _mm_movehl_ps(row, row));
     }
 
+    // For the corners of kLanes triangles (a, b, c of lane k at 3k..3k+2), where the position
+    // and the sum of each representative start; returns the highest representative. Scalar:
+    // gathering them into vectors and loading the elements back for the positions' loads
+    // measured slower.
+    [[gnu::always_inline]] static int32_t corners(const int32_t* tri, const int32_t* remap, int32_t* at3, int32_t* at4) {
+        int32_t high = INT32_MIN;
+#pragma GCC unroll 24
+        for (int k = 0; k < 3 * kLanes; ++k) {
+            const int32_t r = remap[tri[k]];
+            at3[k] = 3 * r, at4[k] = 4 * r;
+            high = std::max(high, r);
+        }
+        return high;
+    }
+
+    // The same for vertices i..i + kLanes (the lanes from count on repeat the last); true when
+    // each is its own representative.
+    [[gnu::always_inline]] static bool own(const int32_t* remap, int32_t i, int count, int32_t* at3, int32_t* at4) {
+        bool all = true;
+#pragma GCC unroll 8
+        for (int k = 0; k < kLanes; ++k) {
+            const int32_t v = i + std::min(k, count - 1), r = remap[v];
+            at3[k] = 3 * r, at4[k] = 4 * r;
+            all &= r == v;
+        }
+        return all;
+    }
+
     // Copies of a block's last triangles, padded with its first, so that every pass reads
     // whole lanes.
     static const int32_t* padded(const int32_t* tri, int count, int32_t* copy) {
@@ -72,12 +97,14 @@ struct Kernels {
     }
 
     // Face normals of the kLanes triangles at tri into faces[0..kLanes) (x, y, z, 0), and
-    // where their corners' sums start into at4[0..3 kLanes).
+    // where their corners' sums start into at4[0..3 kLanes); raises high to their corners.
     [[gnu::always_inline]] static void face_lanes(const MeshNormalJob& j, const int32_t* tri, __m128* faces,
-                                                  int32_t* at4, Span& span) {
+                                                  int32_t* at4, int32_t& high) {
         int32_t at3[3 * kLanes];
         F ax, ay, az, bx, by, bz, cx, cy, cz;
-        if (V::corners(tri, j.remap, j.vertex_count - 1, at3, at4, span)) {
+        const int32_t corner_high = corners(tri, j.remap, at3, at4);
+        high = std::max(high, corner_high);
+        if (corner_high < j.vertex_count - 1) {
             gather(j.positions, at3, 3, ax, ay, az);
             gather(j.positions, at3 + 1, 3, bx, by, bz);
             gather(j.positions, at3 + 2, 3, cx, cy, cz);
@@ -141,11 +168,11 @@ struct Kernels {
             }
             const int32_t count = std::min(kMeshFaceBlock, j.triangle_count - block);
             const int32_t* tri = j.triangles + 3 * int64_t(block);
-            Span span;
+            int32_t high = INT32_MIN;
             int k = 0;
-            for (; k + kLanes <= count; k += kLanes) face_lanes(j, tri + 3 * k, faces + k, at4 + 3 * k, span);
-            if (k < count) face_lanes(j, padded(tri + 3 * k, count - k, copy), faces + k, at4 + 3 * k, span);
-            clear_to(std::min(end, span.high() + 1));
+            for (; k + kLanes <= count; k += kLanes) face_lanes(j, tri + 3 * k, faces + k, at4 + 3 * k, high);
+            if (k < count) face_lanes(j, padded(tri + 3 * k, count - k, copy), faces + k, at4 + 3 * k, high);
+            clear_to(std::min(end, high + 1));
             if (!j.spans && j.indices) std::memcpy(j.indices + 3 * int64_t(block), tri, sizeof(int32_t) * 3 * size_t(count));
             auto add = [sums](int32_t at, __m128 face) { _mm_storeu_ps(sums + at, _mm_add_ps(_mm_loadu_ps(sums + at), face)); };
             if (inside) {
@@ -162,22 +189,21 @@ struct Kernels {
         clear_to(end);
     }
 
-    // Vertices [i, i + count): normals of the sums of their representatives; each vertex's own
-    // normal (its sum normalised) unless it is its own representative, which is the common case.
+    // Vertices [i, i + count): normals of the sums of their representatives for the drawn
+    // vertices; for the normals, each vertex's own sum normalised, the same unless it is not
+    // its own representative.
     [[gnu::always_inline]] static void finish_lanes(const MeshNormalJob& j, int32_t i, int count) {
         int32_t at3[kLanes], at4[kLanes];
-        const bool all_own = V::own(j.remap, i, count, at3, at4);
+        const bool all_own = own(j.remap, i, count, at3, at4);
         F x, y, z;
         gather(j.sums, at4, 1, x, y, z);
         normalise(x, y, z);
         __m128 normal[kLanes];
         V::rows_out(x, y, z, normal);
-        float* const normals = j.normals + 3 * int64_t(i);
-        if (all_own) {
+        if (j.normals && all_own) {
 #pragma GCC unroll 8
-            for (int k = 0; k < count; ++k) store_normal(normals + 3 * k, normal[k]);
-        } else {
-            x = V::zero(), y = V::zero(), z = V::zero();
+            for (int k = 0; k < count; ++k) store_normal(j.normals + 3 * int64_t(i + k), normal[k]);
+        } else if (j.normals) {
             const float* own = j.sums + 4 * int64_t(i);
             __m128 rows[kLanes];
 #pragma GCC unroll 8
@@ -187,7 +213,7 @@ struct Kernels {
             __m128 mine[kLanes];
             V::rows_out(x, y, z, mine);
 #pragma GCC unroll 8
-            for (int k = 0; k < count; ++k) store_normal(normals + 3 * k, mine[k]);
+            for (int k = 0; k < count; ++k) store_normal(j.normals + 3 * int64_t(i + k), mine[k]);
         }
         if (!j.vertices) return;
         const float* p = j.positions;

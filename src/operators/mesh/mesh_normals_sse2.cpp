@@ -1,8 +1,6 @@
 // The normals' passes four triangles or vertices at a time, on every x86-64 processor.
 #include "operators/mesh/mesh_normals_simd.h"
 
-#include <climits>
-
 namespace {
 
 struct Sse2 {
@@ -25,20 +23,7 @@ struct Sse2 {
     struct Span {
         int32_t lo = INT32_MAX, hi = INT32_MIN;
         void store(int32_t* out) const { out[0] = lo, out[1] = hi; }
-        int32_t high() const { return hi; }
     };
-    static bool corners(const int32_t* tri, const int32_t* remap, int32_t last, int32_t* at3, int32_t* at4,
-                        Span& span) {
-        int32_t hi = span.hi;
-#pragma GCC unroll 12
-        for (int k = 0; k < 3 * kLanes; ++k) {
-            const int32_t r = remap[tri[k]];
-            at3[k] = 3 * r, at4[k] = 4 * r;
-            hi = std::max(hi, r);
-        }
-        span.hi = hi;
-        return hi < last;
-    }
     static void widen(const int32_t* tri, const int32_t* remap, Span& span) {
 #pragma GCC unroll 12
         for (int k = 0; k < 3 * kLanes; ++k) {
@@ -46,16 +31,6 @@ struct Sse2 {
             span.lo = std::min(span.lo, r);
             span.hi = std::max(span.hi, r);
         }
-    }
-    static bool own(const int32_t* remap, int32_t i, int count, int32_t* at3, int32_t* at4) {
-        bool all = true;
-#pragma GCC unroll 4
-        for (int k = 0; k < kLanes; ++k) {
-            const int32_t v = i + std::min(k, count - 1), r = remap[v];
-            at3[k] = 3 * r, at4[k] = 4 * r;
-            all &= r == v;
-        }
-        return all;
     }
     static void rows_out(F x, F y, F z, __m128* rows) {
         __m128 w = _mm_setzero_ps();

@@ -173,11 +173,13 @@ TEST_F(MeshTest, EveryWayOfBuildingGivesTheSameVertices) {
                 set_mesh_threads(threads);
                 const std::string where = std::to_string(columns) + " isa " + std::to_string(int(isa)) + " threads " +
                                           std::to_string(threads) + " at ";
+                mesh_normals(m);
+                ASSERT_TRUE(m.normals);
+                for (size_t i = 0; i < want.size(); ++i)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(m.normals[i]), std::bit_cast<uint32_t>(want[i])) << where << i;
                 std::vector<float> vertices(8 * size_t(m.vertex_count), -1.0f);
                 std::vector<int32_t> indices(3 * size_t(m.triangle_count) + 1, -1);
                 ASSERT_TRUE(mesh_build_vertices(m, vertices.data(), indices.data()));
-                for (size_t i = 0; i < want.size(); ++i)
-                    ASSERT_EQ(std::bit_cast<uint32_t>(m.normals[i]), std::bit_cast<uint32_t>(want[i])) << where << i;
                 for (int32_t i = 0; i < m.vertex_count; ++i) {
                     const int32_t r = m.remap[i];
                     const float expected[8] = {m.positions[3 * r], m.positions[3 * r + 1], m.positions[3 * r + 2],
