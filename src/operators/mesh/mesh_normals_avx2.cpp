@@ -40,6 +40,11 @@ struct Avx2 {
             out[0] = _mm_cvtsi128_si32(_mm_min_epi32(l, _mm_shuffle_epi32(l, _MM_SHUFFLE(2, 3, 0, 1))));
             out[1] = _mm_cvtsi128_si32(_mm_max_epi32(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(2, 3, 0, 1))));
         }
+        int32_t high() const {
+            int32_t out[2];
+            store(out);
+            return out[1];
+        }
     };
     static __m256i load(const int32_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
     static void store(int32_t* at, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v); }
@@ -47,8 +52,10 @@ struct Avx2 {
 
     // Three gathers of eight representatives each. The loads that use them take them from
     // memory, one instruction each, rather than extracting them from the registers.
-    static bool corners(const int32_t* tri, const int32_t* remap, int32_t last, int32_t* at3, int32_t* at4) {
+    static bool corners(const int32_t* tri, const int32_t* remap, int32_t last, int32_t* at3, int32_t* at4,
+                        Span& span) {
         __m256i hi = _mm256_set1_epi32(INT32_MIN);
+#pragma GCC unroll 3
         for (int k = 0; k < 3; ++k) {
             const __m256i r = _mm256_i32gather_epi32(remap, load(tri + 8 * k), 4);
             store(at3 + 8 * k, times3(r));
@@ -56,9 +63,11 @@ struct Avx2 {
             hi = _mm256_max_epi32(hi, r);
         }
         asm("" : "+m"(*reinterpret_cast<int32_t(*)[24]>(at3)), "+m"(*reinterpret_cast<int32_t(*)[24]>(at4)));
+        span.hi = _mm256_max_epi32(span.hi, hi);
         return _mm256_movemask_epi8(_mm256_cmpgt_epi32(_mm256_set1_epi32(last), hi)) == -1;
     }
     static void widen(const int32_t* tri, const int32_t* remap, Span& span) {
+#pragma GCC unroll 3
         for (int k = 0; k < 3; ++k) {
             const __m256i r = _mm256_i32gather_epi32(remap, load(tri + 8 * k), 4);
             span.lo = _mm256_min_epi32(span.lo, r);

@@ -16,8 +16,8 @@ namespace meshsimd {
 // V provides F (kLanes floats), the arithmetic below, rows_in (kLanes (x, y, z, -) rows to
 // three vectors), rows_out (three vectors to kLanes (x, y, z, 0) rows), corners (for kLanes
 // triangles, 3 and 4 times the representative of each corner, a, b, c of lane k at 3k..3k+2:
-// where its position and its sum start; true when every representative is below a given
-// vertex), widen (a Span, the lowest and highest representative corner of a block, widened
+// where its position and its sum start; raises a Span's highest to them; true when every
+// representative is below a given vertex), widen (a Span, the lowest and highest representative corner of a block, widened
 // to kLanes triangles) and own (for vertices i..i + kLanes, 3 and 4 times their
 // representatives; true when each is its own).
 template <class V>
@@ -74,10 +74,10 @@ struct Kernels {
     // Face normals of the kLanes triangles at tri into faces[0..kLanes) (x, y, z, 0), and
     // where their corners' sums start into at4[0..3 kLanes).
     [[gnu::always_inline]] static void face_lanes(const MeshNormalJob& j, const int32_t* tri, __m128* faces,
-                                                  int32_t* at4) {
+                                                  int32_t* at4, Span& span) {
         int32_t at3[3 * kLanes];
         F ax, ay, az, bx, by, bz, cx, cy, cz;
-        if (V::corners(tri, j.remap, j.vertex_count - 1, at3, at4)) {
+        if (V::corners(tri, j.remap, j.vertex_count - 1, at3, at4, span)) {
             gather(j.positions, at3, 3, ax, ay, az);
             gather(j.positions, at3 + 1, 3, bx, by, bz);
             gather(j.positions, at3 + 2, 3, cx, cy, cz);
@@ -114,14 +114,21 @@ struct Kernels {
         }
     }
 
-    // Sums of vertices [first, end): cleared, then the face normals of every block that
-    // reaches into them (per spans; every block without spans) added in triangle order. A
-    // block's face normals are worked out first, then added, so that the dependent additions
-    // run in a short loop of their own. Without spans, the triangles' indices are copied out.
+    // Sums of vertices [first, end): the face normals of every block that reaches into them
+    // (per spans; every block without spans) added in triangle order. A block's face normals
+    // are worked out first, then added, so that the dependent additions run in a short loop
+    // of their own. The sums are cleared up to the block's highest corner just before, while
+    // the rest of the block's work is in the cache. Without spans, the triangles' indices are
+    // copied out.
     static void sums(const MeshNormalJob& j, int32_t first, int32_t end) {
         if (first >= end) return;
         float* const sums = j.sums;
-        std::memset(sums + 4 * int64_t(first), 0, sizeof(float) * 4 * size_t(end - first));
+        int32_t cleared = first;  // sums [first, cleared) are zero
+        auto clear_to = [&](int32_t to) {
+            if (to <= cleared) return;
+            std::memset(sums + 4 * int64_t(cleared), 0, sizeof(float) * 4 * size_t(to - cleared));
+            cleared = to;
+        };
         const uint32_t lo4 = 4 * uint32_t(first), width4 = 4 * uint32_t(end - first);
         alignas(32) __m128 faces[kMeshFaceBlock + kLanes];
         int32_t at4[3 * (kMeshFaceBlock + kLanes)], copy[3 * kLanes];
@@ -134,9 +141,11 @@ struct Kernels {
             }
             const int32_t count = std::min(kMeshFaceBlock, j.triangle_count - block);
             const int32_t* tri = j.triangles + 3 * int64_t(block);
+            Span span;
             int k = 0;
-            for (; k + kLanes <= count; k += kLanes) face_lanes(j, tri + 3 * k, faces + k, at4 + 3 * k);
-            if (k < count) face_lanes(j, padded(tri + 3 * k, count - k, copy), faces + k, at4 + 3 * k);
+            for (; k + kLanes <= count; k += kLanes) face_lanes(j, tri + 3 * k, faces + k, at4 + 3 * k, span);
+            if (k < count) face_lanes(j, padded(tri + 3 * k, count - k, copy), faces + k, at4 + 3 * k, span);
+            clear_to(std::min(end, span.high() + 1));
             if (!j.spans && j.indices) std::memcpy(j.indices + 3 * int64_t(block), tri, sizeof(int32_t) * 3 * size_t(count));
             auto add = [sums](int32_t at, __m128 face) { _mm_storeu_ps(sums + at, _mm_add_ps(_mm_loadu_ps(sums + at), face)); };
             if (inside) {
@@ -150,6 +159,7 @@ struct Kernels {
                     if (uint32_t(at4[t]) - lo4 < width4) add(at4[t], faces[t / 3]);
             }
         }
+        clear_to(end);
     }
 
     // Vertices [i, i + count): normals of the sums of their representatives; each vertex's own

@@ -25,16 +25,19 @@ struct Sse2 {
     struct Span {
         int32_t lo = INT32_MAX, hi = INT32_MIN;
         void store(int32_t* out) const { out[0] = lo, out[1] = hi; }
+        int32_t high() const { return hi; }
     };
-    static bool corners(const int32_t* tri, const int32_t* remap, int32_t last, int32_t* at3, int32_t* at4) {
-        bool below = true;
+    static bool corners(const int32_t* tri, const int32_t* remap, int32_t last, int32_t* at3, int32_t* at4,
+                        Span& span) {
+        int32_t hi = span.hi;
 #pragma GCC unroll 12
         for (int k = 0; k < 3 * kLanes; ++k) {
             const int32_t r = remap[tri[k]];
             at3[k] = 3 * r, at4[k] = 4 * r;
-            below &= r < last;
+            hi = std::max(hi, r);
         }
-        return below;
+        span.hi = hi;
+        return hi < last;
     }
     static void widen(const int32_t* tri, const int32_t* remap, Span& span) {
 #pragma GCC unroll 12
