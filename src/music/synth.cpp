@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <span>
@@ -224,6 +225,7 @@ struct TwoThreadRun {
     NoiseSlots noise_slots;
     uint32_t seed;        // the noise generator's state at the start
     uint32_t seed_after;  // and after the run
+    std::array<std::chrono::steady_clock::time_point, 2> rendered_at;
     alignas(64) std::atomic<int> next_mix{0};
     struct alignas(64) Part {
         SyncCount planned;  // blocks
@@ -251,6 +253,7 @@ void run_part(void* context, int part) {
         mine.rendered.raise_to(j + 1);
     }
     if (part == 0) run.seed_after = seed;
+    run.rendered_at[part] = std::chrono::steady_clock::now();
     for (int j; (j = run.next_mix.fetch_add(1, std::memory_order_relaxed)) < run.blocks;) {
         other.rendered.wait_for(j + 1);
         const int block = run.first + j;
@@ -310,7 +313,8 @@ struct ShareCost {
 // side's work.
 class Shares {
 public:
-    Shares(std::span<const Load> voices) : voices_(voices) {
+    // `bias`: what the calling thread's work is taken to exceed its cost by.
+    Shares(std::span<const Load> voices, int bias) : voices_(voices), bias_(bias) {
         for (const Load& v : voices) cost_[1].add(v, 1);
         side_.fill(1);
     }
@@ -328,13 +332,16 @@ public:
     }
     // The longer side first, then the total.
     int score() const {
-        const int longer = std::max(cost_[0].total, cost_[1].total);
+        const int longer = std::max(cost_[0].total + bias_, cost_[1].total);
         return longer * 8 + cost_[0].total + cost_[1].total;
     }
     int side(int voice) const { return side_[voice]; }
+    // The calling thread's cost less the helper's.
+    int skew() const { return cost_[0].total - cost_[1].total; }
 
 private:
     std::span<const Load> voices_;
+    int bias_;
     std::array<ShareCost, 2> cost_;
     std::array<int, kVoices> side_;
 };
@@ -348,7 +355,7 @@ struct LaneClass {
 // Splits the voices between the two threads so that both have about the same work and
 // the lanes stay about as full as on one thread: each lane class goes whole to one side
 // (every choice is tried), then single voices move while that shortens the longer side.
-Shares best_shares(std::span<const Load> voices) {
+Shares best_shares(std::span<const Load> voices, int bias) {
     const int count = static_cast<int>(voices.size());
     std::array<LaneClass, kVoices> classes;
     int class_count = 0;
@@ -364,7 +371,7 @@ Shares best_shares(std::span<const Load> voices) {
     }
     // More classes than this rarely sound together; the rest move as single voices.
     constexpr int kMaxClasses = 8;
-    Shares shares(voices), best = shares;
+    Shares shares(voices, bias), best = shares;
     for (uint32_t gray = 1; gray < (1u << std::min(class_count, kMaxClasses)); ++gray) {
         const LaneClass& c = classes[std::countr_zero(gray)];
         shares.move(c.load, {c.members.data(), static_cast<size_t>(c.load.voices)});
@@ -383,18 +390,30 @@ Shares best_shares(std::span<const Load> voices) {
 }
 
 // The split for the voices in use and their noise units, kept while the same instruments
-// sound on the same voices.
+// sound on the same voices. The threads' speeds can differ (another program on one core,
+// a cost misjudged): how much later the calling thread finishes rendering than the split's
+// costs say is learnt from the runs, and the next splits give it that much less.
 struct ShareChoice {
     std::array<const InstrumentDef*, kVoices> instruments{};
     std::array<VoiceMask, 2> shares{};
     NoiseSlots noise_slots{};
+    int skew = 0;  // the calling thread's cost less the helper's in the split
+    int bias = 0;  // how much longer the calling thread takes than its cost says, per block
+
+    void learn(const TwoThreadRun& run) {
+        constexpr int kMaxSkew = 2000;  // 20 us a block, about a block's work: more means an interruption
+        const auto late = run.rendered_at[0] - run.rendered_at[1];
+        const auto per_block = std::chrono::duration_cast<std::chrono::nanoseconds>(late).count() / 10 / run.blocks;
+        const int seen = static_cast<int>(std::clamp<int64_t>(per_block, -kMaxSkew, kMaxSkew));
+        bias += (seen - skew - bias) / 8;
+    }
 };
 ShareChoice& share_choice() {
     static ShareChoice s;
     return s;
 }
 
-const ShareChoice& share_voices(VoiceMask voices) {
+ShareChoice& share_voices(VoiceMask voices) {
     ShareChoice& choice = share_choice();
     std::array<const InstrumentDef*, kVoices> instruments;
     for (int i = 0; i < kVoices; ++i) instruments[i] = synth_state().voices[i].instrument;
@@ -406,7 +425,8 @@ const ShareChoice& share_voices(VoiceMask voices) {
         loads[count] = voice_load(*instruments[i]);
         order[count++] = i;
     });
-    const Shares best = best_shares({loads.data(), static_cast<size_t>(count)});
+    const Shares best = best_shares({loads.data(), static_cast<size_t>(count)}, choice.bias);
+    choice.skew = best.skew();
     choice.instruments = instruments;
     choice.shares = {};
     for (int i = 0; i < count; ++i) choice.shares[best.side(i)] |= VoiceMask{1} << order[i];
@@ -421,11 +441,12 @@ void render_two(float* out, int blocks, WorkerPair& helper, const FrameSink* sin
         run.first = first;
         run.blocks = std::min(kRunBlocks, blocks - first);
         run.sink = sink;
-        const ShareChoice& choice = share_voices(voices_in_use());
+        ShareChoice& choice = share_voices(voices_in_use());
         run.voices = choice.shares;
         run.noise_slots = choice.noise_slots;
         run.seed = synth_state().noise_seed;
         helper.run(run_part, &run);
+        choice.learn(run);
         synth_state().noise_seed = run.seed_after;
     }
 }
