@@ -29,7 +29,6 @@ struct MeshNormalJob {
 // The passes built for one instruction set. spans takes triangles [first, end) with first a
 // multiple of kMeshFaceBlock; sums and finish take vertices [first, end).
 struct MeshNormalKernels {
-    const char* name;
     void (*spans)(const MeshNormalJob& job, int32_t first, int32_t end);
     void (*sums)(const MeshNormalJob& job, int32_t first, int32_t end);
     void (*finish)(const MeshNormalJob& job, int32_t first, int32_t end);

@@ -20,13 +20,25 @@ struct Avx2 {
     // Row k in the low half, row k + 4 in the high half, then a 4 x 4 transpose per half.
     static void rows_in(const __m128* rows, F& x, F& y, F& z) {
         F r[4];
-        #pragma GCC unroll 8
+#pragma GCC unroll 8
         for (int k = 0; k < 4; ++k) r[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(rows[k]), rows[k + 4], 1);
         const F t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpacklo_ps(r[2], r[3]);
         const F t2 = _mm256_unpackhi_ps(r[0], r[1]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
         x = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
         y = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
         z = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    }
+    static void rows_out(F x, F y, F z, __m128* rows) {
+        const F w = _mm256_setzero_ps();
+        const F t0 = _mm256_unpacklo_ps(x, y), t1 = _mm256_unpacklo_ps(z, w);
+        const F t2 = _mm256_unpackhi_ps(x, y), t3 = _mm256_unpackhi_ps(z, w);
+        const F r[4] = {_mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2)),
+                        _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2))};
+#pragma GCC unroll 8
+        for (int k = 0; k < 4; ++k) {
+            rows[k] = _mm256_castps256_ps128(r[k]);
+            rows[k + 4] = _mm256_extractf128_ps(r[k], 1);
+        }
     }
     struct Span {
         __m256i lo = _mm256_set1_epi32(INT32_MAX), hi = _mm256_set1_epi32(INT32_MIN);
@@ -48,22 +60,10 @@ struct Avx2 {
             span.hi = _mm256_max_epi32(span.hi, r);
         }
     }
-    static void rows_out(F x, F y, F z, __m128* rows) {
-        const F w = _mm256_setzero_ps();
-        const F t0 = _mm256_unpacklo_ps(x, y), t1 = _mm256_unpacklo_ps(z, w);
-        const F t2 = _mm256_unpackhi_ps(x, y), t3 = _mm256_unpackhi_ps(z, w);
-        const F r[4] = {_mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2)),
-                        _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2))};
-        #pragma GCC unroll 8
-        for (int k = 0; k < 4; ++k) {
-            rows[k] = _mm256_castps256_ps128(r[k]);
-            rows[k + 4] = _mm256_extractf128_ps(r[k], 1);
-        }
-    }
 };
 
 using K = meshsimd::Kernels<Avx2>;
 
 }  // namespace
 
-const MeshNormalKernels kAvx2MeshNormalKernels = {"avx2", K::spans, K::sums, K::finish};
+const MeshNormalKernels kAvx2MeshNormalKernels = {K::spans, K::sums, K::finish};

@@ -20,6 +20,11 @@ struct Sse2 {
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
         x = r0, y = r1, z = r2;
     }
+    static void rows_out(F x, F y, F z, __m128* rows) {
+        __m128 w = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        rows[0] = x, rows[1] = y, rows[2] = z, rows[3] = w;
+    }
     struct Span {
         int32_t lo = INT32_MAX, hi = INT32_MIN;
         void store(int32_t* out) const { out[0] = lo, out[1] = hi; }
@@ -32,15 +37,10 @@ struct Sse2 {
             span.hi = std::max(span.hi, r);
         }
     }
-    static void rows_out(F x, F y, F z, __m128* rows) {
-        __m128 w = _mm_setzero_ps();
-        _MM_TRANSPOSE4_PS(x, y, z, w);
-        rows[0] = x, rows[1] = y, rows[2] = z, rows[3] = w;
-    }
 };
 
 using K = meshsimd::Kernels<Sse2>;
 
 }  // namespace
 
-const MeshNormalKernels kSse2MeshNormalKernels = {"sse2", K::spans, K::sums, K::finish};
+const MeshNormalKernels kSse2MeshNormalKernels = {K::spans, K::sums, K::finish};
