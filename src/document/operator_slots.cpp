@@ -3,67 +3,79 @@
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
+#include <vector>
 
 #include "document/operator.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
-#define CORVANE_OPERATOR_SLOTS_REUSE 0
-#else
-#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#define CORVANE_OPERATOR_SLOTS_REUSE 1
 #endif
 
 namespace {
 
 constexpr std::size_t kLine = 64;
-constexpr std::size_t kLines = (sizeof(Operator) + kLine - 1) / kLine;
-constexpr std::size_t kSlot = (kLines | 1) * kLine;
+constexpr std::size_t kSlot = ((sizeof(Operator) + kLine - 1) / kLine | 1) * kLine;
+// A huge page where the system gives one: 10,240 operators then need four TLB entries.
 constexpr std::size_t kSlab = std::size_t{2} << 20;
-constexpr std::size_t kSlotsPerSlab = kSlab / kSlot;
-static_assert(alignof(Operator) <= kLine);
+static_assert(alignof(Operator) <= kLine && kSlot <= kSlab);
+
+#if defined(__SANITIZE_ADDRESS__)
+// A given-back slot is never reused and stays poisoned, so that a use of a deleted operator
+// is caught; the end of a slot past the operator is poisoned too.
+constexpr bool kReuse = false;
+void poison(void* p, std::size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
+void unpoison(void* p, std::size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
+#else
+constexpr bool kReuse = true;
+void poison(void*, std::size_t) {}
+void unpoison(void*, std::size_t) {}
+#endif
 
 class OperatorSlots {
 public:
     void* take(std::size_t size) {
         if (size > kSlot) throw std::bad_alloc();
         std::lock_guard<std::mutex> lock(mutex_);
-        void* slot = free_;
+        std::byte* slot = free_;
         if (slot) {
-            ASAN_UNPOISON_MEMORY_REGION(slot, kSlot);
-            free_ = *static_cast<void**>(slot);
+            free_ = *reinterpret_cast<std::byte**>(slot);
         } else {
-            if (next_ == end_) {
-                // Slabs are kept for the life of the program: freed slots go to the list.
+            if (end_ - next_ < static_cast<std::ptrdiff_t>(kSlot)) {
+                // Slabs are kept (and listed) for the life of the program; given-back slots
+                // are reused.
+                slabs_.reserve(slabs_.size() + 1);
                 next_ = static_cast<std::byte*>(::operator new(kSlab, std::align_val_t{kSlab}));
-                madvise(next_, kSlab, MADV_HUGEPAGE);
-                end_ = next_ + kSlot * kSlotsPerSlab;
+                slabs_.push_back(next_);
+                end_ = next_ + kSlab;
+                madvise(next_, kSlab, MADV_HUGEPAGE);  // advice only: it may be refused
+                poison(next_, kSlab);
             }
             slot = next_;
             next_ += kSlot;
         }
+        unpoison(slot, size);
         return slot;
     }
 
     void give(void* slot) noexcept {
         if (!slot) return;
         std::lock_guard<std::mutex> lock(mutex_);
-        if (CORVANE_OPERATOR_SLOTS_REUSE) {
-            *static_cast<void**>(slot) = free_;
-            free_ = slot;
+        poison(slot, kSlot);
+        if (kReuse) {
+            *static_cast<std::byte**>(slot) = free_;
+            free_ = static_cast<std::byte*>(slot);
         }
-        ASAN_POISON_MEMORY_REGION(slot, kSlot);
     }
 
 private:
     std::mutex mutex_;
-    void* free_ = nullptr;
+    std::vector<std::byte*> slabs_;
+    std::byte* free_ = nullptr;
     std::byte* next_ = nullptr;
     std::byte* end_ = nullptr;
 };
 
-// Never destroyed: operators held by other statics may be deleted at exit after it.
+// Never destroyed: operators held by other statics may be deleted after it would be.
 OperatorSlots& slots() {
     static OperatorSlots* s = new OperatorSlots;
     return *s;

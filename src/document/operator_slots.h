@@ -4,8 +4,7 @@
 #pragma once
 #include <cstddef>
 
-// A slot of kOperatorSlot bytes aligned to a cache line; size must fit in it.
+// A slot aligned to a cache line, for an object of size bytes (at most an Operator's).
 void* take_operator_slot(std::size_t size);
-// Gives the slot back for reuse (never reused under AddressSanitizer, so that a use after
-// the operator is gone is caught).
+// Gives the slot back for the next operator.
 void give_operator_slot(void* slot) noexcept;
