@@ -9,8 +9,6 @@
 #include "operators/scene/engine_compute.h"
 #include "operators/scene/render_state.h"
 #include "operators/texture/texture_noise.h"
-#include "operators/texture/texture_upload.h"
-#include "platform/gfx/resource_list.h"
 #include "ui/ui_font.h"
 #include "ui/ui_state.h"
 #include "script/convert.h"
@@ -81,11 +79,9 @@ void connect_editor(const window::Window& main_window) {
 // the interface's font atlases and vertex buffer.
 void release_editor_resources() {
     document().reset();
-    engine_state().reset();
-    release_cube_normalizer();
     ui_state().reset();
     font::ui_fonts.reset();
-    gfx::device_resources_release_all();
+    release_rendering();
 }
 
 }  // namespace
@@ -115,7 +111,6 @@ int run_corvane() {
     prepare_music();
     main_loop(main_window);
     release_editor_resources();
-    render_host() = RenderHost{};
     editor::editor_host() = editor::EditorHost{};
     release_device();
     return 0;

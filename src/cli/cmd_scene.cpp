@@ -6,6 +6,7 @@
 #include "document/animation.h"
 #include "document/evaluate.h"
 #include "document/operator.h"
+#include "music/music.h"
 #include "operators/scene/render_state.h"
 #include "operators/scene/scene_operators.h"
 #include "platform/gfx/recording_device.h"
@@ -62,7 +63,7 @@ int run_scene(const cli::Args& args) {
 
     gfx::RecordingDevice device;
     cli::start_rendering(device);
-    channels[0] = cli::music_bars_at(o.time);
+    channels[0] = music_bars_at(o.time);
     invalidate_document();
     render_list_clear(0);
     evaluate(op->block);

@@ -8,11 +8,10 @@
 #include "document/page.h"
 #include "document/project_file.h"
 #include "editor/preview_draw.h"
+#include "music/music.h"
 #include "operators/scene/engine_compute.h"
 #include "operators/scene/material_compute.h"
 #include "operators/scene/render_state.h"
-#include "operators/texture/texture_upload.h"
-#include "platform/gfx/resource_list.h"
 #include "script/convert.h"
 
 namespace cli {
@@ -106,8 +105,6 @@ Operator* load_render_operator(const RenderOptions& o, std::string& error) {
     return op;
 }
 
-float music_bars_at(double seconds) { return float(seconds * 44100.0 / 23040.0 * 0.25 - 0.000001); }
-
 void start_rendering(gfx::Device& device) {
     render_state().reset();
     material_state().reset();
@@ -129,10 +126,7 @@ const char* draw_preview_frame(gfx::Device& device, Operator& op, const PreviewC
 
 void stop_rendering() {
     document().reset();
-    engine_state().reset();
-    release_cube_normalizer();
-    gfx::device_resources_release_all();
-    render_host() = RenderHost{};
+    release_rendering();
 }
 
 }  // namespace cli

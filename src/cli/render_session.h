@@ -29,9 +29,6 @@ bool parse_render_options(const Args& args, bool render, RenderOptions& out, std
 // OP. Null with a message when the file can't be read or OP is missing or invalid.
 Operator* load_render_operator(const RenderOptions& o, std::string& error);
 
-// Channel 0 as the music clock sets it at t seconds while the song plays.
-float music_bars_at(double seconds);
-
 // Makes the device the renderer's and sets up the state a fresh frame starts from.
 void start_rendering(gfx::Device& device);
 

@@ -45,7 +45,5 @@ void editor_update() {
         s.first_frame = false;
     }
     if (s.anim_playing) advance_animation_clock(s);
-    // Slightly less than the music's bar, so that an event on the bar's first beat is not
-    // yet passed when that beat is heard.
-    if (s.music_playing) channels[0] = music_time() * 0.25f - 0.000001f;
+    if (s.music_playing) channels[0] = music_bars(music_time());
 }

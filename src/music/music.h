@@ -16,6 +16,12 @@ constexpr int32_t kSongFrames = kSongBlocks * kBlockFrames;  // 15114240
 constexpr int32_t kRingBlocks = 200;
 constexpr int32_t kRingFrames = kRingBlocks * kBlockFrames;  // 24000
 constexpr int32_t kBeatFrames = 23040;
+
+// Channel 0 as the music clock sets it: the time in bars, a hair early, so that an event
+// on a bar's first beat is not yet passed when that beat is heard. From the song's beats,
+// or from the seconds it has played.
+inline float music_bars(double beats) { return float(beats * 0.25 - 0.000001); }
+inline float music_bars_at(double seconds) { return music_bars(seconds * audio::kRate / kBeatFrames); }
 constexpr int32_t kProgressBlocks = 100;
 constexpr const char* kSongWavPath = "song.wav";
 

@@ -4,7 +4,7 @@
 #include "music/sequencer.h"
 #include "music/synth.h"
 #include "music/thread_choice.h"
-#include "music/worker_pair.h"
+#include "platform/thread/worker_pair.h"
 
 #include <algorithm>
 #include <optional>
@@ -40,10 +40,10 @@ void music_render_song(const SongData& song, const ProgressFn& progress, int32_t
         alignas(64) float out[kBlocksPerTick * 2 * kBlockFrames];
         int16_t* pcm;
     } run;
-    const FrameSink sink{[](void* context, int block, int begin, int end) {
+    const FrameSink sink{[](void* context, int block) {
                              Run& r = *static_cast<Run*>(context);
                              const int at = block * 2 * kBlockFrames;
-                             for (int n = at + 2 * begin; n < at + 2 * end; ++n) r.pcm[n] = music_sample(r.out[n]);
+                             for (int n = at; n < at + 2 * kBlockFrames; ++n) r.pcm[n] = music_sample(r.out[n]);
                          },
                          &run};
     for (int32_t i = 0; i < blocks;) {

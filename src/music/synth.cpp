@@ -3,9 +3,10 @@
 #include "music/conversions.h"
 #include "music/synth_voice.h"
 #include "music/wave_tables.h"
-#include "music/worker_pair.h"
+#include "platform/thread/worker_pair.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <iterator>
@@ -27,14 +28,22 @@ void for_each_bit(uint32_t bits, F f) {
     for (; bits != 0; bits &= bits - 1) f(std::countr_zero(bits));
 }
 
-// The scratch of one block. With two threads, block j renders into slot j % 2 while the
-// mix of block j - 1 still reads the other slot.
-struct BlockSlot {
-    std::array<VoiceBlock, kVoices> voices;
-    MixBus bus;
-};
-std::array<BlockSlot, 2>& block_slots() {
-    static std::array<BlockSlot, 2> s;
+// Two threads take up to this many blocks at a time (one thread takes one).
+constexpr int kRunBlocks = 16;
+
+// The voices' plans and signals of one block; a run's blocks each have their own.
+using BlockVoices = std::array<VoiceBlock, kVoices>;
+std::array<BlockVoices, kRunBlocks>& block_slots() {
+    static std::array<BlockVoices, kRunBlocks> s;
+    return s;
+}
+std::array<VoiceNoise, kVoices>& voice_noise() {
+    static std::array<VoiceNoise, kVoices> s;
+    return s;
+}
+// One for each thread.
+std::array<MixBus, 2>& mix_buses() {
+    static std::array<MixBus, 2> s;
     return s;
 }
 
@@ -46,11 +55,9 @@ struct EchoSetting {
 constexpr std::array<EchoSetting, kEchoLines> kEchoSettings = {
     {{15300, 0.5f}, {14700, 0.5f}, {5100, 0.75f}, {4900, 0.75f}}};
 
-// Frames [0, kMixSplit) of each block are summed by the calling thread, the rest by the
-// helper: whole cache lines of the bus rows apart.
-constexpr int kMixSplit = 64;
-// So each half of a block's echoes reads only earlier blocks, never the other half.
-static_assert(std::ranges::all_of(kEchoSettings, [](EchoSetting e) { return e.delay >= kBlockFrames; }));
+// So that the blocks of a run, mixed in any order, read only echoes of earlier runs.
+static_assert(std::ranges::all_of(kEchoSettings,
+                                  [](EchoSetting e) { return e.delay >= kRunBlocks * kBlockFrames; }));
 
 // The envelopes' times (all fields but the sustain levels 70 and 75).
 constexpr int kTimeFields[] = {68, 69, 71, 72, 73, 74, 76, 77};
@@ -88,23 +95,34 @@ void unlist_voice(int voice) {
     }
 }
 
-// Frees the voices that have faded; returns the rest.
-VoiceMask sounding_voices(VoiceMask voices) {
+// Frees the voices that have faded and plans the rest; returns those.
+VoiceMask plan_voices(VoiceMask voices, BlockVoices& slot) {
     VoiceMask sounding = 0;
     for_each_bit(voices, [&](int i) {
-        if (voice_sounds(synth_state().voices[i])) sounding |= VoiceMask{1} << i;
+        SynthVoice& v = synth_state().voices[i];
+        if (!voice_sounds(v)) return;
+        voice_plan(v, synth_state().tracks[v.track], slot[i]);
+        sounding |= VoiceMask{1} << i;
     });
     return sounding;
 }
 
+using NoiseSlots = std::array<uint8_t, kVoices>;
+
+NoiseSlots noise_slots_of(VoiceMask voices) {
+    NoiseSlots slots{};
+    for_each_bit(voices, [&](int i) { slots[i] = voice_noise_slots(*synth_state().voices[i].instrument); });
+    return slots;
+}
+
 // Gives the sounding voices' noise units their draws, in voice and slot order, and returns
 // the generator's state after the block. Only the voices in `mine` note where theirs start.
-uint32_t reserve_noise(VoiceMask sounding, VoiceMask mine, const std::array<uint8_t, kVoices>& noise_slots,
-                       uint32_t seed, BlockSlot& slot) {
+uint32_t reserve_noise(VoiceMask sounding, VoiceMask mine, const NoiseSlots& noise_slots, uint32_t seed,
+                       BlockVoices& slot) {
     for_each_bit(sounding, [&](int i) {
         const bool own = (mine >> i) & 1;
         for_each_bit(noise_slots[i], [&](int k) {
-            if (own) slot.voices[i].noise_seed[k] = seed;
+            if (own) slot[i].noise_seed[k] = seed;
             seed = noise_skip_block(seed);
         });
     });
@@ -113,19 +131,20 @@ uint32_t reserve_noise(VoiceMask sounding, VoiceMask mine, const std::array<uint
 
 // Runs unit slot k of the listed voices. The recursive kinds run up to kLanes voices
 // side by side; the result is the same as one voice at a time.
-void run_slot(int k, std::span<const int> voices, BlockSlot& slot) {
+void run_slot(int k, std::span<const int> voices, BlockVoices& slot) {
     std::array<std::array<UnitLane, kLanes>, kUnitKinds> pending;
     std::array<int, kUnitKinds> pending_count{};
     for (const int index : voices) {
-        VoiceBlock& b = slot.voices[index];
+        VoiceBlock& b = slot[index];
         const UnitPlan& plan = b.plans[k];
         UnitState& state = synth_state().voices[index].units[k];
+        const float* noise = voice_noise()[index].draws[k];
         if (!unit_runs_in_lanes(plan.kind)) {
-            run_unit(plan, state, b.work, b.noise[k]);
+            run_unit(plan, state, b.work, noise);
             continue;
         }
         const int kind = static_cast<int>(plan.kind);
-        pending[kind][pending_count[kind]++] = {&plan, &state, b.work, b.noise[k]};
+        pending[kind][pending_count[kind]++] = {&plan, &state, b.work, noise};
         if (pending_count[kind] == kLanes) {
             run_unit_lanes(plan.kind, pending[kind].data(), kLanes);
             pending_count[kind] = 0;
@@ -137,34 +156,32 @@ void run_slot(int k, std::span<const int> voices, BlockSlot& slot) {
     }
 }
 
-// Plans and runs every unit of the voices.
-void render_voices(VoiceMask voices, BlockSlot& slot) {
+// Draws the planned voices' noise, runs their units and applies their gain.
+void render_voices(VoiceMask voices, BlockVoices& slot, const NoiseSlots& noise_slots) {
     std::array<int, kVoices> list;
     int count = 0;
     for_each_bit(voices, [&](int i) {
-        SynthVoice& v = synth_state().voices[i];
-        voice_plan(v, synth_state().tracks[v.track], slot.voices[i]);
+        if (noise_slots[i]) voice_draw_noise(slot[i], noise_slots[i], voice_noise()[i]);
         list[count++] = i;
     });
     for (int k = 0; k < kUnitsPerInstrument; ++k) run_slot(k, {list.data(), static_cast<size_t>(count)}, slot);
+    for (int i = 0; i < count; ++i) voice_apply_gain(slot[list[i]]);
 }
 
-// Frames [begin, end) of the block `ahead` blocks on: the sounding voices summed in voice
-// order (whichever thread sums a frame, it adds as one thread would), the echoes, and the
-// interleaved output.
-void mix_frames(VoiceMask sounding, BlockSlot& slot, int ahead, float* out, int begin, int end) {
-    MixBus& bus = slot.bus;
-    std::fill(bus.left + begin, bus.left + end, 0.0f);
-    std::fill(bus.right + begin, bus.right + end, 0.0f);
-    for (auto& send : bus.send) std::fill(send + begin, send + end, 0.0f);
-    for_each_bit(sounding, [&](int i) { voice_mix(slot.voices[i], begin, end, bus); });
+// The block `ahead` blocks on: the sounding voices summed in voice order, the echoes, and
+// the interleaved output.
+void mix_block(VoiceMask sounding, const BlockVoices& slot, MixBus& bus, int ahead, float* out) {
+    std::fill(bus.left, bus.left + kBlockFrames, 0.0f);
+    std::fill(bus.right, bus.right + kBlockFrames, 0.0f);
+    for (auto& send : bus.send) std::fill(send, send + kBlockFrames, 0.0f);
+    for_each_bit(sounding, [&](int i) { voice_mix(slot[i], bus); });
     std::array<const float*, kEchoLines> echo;
     for (int e = 0; e < kEchoLines; ++e) {
         EchoLine& line = synth_state().echoes[e];
-        echo_write(line, ahead, bus.send[e], begin, end);
+        echo_write(line, ahead, bus.send[e]);
         echo[e] = echo_region(line, ahead);
     }
-    for (int n = begin; n < end; ++n) {
+    for (int n = 0; n < kBlockFrames; ++n) {
         out[2 * n] = bus.left[n] + (echo[kLongLeft][n] + echo[kShortLeft][n]);
         out[2 * n + 1] = bus.right[n] + (echo[kLongRight][n] + echo[kShortRight][n]);
     }
@@ -180,35 +197,38 @@ VoiceMask voices_in_use() {
 
 void render_alone(float* out, int blocks, const FrameSink* sink) {
     VoiceMask sounding = voices_in_use();
-    std::array<uint8_t, kVoices> noise_slots{};
-    for_each_bit(sounding, [&](int i) { noise_slots[i] = voice_noise_slots(*synth_state().voices[i].instrument); });
+    const NoiseSlots noise_slots = noise_slots_of(sounding);
     uint32_t& seed = synth_state().noise_seed;
-    BlockSlot& slot = block_slots()[0];
+    BlockVoices& slot = block_slots()[0];
     for (int j = 0; j < blocks; ++j) {
-        sounding = sounding_voices(sounding);
+        sounding = plan_voices(sounding, slot);
         seed = reserve_noise(sounding, sounding, noise_slots, seed, slot);
-        render_voices(sounding, slot);
-        mix_frames(sounding, slot, j, out + j * 2 * kBlockFrames, 0, kBlockFrames);
-        if (sink) sink->take(sink->context, j, 0, kBlockFrames);
+        render_voices(sounding, slot, noise_slots);
+        mix_block(sounding, slot, mix_buses()[0], j, out + j * 2 * kBlockFrames);
+        if (sink) sink->take(sink->context, j);
     }
 }
 
-// Two threads on a run of blocks. Each renders its own voices (they stay on one core for
-// the whole run) and sums its half of every block's frames over all voices. Block j's
-// step for one thread: free its faded voices and say which sound; wait until the other
-// has said so too (it has then rendered block j - 1); reserve the noise draws; render
-// block j; sum its frames of block j - 1. A last step sums the last block.
+// Two threads on a run of blocks, each with its own voices (they stay on one core for the
+// run). Each plans its voices' blocks, saying block by block which sound. Then each renders
+// its voices block by block, saying how far it got: once the other has said which of its
+// voices sound in a block, it reserves that block's noise draws (walking all voices, noting
+// its own). Then both mix whole blocks, each taking the next block not yet taken once the
+// other has rendered it: a thread that rendered less mixes more.
 struct TwoThreadRun {
     float* out;
+    int first;   // the run's first block in `out`
     int blocks;
     const FrameSink* sink;
     std::array<VoiceMask, 2> voices;
-    std::array<uint8_t, kVoices> noise_slots;
+    NoiseSlots noise_slots;
     uint32_t seed;        // the noise generator's state at the start
     uint32_t seed_after;  // and after the run
+    alignas(64) std::atomic<int> next_mix{0};
     struct alignas(64) Part {
-        SyncCount said;                           // blocks whose sounding voices are known
-        std::array<VoiceMask, 2> sounding;        // by block parity
+        SyncCount planned;  // blocks
+        SyncCount rendered;
+        std::array<VoiceMask, kRunBlocks> sounding;  // by block
     };
     std::array<Part, 2> parts;
 };
@@ -217,41 +237,36 @@ void run_part(void* context, int part) {
     TwoThreadRun& run = *static_cast<TwoThreadRun*>(context);
     TwoThreadRun::Part& mine = run.parts[part];
     const TwoThreadRun::Part& other = run.parts[1 - part];
-    const int begin = part == 0 ? 0 : kMixSplit;
-    const int end = part == 0 ? kMixSplit : kBlockFrames;
+    std::array<BlockVoices, kRunBlocks>& slots = block_slots();
     VoiceMask voices = run.voices[part];
-    std::array<VoiceMask, 2> sounding{};
+    for (int j = 0; j < run.blocks; ++j) {
+        mine.sounding[j] = voices = plan_voices(voices, slots[j]);
+        mine.planned.raise_to(j + 1);
+    }
     uint32_t seed = run.seed;
-    for (int j = 0; j <= run.blocks; ++j) {
-        const bool render = j < run.blocks;
-        if (render) {
-            voices = sounding_voices(voices);
-            mine.sounding[j % 2] = voices;
-        }
-        mine.said.raise_to(j + 1);
-        other.said.wait_for(j + 1);
-        if (render) {
-            BlockSlot& slot = block_slots()[j % 2];
-            sounding[j % 2] = voices | other.sounding[j % 2];
-            seed = reserve_noise(sounding[j % 2], voices, run.noise_slots, seed, slot);
-            render_voices(voices, slot);
-        }
-        if (j == 0) continue;
-        mix_frames(sounding[(j - 1) % 2], block_slots()[(j - 1) % 2], j - 1, run.out + (j - 1) * 2 * kBlockFrames,
-                   begin, end);
-        if (run.sink) run.sink->take(run.sink->context, j - 1, begin, end);
+    for (int j = 0; j < run.blocks; ++j) {
+        other.planned.wait_for(j + 1);
+        seed = reserve_noise(mine.sounding[j] | other.sounding[j], mine.sounding[j], run.noise_slots, seed, slots[j]);
+        render_voices(mine.sounding[j], slots[j], run.noise_slots);
+        mine.rendered.raise_to(j + 1);
     }
     if (part == 0) run.seed_after = seed;
+    for (int j; (j = run.next_mix.fetch_add(1, std::memory_order_relaxed)) < run.blocks;) {
+        other.rendered.wait_for(j + 1);
+        const int block = run.first + j;
+        mix_block(mine.sounding[j] | other.sounding[j], slots[j], mix_buses()[part], block,
+                  run.out + block * 2 * kBlockFrames);
+        if (run.sink) run.sink->take(run.sink->context, block);
+    }
 }
 
 // What a voice costs in a block, in hundredths of a microsecond (measured on the program's
 // song): its plan, its units, each run of up to kLanes voices' recursive units and each
-// voice in it, and its mix, which each thread does for its share of the frames.
+// voice in it. The mix is not shared out: the threads take blocks to mix as they can.
 constexpr int kVoiceCost = 45;
 constexpr int kUnitCost = 11;
 constexpr int kLaneRunCost = 125;
 constexpr int kLaneVoiceCost = 8;
-constexpr int kMixCost = 26;
 
 // The unit kinds a voice runs, by slot.
 using VoiceKinds = std::array<UnitKind, kUnitsPerInstrument>;
@@ -287,12 +302,10 @@ struct ShareCost {
 };
 
 // A split of the voices between the calling thread (0) and the helper (1), with each
-// side's work. The calling thread also mixes frames [0, kMixSplit) of every voice.
+// side's work.
 class Shares {
 public:
     Shares(std::span<const VoiceKinds> kinds) : kinds_(kinds) {
-        const int mix = static_cast<int>(kinds.size()) * kMixCost;
-        mix_ = {mix * kMixSplit / kBlockFrames, mix - mix * kMixSplit / kBlockFrames};
         for (const VoiceKinds& k : kinds) cost_[1].add(k, 1);
         side_.fill(1);
     }
@@ -303,14 +316,13 @@ public:
     }
     // The longer side first, then the total.
     int score() const {
-        const int longer = std::max(cost_[0].total + mix_[0], cost_[1].total + mix_[1]);
+        const int longer = std::max(cost_[0].total, cost_[1].total);
         return longer * 8 + cost_[0].total + cost_[1].total;
     }
     int side(int voice) const { return side_[voice]; }
 
 private:
     std::span<const VoiceKinds> kinds_;
-    std::array<int, 2> mix_;
     std::array<ShareCost, 2> cost_;
     std::array<int, kVoices> side_;
 };
@@ -383,17 +395,19 @@ std::array<VoiceMask, 2> share_voices(VoiceMask voices) {
 }
 
 void render_two(float* out, int blocks, WorkerPair& helper, const FrameSink* sink) {
-    TwoThreadRun run;
-    run.out = out;
-    run.blocks = blocks;
-    run.sink = sink;
-    const VoiceMask voices = voices_in_use();
-    run.voices = share_voices(voices);
-    run.noise_slots = {};
-    for_each_bit(voices, [&](int i) { run.noise_slots[i] = voice_noise_slots(*synth_state().voices[i].instrument); });
-    run.seed = synth_state().noise_seed;
-    helper.run(run_part, &run);
-    synth_state().noise_seed = run.seed_after;
+    for (int first = 0; first < blocks; first += kRunBlocks) {
+        TwoThreadRun run;
+        run.out = out;
+        run.first = first;
+        run.blocks = std::min(kRunBlocks, blocks - first);
+        run.sink = sink;
+        const VoiceMask voices = voices_in_use();
+        run.voices = share_voices(voices);
+        run.noise_slots = noise_slots_of(voices);
+        run.seed = synth_state().noise_seed;
+        helper.run(run_part, &run);
+        synth_state().noise_seed = run.seed_after;
+    }
 }
 
 }  // namespace
@@ -402,12 +416,12 @@ float* echo_region(EchoLine& line, int ahead) {
     return line.buffer.data() + (line.block + ahead) % kEchoBlocks * kBlockFrames;
 }
 
-void echo_write(EchoLine& line, int ahead, const float* send, int begin, int end) {
+void echo_write(EchoLine& line, int ahead, const float* send) {
     // Reading forward: a delay shorter than a block reads samples this pass has updated.
     const int w0 = (line.block + ahead) % kEchoBlocks * kBlockFrames;
-    int from = ((w0 + begin - line.delay) % kEchoLength + kEchoLength) % kEchoLength;
-    std::copy(send + begin, send + end, line.buffer.begin() + w0 + begin);
-    for (int n = begin; n < end; ++n) {
+    int from = ((w0 - line.delay) % kEchoLength + kEchoLength) % kEchoLength;
+    std::copy(send, send + kBlockFrames, line.buffer.begin() + w0);
+    for (int n = 0; n < kBlockFrames; ++n) {
         line.buffer[w0 + n] += line.feedback * line.buffer[from];
         if (++from == kEchoLength) from = 0;
     }

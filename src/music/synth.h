@@ -71,24 +71,24 @@ void synth_note_on(int pitch, int velocity, int track);
 void synth_note_off(int pitch, int track);
 class WorkerPair;
 
-// Called with frames [begin, end) of block `block` of `out` as soon as they are final, on
-// the thread that made them (two threads hand over disjoint ranges at the same time).
+// Called with block `block` of `out` as soon as it is final, on the thread that made it
+// (two threads hand over different blocks at the same time).
 struct FrameSink {
-    void (*take)(void* context, int block, int begin, int end);
+    void (*take)(void* context, int block);
     void* context;
 };
 
 // Overwrites `out` (240 floats per block, 120 interleaved left/right frames) with the next
 // `blocks` blocks. With a helper thread each thread renders its share of the voices and
-// sums half of each block's frames; every sample is the same as without.
+// mixes some of the blocks; every sample is the same as without.
 void synth_render_blocks(float* out, int blocks, WorkerPair* helper = nullptr, const FrameSink* sink = nullptr);
 inline void synth_render_block(float* out) { synth_render_blocks(out, 1); }
 
 // An echo line's blocks: the region the block `ahead` blocks after the current one writes;
-// echo_write sets frames [begin, end) of it to `send` plus the feedback from `delay`
-// samples back; echo_advance moves the current block on.
+// echo_write sets it to `send` plus the feedback from `delay` samples back; echo_advance
+// moves the current block on.
 float* echo_region(EchoLine& line, int ahead);
-void echo_write(EchoLine& line, int ahead, const float* send, int begin, int end);
+void echo_write(EchoLine& line, int ahead, const float* send);
 void echo_advance(EchoLine& line, int blocks);
 
 // The parameter record of one instrument definition.

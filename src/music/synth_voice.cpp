@@ -98,16 +98,27 @@ void voice_plan(SynthVoice& v, const SynthTrack& track, VoiceBlock& b) {
     for (int k = 0; k < kUnitsPerInstrument; ++k) {
         const int at = k * L::kUnitBytes;
         b.plans[k] = plan_unit(def[at + L::kUnitType], def[at + L::kUnitMode], &P[at + L::kUnitP0], v.pitch);
-        if (unit_draws_noise(def[at + L::kUnitType])) draw_noise(b.noise_seed[k], b.noise[k]);
     }
     std::fill(b.work, b.work + kBlockFrames, 0.0f);
 }
 
-void voice_mix(const VoiceBlock& b, int begin, int end, MixBus& bus) {
+void voice_draw_noise(const VoiceBlock& b, uint8_t noise_slots, VoiceNoise& noise) {
+    for (int k = 0; k < kUnitsPerInstrument; ++k) {
+        if (!((noise_slots >> k) & 1)) continue;
+        uint32_t seed = b.noise_seed[k];
+        draw_noise(seed, noise.draws[k]);
+    }
+}
+
+void voice_apply_gain(VoiceBlock& b) {
+    for (int n = 0; n < kBlockFrames; ++n) b.work[n] *= b.gain[n];
+}
+
+void voice_mix(const VoiceBlock& b, MixBus& bus) {
     const float left_share = 1.0f - b.pan;
     const float dry = 1.0f - b.long_send - b.short_send;
-    for (int n = begin; n < end; ++n) {
-        const float s = b.gain[n] * b.work[n];
+    for (int n = 0; n < kBlockFrames; ++n) {
+        const float s = b.work[n];
         const float l = s * left_share;
         const float r = s * b.pan;
         bus.left[n] += l * dry;

@@ -15,11 +15,9 @@
 #include "operators/scene/render_state.h"
 #include "operators/texture/image_files.h"
 #include "operators/texture/texture_operators.h"
-#include "operators/texture/texture_upload.h"
 #include "platform/file/read_file.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/read_back.h"
-#include "platform/gfx/resource_list.h"
 #include "platform/window/keys.h"
 #include "platform/window/window.h"
 #include "player/graph_rebuild.h"
@@ -62,11 +60,8 @@ void start_rendering(gfx::Device& device, int32_t w, int32_t h, const int32_t* f
 // Everything made on the device goes before the device does.
 void stop_rendering(PlayerGraph& graph) {
     graph = PlayerGraph{};
-    engine_state().reset();
     texture_cache_clear();
-    release_cube_normalizer();
-    gfx::device_resources_release_all();
-    render_host() = RenderHost{};
+    release_rendering();
 }
 
 void draw_frame(gfx::Device& d, PlayerGraph& graph, int32_t w, int32_t h, float bars) {
@@ -125,10 +120,6 @@ bool write_png(gfx::Device& device, const std::string& path, std::string& error)
     return write_texture_png(path, pixels.data(), w, h, &error);
 }
 
-// Channel 0 as the editor's music clock sets it: the time in bars, a hair early.
-float bars_of_beats(double beats) { return float(beats * 0.25 - 0.000001); }
-float bars_at(double seconds) { return bars_of_beats(seconds * audio::kRate / kBeatFrames); }
-
 int play_headless(const PlayerOptions& o, PlayerGraph& graph, std::string& error) {
     std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_offscreen(o.width, o.height, &error);
     if (!device) return error = "no headless OpenGL device: " + error, 1;
@@ -140,7 +131,7 @@ int play_headless(const PlayerOptions& o, PlayerGraph& graph, std::string& error
     int status = 0;
     for (long f = 0; f < o.frames && status == 0; ++f) {
         ++frame_counter;
-        draw_frame(*device, graph, o.width, o.height, bars_at(o.time + double(f) / 60.0));
+        draw_frame(*device, graph, o.width, o.height, music_bars_at(o.time + double(f) / 60.0));
         if (!write_png(*device, player_frame_path(o.out_dir, f), error)) status = 1;
     }
     stop_rendering(graph);
@@ -187,7 +178,7 @@ int play_window(const PlayerOptions& o, PlayerGraph& graph, std::string& error) 
         const float beats = music_time();
         if (double(beats) * kBeatFrames >= kSongFrames) break;
         ++frame_counter;
-        draw_frame(*device, graph, o.width, o.height, bars_of_beats(beats));
+        draw_frame(*device, graph, o.width, o.height, music_bars(beats));
         device->present();
     }
     music_stop();

@@ -1,7 +1,7 @@
 #include "../support/dense_song.h"
 #include "music_fixture.h"
 #include "music/embedded_song.h"
-#include "music/worker_pair.h"
+#include "platform/thread/worker_pair.h"
 #include "../support/disk_full.h"
 
 #include <cmath>

@@ -261,7 +261,7 @@ TEST(SynthEcho, ImpulseRepeatsEveryDelayScaledByFeedback) {
         for (int b = 0; b < 400; ++b) {
             std::array<float, kBlockFrames> send{};
             if (b == 0) send[7] = 1.0f;
-            echo_write(*line, 0, send.data(), 0, kBlockFrames);
+            echo_write(*line, 0, send.data());
             const float* region = echo_region(*line, 0);
             heard.insert(heard.end(), region, region + kBlockFrames);
             echo_advance(*line, 1);

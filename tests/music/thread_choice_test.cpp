@@ -1,5 +1,5 @@
 #include "music/thread_choice.h"
-#include "music/worker_pair.h"
+#include "platform/thread/worker_pair.h"
 
 #include <gtest/gtest.h>
 

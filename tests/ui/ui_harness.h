@@ -21,6 +21,7 @@
 #include "operators/texture/image_files.h"
 #include "ui/ui_font.h"
 #include "platform/gfx/gl_device.h"
+#include "platform/gfx/read_back.h"
 #include "platform/gfx/recording_device.h"
 #include "platform/gfx/resource_list.h"
 #include "platform/window/window.h"
@@ -181,23 +182,13 @@ inline std::unique_ptr<gfx::GlDevice> headless_device(uint32_t width = 1024, uin
     return device;
 }
 
-// The back buffer's pixels (0xAARRGGBB) inside x0..x1-1, y0..y1-1.
+// The back buffer's pixels (0xAARRGGBB) inside x0..x1-1, y0..y1-1; empty when it cannot be read.
 inline std::vector<uint32_t> screen_pixels(gfx::Device& d, int x0, int y0, int x1, int y1) {
-    gfx::Surface* s = nullptr;
-    std::vector<uint8_t> bgra;
-    if (d.get_back_buffer(0, 0, 0, &s) == gfx::D3D_OK) {
-        d.read_surface(s, bgra);
-        s->release();
-    }
-    const int width = int(d.present_parameters().back_buffer_width);
-    std::vector<uint32_t> out;
-    if (bgra.empty()) return out;
+    std::vector<uint32_t> all, out;
+    int32_t width = 0, height = 0;
+    if (!gfx::read_back_buffer(d, all, width, height)) return out;
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            uint32_t p;
-            std::memcpy(&p, &bgra[(size_t(y) * width + x) * 4], 4);
-            out.push_back(p);
-        }
+        out.insert(out.end(), all.begin() + size_t(y) * width + x0, all.begin() + size_t(y) * width + x1);
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include "document/operator.h"
 #include "operators/scene/engine_operators.h"
 #include "operators/scene/material_compute.h"
+#include "operators/texture/texture_upload.h"
 #include "platform/gfx/resource_list.h"
 #include "script/bindings.h"
 #include "script/compiler.h"
@@ -91,6 +92,13 @@ void EngineState::reset() {
 EngineState& engine_state() {
     static EngineState state;
     return state;
+}
+
+void release_rendering() {
+    engine_state().reset();
+    release_cube_normalizer();
+    gfx::device_resources_release_all();
+    render_host() = RenderHost{};
 }
 
 BaseTexture* render_target_texture(int32_t index) {

@@ -25,6 +25,9 @@ struct EngineState {
     void reset();
 };
 EngineState& engine_state();
+// Ends rendering on the device: releases the engine's state, the cube normalizer and
+// every device resource, and detaches the render host.
+void release_rendering();
 
 // Engine functions as scripts call them (arguments truncated towards zero).
 double eng_gather(double list, double input);

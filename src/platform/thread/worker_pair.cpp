@@ -1,4 +1,4 @@
-#include "music/worker_pair.h"
+#include "platform/thread/worker_pair.h"
 
 #include <chrono>
 
