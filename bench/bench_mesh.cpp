@@ -5,6 +5,7 @@
 #include "operators/mesh/mesh_buffers.h"
 #include "operators/mesh/mesh_generators.h"
 #include "operators/mesh/mesh_modifiers.h"
+#include "operators/mesh/mesh_normals.h"
 #include "platform/gfx/recording_device.h"
 #include "platform/gfx/resource_list.h"
 
@@ -116,7 +117,15 @@ void BM_MultiplyCylinder(benchmark::State& state) {
 
 // Buffers of the smoothed plane (the largest mesh above) on the recording device, whose
 // buffers are plain memory: the cost of filling them, not of a driver.
+// Arguments: instruction set (0 SSE2, 1 AVX2), threads (1, 2, or 0 for the automatic choice).
 void BM_BuildBuffersPlane(benchmark::State& state) {
+    const MeshIsa isa = state.range(0) ? MeshIsa::Avx2 : MeshIsa::Sse2;
+    if (!mesh_isa_supported(isa)) {
+        state.SkipWithError("instruction set not supported");
+        return;
+    }
+    set_mesh_isa(isa);
+    set_mesh_threads(int(state.range(1)));
     gfx::RecordingDevice device;
     gfx::VertexBuffer* vb = nullptr;
     gfx::IndexBuffer* ib = nullptr;
@@ -133,6 +142,8 @@ void BM_BuildBuffersPlane(benchmark::State& state) {
     }
     gfx::device_resources_release_all();
     state.SetBytesProcessed(int64_t(state.iterations()) * kPlaneBufferBytes);
+    set_mesh_isa(mesh_isa_supported(MeshIsa::Avx2) ? MeshIsa::Avx2 : MeshIsa::Sse2);
+    set_mesh_threads(0);
 }
 
 BENCHMARK(BM_MemcpyPlaneVertices)->Unit(benchmark::kMicrosecond);
@@ -141,6 +152,7 @@ BENCHMARK(BM_Plane)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlaneSmooth)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlaneDisplace)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MultiplyCylinder)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildBuffersPlane)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildBuffersPlane)->ArgNames({"avx2", "threads"})->Args({1, 0})->Args({1, 1})->Args({1, 2})->Args({0, 1})
+    ->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <span>
@@ -224,6 +225,7 @@ struct TwoThreadRun {
     NoiseSlots noise_slots;
     uint32_t seed;        // the noise generator's state at the start
     uint32_t seed_after;  // and after the run
+    std::array<std::chrono::steady_clock::time_point, 2> rendered_at;
     alignas(64) std::atomic<int> next_mix{0};
     struct alignas(64) Part {
         SyncCount planned;  // blocks
@@ -251,6 +253,7 @@ void run_part(void* context, int part) {
         mine.rendered.raise_to(j + 1);
     }
     if (part == 0) run.seed_after = seed;
+    run.rendered_at[part] = std::chrono::steady_clock::now();
     for (int j; (j = run.next_mix.fetch_add(1, std::memory_order_relaxed)) < run.blocks;) {
         other.rendered.wait_for(j + 1);
         const int block = run.first + j;
@@ -268,16 +271,24 @@ constexpr int kUnitCost = 11;
 constexpr int kLaneRunCost = 125;
 constexpr int kLaneVoiceCost = 8;
 
-// The unit kinds a voice runs, by slot.
-using VoiceKinds = std::array<UnitKind, kUnitsPerInstrument>;
+// What a voice or a class of voices adds to a thread's work: the plans and the units
+// outside lanes, and its recursive unit kinds by slot (kNone elsewhere), which share lane
+// runs with the other voices of the thread.
+struct Load {
+    int fixed = 0;
+    std::array<UnitKind, kUnitsPerInstrument> lanes{};
+    int voices = 0;
+};
 
-VoiceKinds voice_kinds(const InstrumentDef& def) {
-    VoiceKinds kinds;
+Load voice_load(const InstrumentDef& def) {
+    Load load{kVoiceCost, {}, 1};
     for (int k = 0; k < kUnitsPerInstrument; ++k) {
         const int at = k * synth_layout::kUnitBytes;
-        kinds[k] = unit_kind(def[at + synth_layout::kUnitType], def[at + synth_layout::kUnitMode]);
+        const UnitKind kind = unit_kind(def[at + synth_layout::kUnitType], def[at + synth_layout::kUnitMode]);
+        if (unit_runs_in_lanes(kind)) load.lanes[k] = kind;
+        else if (kind != UnitKind::kNone) load.fixed += kUnitCost;
     }
-    return kinds;
+    return load;
 }
 
 // The work of one thread's voices: lane runs are counted per unit slot and kind.
@@ -285,16 +296,13 @@ struct ShareCost {
     std::array<std::array<int, kUnitKinds>, kUnitsPerInstrument> lanes{};
     int total = 0;
 
-    void add(const VoiceKinds& kinds, int sign) {
-        total += sign * kVoiceCost;
+    void add(const Load& load, int sign) {
+        total += sign * load.fixed;
         for (int k = 0; k < kUnitsPerInstrument; ++k) {
-            if (!unit_runs_in_lanes(kinds[k])) {
-                if (kinds[k] != UnitKind::kNone) total += sign * kUnitCost;
-                continue;
-            }
-            int& n = lanes[k][static_cast<int>(kinds[k])];
+            if (load.lanes[k] == UnitKind::kNone) continue;
+            int& n = lanes[k][static_cast<int>(load.lanes[k])];
             total -= lane_cost(n);
-            n += sign;
+            n += sign * load.voices;
             total += lane_cost(n);
         }
     }
@@ -305,52 +313,68 @@ struct ShareCost {
 // side's work.
 class Shares {
 public:
-    Shares(std::span<const VoiceKinds> kinds) : kinds_(kinds) {
-        for (const VoiceKinds& k : kinds) cost_[1].add(k, 1);
+    // `bias`: what the calling thread's work is taken to exceed its cost by.
+    Shares(std::span<const Load> voices, int bias) : voices_(voices), bias_(bias) {
+        for (const Load& v : voices) cost_[1].add(v, 1);
         side_.fill(1);
     }
     void move(int voice) {
-        cost_[side_[voice]].add(kinds_[voice], -1);
+        cost_[side_[voice]].add(voices_[voice], -1);
         side_[voice] ^= 1;
-        cost_[side_[voice]].add(kinds_[voice], 1);
+        cost_[side_[voice]].add(voices_[voice], 1);
+    }
+    // Moves voices that are on one side and together make up `load`.
+    void move(const Load& load, std::span<const int> voices) {
+        const int from = side_[voices[0]];
+        cost_[from].add(load, -1);
+        cost_[1 - from].add(load, 1);
+        for (const int v : voices) side_[v] ^= 1;
     }
     // The longer side first, then the total.
     int score() const {
-        const int longer = std::max(cost_[0].total, cost_[1].total);
+        const int longer = std::max(cost_[0].total + bias_, cost_[1].total);
         return longer * 8 + cost_[0].total + cost_[1].total;
     }
     int side(int voice) const { return side_[voice]; }
+    // The calling thread's cost less the helper's.
+    int skew() const { return cost_[0].total - cost_[1].total; }
 
 private:
-    std::span<const VoiceKinds> kinds_;
+    std::span<const Load> voices_;
+    int bias_;
     std::array<ShareCost, 2> cost_;
     std::array<int, kVoices> side_;
 };
 
+// Voices whose recursive units have the same kinds slot by slot: they share lane runs.
+struct LaneClass {
+    Load load;
+    std::array<int, kVoices> members;
+};
+
 // Splits the voices between the two threads so that both have about the same work and
-// the lanes stay about as full as on one thread. Voices whose recursive units have the
-// same kinds slot by slot share lane runs: each such class goes whole to one side (every
-// choice is tried), then single voices move while that shortens the longer side.
-Shares best_shares(std::span<const VoiceKinds> kinds) {
-    const int count = static_cast<int>(kinds.size());
-    std::array<VoiceKinds, kVoices> classes;
-    std::array<int, kVoices> class_of;
+// the lanes stay about as full as on one thread: each lane class goes whole to one side
+// (every choice is tried), then single voices move while that shortens the longer side.
+Shares best_shares(std::span<const Load> voices, int bias) {
+    const int count = static_cast<int>(voices.size());
+    std::array<LaneClass, kVoices> classes;
     int class_count = 0;
     for (int i = 0; i < count; ++i) {
-        VoiceKinds lanes = kinds[i];
-        for (UnitKind& kind : lanes)
-            if (!unit_runs_in_lanes(kind)) kind = UnitKind::kNone;
-        const auto found = std::find(classes.begin(), classes.begin() + class_count, lanes);
-        class_of[i] = static_cast<int>(found - classes.begin());
-        if (class_of[i] == class_count) classes[class_count++] = lanes;
+        const auto same = [&](const LaneClass& c) { return c.load.lanes == voices[i].lanes; };
+        const auto c = std::find_if(classes.begin(), classes.begin() + class_count, same);
+        if (c == classes.begin() + class_count) {
+            c->load = {0, voices[i].lanes, 0};
+            ++class_count;
+        }
+        c->load.fixed += voices[i].fixed;
+        c->members[c->load.voices++] = i;
     }
     // More classes than this rarely sound together; the rest move as single voices.
     constexpr int kMaxClasses = 8;
-    Shares shares(kinds), best = shares;
+    Shares shares(voices, bias), best = shares;
     for (uint32_t gray = 1; gray < (1u << std::min(class_count, kMaxClasses)); ++gray) {
-        const int flipped = std::countr_zero(gray);
-        for (int i = 0; i < count; ++i)
-            if (class_of[i] == flipped) shares.move(i);
+        const LaneClass& c = classes[std::countr_zero(gray)];
+        shares.move(c.load, {c.members.data(), static_cast<size_t>(c.load.voices)});
         if (shares.score() < best.score()) best = shares;
     }
     for (bool moved = true; moved;) {
@@ -365,33 +389,49 @@ Shares best_shares(std::span<const VoiceKinds> kinds) {
     return best;
 }
 
-// The split for the voices in use, kept while the same instruments sound on the same voices.
+// The split for the voices in use and their noise units, kept while the same instruments
+// sound on the same voices. The threads' speeds can differ (another program on one core,
+// a cost misjudged): how much later the calling thread finishes rendering than the split's
+// costs say is learnt from the runs, and the next splits give it that much less.
 struct ShareChoice {
     std::array<const InstrumentDef*, kVoices> instruments{};
     std::array<VoiceMask, 2> shares{};
+    NoiseSlots noise_slots{};
+    int skew = 0;  // the calling thread's cost less the helper's in the split
+    int bias = 0;  // how much longer the calling thread takes than its cost says, per block
+
+    void learn(const TwoThreadRun& run) {
+        constexpr int kMaxSkew = 2000;  // 20 us a block, about a block's work: more means an interruption
+        const auto late = run.rendered_at[0] - run.rendered_at[1];
+        const auto per_block = std::chrono::duration_cast<std::chrono::nanoseconds>(late).count() / 10 / run.blocks;
+        const int seen = static_cast<int>(std::clamp<int64_t>(per_block, -kMaxSkew, kMaxSkew));
+        bias += (seen - skew - bias) / 8;
+    }
 };
 ShareChoice& share_choice() {
     static ShareChoice s;
     return s;
 }
 
-std::array<VoiceMask, 2> share_voices(VoiceMask voices) {
+ShareChoice& share_voices(VoiceMask voices) {
     ShareChoice& choice = share_choice();
     std::array<const InstrumentDef*, kVoices> instruments;
     for (int i = 0; i < kVoices; ++i) instruments[i] = synth_state().voices[i].instrument;
-    if (instruments == choice.instruments) return choice.shares;
+    if (instruments == choice.instruments) return choice;
     std::array<int, kVoices> order;
-    std::array<VoiceKinds, kVoices> kinds;
+    std::array<Load, kVoices> loads;
     int count = 0;
     for_each_bit(voices, [&](int i) {
-        kinds[count] = voice_kinds(*instruments[i]);
+        loads[count] = voice_load(*instruments[i]);
         order[count++] = i;
     });
-    const Shares best = best_shares({kinds.data(), static_cast<size_t>(count)});
+    const Shares best = best_shares({loads.data(), static_cast<size_t>(count)}, choice.bias);
+    choice.skew = best.skew();
     choice.instruments = instruments;
     choice.shares = {};
     for (int i = 0; i < count; ++i) choice.shares[best.side(i)] |= VoiceMask{1} << order[i];
-    return choice.shares;
+    choice.noise_slots = noise_slots_of(voices);
+    return choice;
 }
 
 void render_two(float* out, int blocks, WorkerPair& helper, const FrameSink* sink) {
@@ -401,11 +441,12 @@ void render_two(float* out, int blocks, WorkerPair& helper, const FrameSink* sin
         run.first = first;
         run.blocks = std::min(kRunBlocks, blocks - first);
         run.sink = sink;
-        const VoiceMask voices = voices_in_use();
-        run.voices = share_voices(voices);
-        run.noise_slots = noise_slots_of(voices);
+        ShareChoice& choice = share_voices(voices_in_use());
+        run.voices = choice.shares;
+        run.noise_slots = choice.noise_slots;
         run.seed = synth_state().noise_seed;
         helper.run(run_part, &run);
+        choice.learn(run);
         synth_state().noise_seed = run.seed_after;
     }
 }

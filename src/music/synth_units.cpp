@@ -298,11 +298,6 @@ void run_unit(const UnitPlan& plan, UnitState& state, float* work, const float* 
     }
 }
 
-bool unit_runs_in_lanes(UnitKind kind) {
-    return kind == UnitKind::kNoise || kind == UnitKind::kLadder || kind == UnitKind::kHighPass ||
-           kind == UnitKind::kResonator;
-}
-
 void run_unit_lanes(UnitKind kind, const UnitLane* lanes, int count) {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2) lanes_avx2(kind, lanes, count);

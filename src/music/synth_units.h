@@ -43,7 +43,10 @@ struct UnitLane {
     const float* noise;
 };
 // Whether a kind gains from running voices side by side.
-bool unit_runs_in_lanes(UnitKind kind);
+constexpr bool unit_runs_in_lanes(UnitKind kind) {
+    return kind == UnitKind::kNoise || kind == UnitKind::kLadder || kind == UnitKind::kHighPass ||
+           kind == UnitKind::kResonator;
+}
 // Runs up to kLanes voices' units of one such kind together; each lane's result equals
 // run_unit's.
 void run_unit_lanes(UnitKind kind, const UnitLane* lanes, int count);

@@ -10,8 +10,8 @@ struct alignas(64) VoiceBlock {
     std::array<UnitPlan, kUnitsPerInstrument> plans;
     float pan, short_send, long_send;
     uint32_t noise_seed[kUnitsPerInstrument];  // where the noise units' draws start
-    float gain[kBlockFrames];                  // output gain, ramping to the block's target
-    float work[kBlockFrames];                  // the mono signal the units build, then times the gain
+    alignas(64) float gain[kBlockFrames];      // output gain, ramping to the block's target
+    alignas(64) float work[kBlockFrames];      // the mono signal the units build, then times the gain
 };
 
 // A voice's noise units' draws for the block it renders.

@@ -82,7 +82,8 @@ inline constexpr int32_t kMeshMaxTriangles = 1 << 25;
 // Everything here keeps its memory from one evaluation to the next.
 struct MeshState {
     Mesh current;
-    MeshArray<float> scratch;   // what the modifiers work in
+    MeshArray<float> scratch;   // what the modifiers and the normals' sums work in
+    MeshArray<int32_t> spans;   // the corners each block of triangles reaches (normals)
     Mesh multiply_input;        // Multiply's copy of its input
     // Copies of Add's inputs: each Add being evaluated holds records[base, base + inputs)
     // and evaluates its inputs (which may be Adds) with records_used past them.

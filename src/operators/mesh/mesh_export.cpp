@@ -8,9 +8,8 @@
 bool mesh_build_vertex_array(Mesh& mesh, BuiltMesh& out) {
     out = BuiltMesh{};
     if (!mesh_has_geometry(mesh)) return false;
-    mesh_normals(mesh);
     out.vertices.resize(size_t(mesh.vertex_count) * kMeshVertexFloats);
-    if (!mesh_fill_vertices(mesh, out.vertices.data())) return false;
+    if (!mesh_build_vertices(mesh, out.vertices.data())) return false;
     out.triangles = mesh.triangles.get();
     out.vertex_count = mesh.vertex_count;
     out.triangle_count = mesh.triangle_count;

@@ -1,18 +1,25 @@
 #include "operators/mesh/mesh.h"
 #include "operators/mesh/mesh_generators.h"
+#include "operators/mesh/mesh_normals.h"
+#include "operators/mesh/mesh_vertices.h"
 #include "mesh_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
 
 struct MeshTest : ::testing::Test {
     void SetUp() override { mesh_state().reset(); }
-    void TearDown() override { mesh_state().reset(); }
+    void TearDown() override {
+        mesh_state().reset();
+        set_mesh_isa(MeshIsa::Avx2);  // the widest set supported
+        set_mesh_threads(0);
+    }
 };
 
 TEST_F(MeshTest, TakeMovesTheCurrentMeshOut) {
@@ -118,22 +125,30 @@ void reference_normals(const Mesh& m, std::vector<float>& n) {
     for (int32_t i = 0; i < m.vertex_count; ++i) normalise(&n[3 * size_t(i)]);
 }
 
-TEST_F(MeshTest, NormalsMatchTheOneTriangleFormulaBitForBit) {
-    uint32_t seed = 7;
+// A plane of random points with two corners on one point, a point at the origin and a
+// triangle on one vertex, less its last triangles; large planes also have a late vertex
+// sharing an early one's point.
+void odd_plane(Mesh& m, int columns, int rows, int dropped, uint32_t seed) {
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    // Triangle and vertex counts that leave every remainder of four: {columns, rows, triangles
-    // left out at the end}.
-    const int cases[][3] = {{5, 3, 1}, {7, 2, 1}, {1, 1, 0}, {6, 6, 0}, {4, 4, 3}};
-    for (const auto& [columns, rows, dropped] : cases) {
+    mesh_plane(m, columns, rows, kTubeX);
+    m.triangle_count -= dropped;
+    for (int i = 0; i < m.vertex_count; ++i)
+        set_position(m, i, float(int(next() % 2001) - 1000) / 37.0f, float(int(next() % 7) - 3),
+                     float(next() % 1000) * 1e-3f);
+    m.remap[1] = 0;                                 // two corners on one point
+    set_position(m, 2, 0, 0, 0);                    // and a point at the origin
+    m.triangles[3] = m.triangles[4] = m.triangles[5];  // a triangle on one vertex
+    if (m.vertex_count > 100) m.remap[m.vertex_count - 2] = 3;
+}
+
+// Triangle and vertex counts that leave every remainder of four and eight: {columns, rows,
+// triangles left out at the end}; the last two have many blocks of triangles.
+constexpr int kOddPlanes[][3] = {{5, 3, 1}, {7, 2, 1}, {1, 1, 0}, {6, 6, 0}, {4, 4, 3}, {40, 30, 5}, {63, 17, 7}};
+
+TEST_F(MeshTest, NormalsMatchTheOneTriangleFormulaBitForBit) {
+    for (const auto& [columns, rows, dropped] : kOddPlanes) {
         Mesh m;
-        mesh_plane(m, columns, rows, kTubeX);
-        m.triangle_count -= dropped;
-        for (int i = 0; i < m.vertex_count; ++i)
-            set_position(m, i, float(int(next() % 2001) - 1000) / 37.0f, float(int(next() % 7) - 3),
-                         float(next() % 1000) * 1e-3f);
-        m.remap[1] = 0;                                 // two corners on one point
-        set_position(m, 2, 0, 0, 0);                    // and a point at the origin
-        m.triangles[3] = m.triangles[4] = m.triangles[5];  // a triangle on one vertex
+        odd_plane(m, columns, rows, dropped, 7);
         std::vector<float> want;
         reference_normals(m, want);
         mesh_normals(m);
@@ -143,26 +158,55 @@ TEST_F(MeshTest, NormalsMatchTheOneTriangleFormulaBitForBit) {
     }
 }
 
+// Each instruction set, on one thread or split over two, gives the same bits for the
+// normals, the drawn vertices and the indices.
+TEST_F(MeshTest, EveryWayOfBuildingGivesTheSameVertices) {
+    for (const auto& [columns, rows, dropped] : kOddPlanes) {
+        Mesh m;
+        odd_plane(m, columns, rows, dropped, 11);
+        std::vector<float> want;
+        reference_normals(m, want);
+        for (MeshIsa isa : {MeshIsa::Sse2, MeshIsa::Avx2}) {
+            if (!mesh_isa_supported(isa)) continue;
+            for (int threads : {1, 2}) {
+                set_mesh_isa(isa);
+                set_mesh_threads(threads);
+                const std::string where = std::to_string(columns) + " isa " + std::to_string(int(isa)) + " threads " +
+                                          std::to_string(threads) + " at ";
+                mesh_normals(m);
+                ASSERT_TRUE(m.normals);
+                for (size_t i = 0; i < want.size(); ++i)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(m.normals[i]), std::bit_cast<uint32_t>(want[i])) << where << i;
+                std::vector<float> vertices(8 * size_t(m.vertex_count), -1.0f);
+                std::vector<int32_t> indices(3 * size_t(m.triangle_count) + 1, -1);
+                ASSERT_TRUE(mesh_build_vertices(m, vertices.data(), indices.data()));
+                for (int32_t i = 0; i < m.vertex_count; ++i) {
+                    const int32_t r = m.remap[i];
+                    const float expected[8] = {m.positions[3 * r], m.positions[3 * r + 1], m.positions[3 * r + 2],
+                                               want[3 * r],        want[3 * r + 1],        want[3 * r + 2],
+                                               m.uvs[2 * i],       m.uvs[2 * i + 1]};
+                    for (int k = 0; k < 8; ++k)
+                        ASSERT_EQ(std::bit_cast<uint32_t>(vertices[8 * size_t(i) + k]), std::bit_cast<uint32_t>(expected[k]))
+                            << where << i << "." << k;
+                }
+                for (int32_t i = 0; i < 3 * m.triangle_count; ++i) ASSERT_EQ(indices[i], m.triangles[i]) << where << i;
+                EXPECT_EQ(indices.back(), -1) << where;
+            }
+        }
+    }
+}
+
 TEST_F(MeshTest, NormalsNeedGeometry) {
     mesh_normals();
     EXPECT_FALSE(current_mesh().normals);
 }
 
-}  // namespace
-
-#include "operators/mesh/mesh_vertices.h"
-
-namespace {
-
 TEST_F(MeshTest, VerticesTakePositionAndNormalFromTheirRepresentative) {
     Mesh& m = current_mesh();
     mesh_plane(m, 1, 1, kTubeX);
     set_position(m, 0, 0, 0, -3);  // moves vertex 1's shared point too
-    float unbuilt[8];
-    EXPECT_FALSE(mesh_fill_vertices(m, unbuilt));
-    mesh_normals();
     float v[4][8];
-    ASSERT_TRUE(mesh_fill_vertices(m, &v[0][0]));
+    ASSERT_TRUE(mesh_build_vertices(m, &v[0][0]));
     EXPECT_EQ(v[1][2], -3.0f);
     EXPECT_EQ(v[1][6], 1.0f);  // its own u
     for (int k = 0; k < 6; ++k) EXPECT_EQ(v[1][k], v[0][k]) << k;
