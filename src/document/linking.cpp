@@ -264,23 +264,23 @@ void relink_document() {
     // cache when the document does not fit.
     for (uint32_t p = static_cast<uint32_t>(pages.size()); p-- > 0;) survey_page(*pages[p], p, names, scratch);
     names.sort();
-    auto validate_page = [](const OperatorPage& page) {
-        const auto& ops = page.operators;
-        for (size_t i = 0; i < ops.size(); ++i) {
-            if (i + kValidateAhead < ops.size()) prefetch_lines(*ops[i + kValidateAhead]);
-            validate(*ops[i]);
-        }
-    };
     uint32_t validated = 0;
     for (uint32_t p = 0; p < pages.size(); ++p) {
         const OperatorPage* next = p + 1 < pages.size() ? pages[p + 1].get() : nullptr;
         link_page(*pages[p], scratch.cells.data() + scratch.pages[p].cells, next, scratch);
         if (link_loads(names, scratch, p) && validated == p) {
-            validate_page(*pages[p]);
+            // Just linked: its operators are in the cache.
+            for (const auto& op : pages[p]->operators) validate(*op);
             ++validated;
         }
     }
-    for (uint32_t p = validated; p < pages.size(); ++p) validate_page(*pages[p]);
+    for (uint32_t p = validated; p < pages.size(); ++p) {
+        const auto& ops = pages[p]->operators;
+        for (size_t i = 0; i < ops.size(); ++i) {
+            if (i + kValidateAhead < ops.size()) prefetch_lines(*ops[i + kValidateAhead]);
+            validate(*ops[i]);
+        }
+    }
 }
 
 bool link_inputs(Operator& op, uint32_t category) {
