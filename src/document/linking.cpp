@@ -10,54 +10,103 @@
 
 namespace {
 
-// Where an operator sits, copied out of the operator so that sorting and searching the
-// grid touch one small array instead of every operator.
+// Where an operator sits, copied out of it so that sorting and sweeping a page's grid touch
+// one small array instead of every operator.
 struct Cell {
-    int64_t y, x, width;
-    uint32_t index;  // in the page's list
+    int32_t x, y, width;
+    uint32_t tag;  // twice the index in the page's list, plus 1 for a Load (it takes no inputs from the grid)
+    uint32_t index() const { return tag >> 1; }
+    bool load() const { return tag & 1; }
 };
 
-// The operators of one grid row, sorted by x, and the widest of them: an operator of the
-// row overlaps [x, x + width) only if its own x lies in (x - widest, x + width).
-struct GridRow {
-    int64_t y;
-    size_t begin, end;  // range in cells
-    int64_t widest;
+// Operators are scattered over the heap and a large document does not fit in the cache:
+// the two lines of an operator that linking touches are fetched ahead of use.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(alignof(Operator) == 64 && offsetof(Operator, inputs) + 3 * sizeof(Operator*) <= 64);
+static_assert(offsetof(Operator, name) % 64 == 0 && offsetof(Operator, block) == offsetof(Operator, name) + kNameSize &&
+              offsetof(Operator, block) + offsetof(ParameterBlock, inputs) + 2 * sizeof(ParameterBlock*) <=
+                  offsetof(Operator, name) + 64);
+#pragma GCC diagnostic pop
+void prefetch_lines(const Operator& op) {
+    __builtin_prefetch(&op);
+    __builtin_prefetch(op.name);
+}
+constexpr size_t kSurveyAhead = 16;
+constexpr size_t kValidateAhead = 12;
+
+struct PendingLoad {
+    Operator* op;
+    uint32_t page;
 };
 
-// A page's cells sorted by (y, x, list index), its rows, and buffers for the next page.
-struct RowIndex {
-    std::vector<Cell> cells, unsorted;
-    std::vector<GridRow> rows;
+// Where a page's cells and Loads are in LinkScratch.
+struct PageSpan {
+    size_t cells;
+    size_t loads_begin, loads_end;
+};
+
+// What linking keeps from one relink to the next (so that a warm relink allocates nothing):
+// every page's cells in list order, the page being linked sorted, and the Loads.
+struct LinkScratch {
+    std::vector<Cell> cells;
+    std::vector<PageSpan> pages;
+    std::vector<Cell> sorted;  // by (y, x, list index)
     std::vector<uint32_t> row_start;
+    std::vector<PendingLoad> loads;
 };
 
-// Pages keep their rows within a small range, so cells are distributed by y in one pass
-// (stable: list order stays) and each row sorted by x; a page spread wider sorts outright.
-void sort_cells(RowIndex& index) {
-    std::vector<Cell>& in = index.unsorted;
-    std::vector<Cell>& out = index.cells;
-    out.resize(in.size());
-    if (in.empty()) return;
-    const auto [low, high] = std::minmax_element(in.begin(), in.end(), [](const Cell& a, const Cell& b) { return a.y < b.y; });
-    const int64_t y0 = low->y, span = high->y - low->y + 1;
-    if (span > 2 * static_cast<int64_t>(in.size()) + 64) {
-        out = in;
+// Resets the page's operators, notes where they sit, lists its Loads and indexes its names.
+void survey_page(const OperatorPage& page, uint32_t page_number, NameIndex& names, LinkScratch& scratch) {
+    const auto& ops = page.operators;
+    const size_t n = ops.size();
+    PageSpan& span = scratch.pages[page_number];
+    span.loads_begin = scratch.loads.size();
+    Cell* cell = scratch.cells.data() + span.cells;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (i + kSurveyAhead < n) prefetch_lines(*ops[i + kSurveyAhead]);
+        Operator& r = *ops[i];
+        const bool load = (r.kind & KIND_LOAD) != 0;
+        cell[i] = {r.x, r.y, r.width, i << 1 | uint32_t{load}};
+        r.input_count = 0;
+        r.state = STATE_UNVALIDATED;
+        if (load) scratch.loads.push_back({&r, page_number});
+        else if (r.name[0] != '\0') names.add(r, page_number);
+    }
+    span.loads_end = scratch.loads.size();
+}
+
+// Sorts a page's cells by (y, x, list index) into scratch.sorted. Pages keep their rows
+// within a small range, so cells are distributed by y in one pass (stable: list order
+// stays) and each row sorted by x; a page spread wider sorts outright.
+void sort_cells(const Cell* in, size_t n, LinkScratch& scratch) {
+    std::vector<Cell>& out = scratch.sorted;
+    out.resize(n);
+    if (n == 0) return;
+    int32_t y0 = in[0].y, y1 = in[0].y;
+    for (size_t i = 1; i < n; ++i) {
+        y0 = std::min(y0, in[i].y);
+        y1 = std::max(y1, in[i].y);
+    }
+    const int64_t span = int64_t{y1} - y0 + 1;
+    if (span > 2 * static_cast<int64_t>(n) + 64) {
+        std::copy(in, in + n, out.begin());
         std::sort(out.begin(), out.end(), [](const Cell& p, const Cell& q) {
-            return p.y != q.y ? p.y < q.y : p.x != q.x ? p.x < q.x : p.index < q.index;
+            return p.y != q.y ? p.y < q.y : p.x != q.x ? p.x < q.x : p.tag < q.tag;
         });
         return;
     }
-    std::vector<uint32_t>& start = index.row_start;
+    std::vector<uint32_t>& start = scratch.row_start;
     start.assign(static_cast<size_t>(span) + 1, 0);
-    for (const Cell& c : in) ++start[static_cast<size_t>(c.y - y0) + 1];
+    for (size_t i = 0; i < n; ++i) ++start[static_cast<size_t>(int64_t{in[i].y} - y0) + 1];
     for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
-    for (const Cell& c : in) out[start[static_cast<size_t>(c.y - y0)]++] = c;
+    for (size_t i = 0; i < n; ++i) out[start[static_cast<size_t>(int64_t{in[i].y} - y0)]++] = in[i];
     // start[r] is now the end of row r; insertion sort by x keeps list order for equal x.
     size_t begin = 0;
     for (size_t r = 0; r + 1 < start.size(); ++r) {
         const size_t end = start[r];
         for (size_t i = begin + 1; i < end; ++i) {
+            if (out[i - 1].x <= out[i].x) continue;
             const Cell c = out[i];
             size_t j = i;
             for (; j > begin && out[j - 1].x > c.x; --j) out[j] = out[j - 1];
@@ -67,116 +116,69 @@ void sort_cells(RowIndex& index) {
     }
 }
 
-void index_rows(RowIndex& index) {
-    sort_cells(index);
-    index.rows.clear();
-    for (size_t i = 0; i < index.cells.size(); ++i) {
-        const Cell& c = index.cells[i];
-        if (index.rows.empty() || index.rows.back().y != c.y) index.rows.push_back({c.y, i, i, c.width});
-        GridRow& row = index.rows.back();
-        row.end = i + 1;
-        row.widest = std::max(row.widest, c.width);
-    }
-}
-
-// Indices of the operators in the row above cell r that overlap it, in list order: the
-// first kMaxInputs + 1 of them, enough to link and to tell that there are too many.
-void gather_inputs(const RowIndex& index, const Cell& r, std::vector<uint32_t>& out) {
-    out.clear();
-    const int64_t above = r.y - 1;
-    const auto row = std::lower_bound(index.rows.begin(), index.rows.end(), above,
-                                      [](const GridRow& g, int64_t y) { return g.y < y; });
-    if (row == index.rows.end() || row->y != above) return;
-    const int64_t low = r.x - row->widest + 1;
-    const int64_t high = r.x + r.width;
-    const auto end = index.cells.begin() + row->end;
-    auto it = std::lower_bound(index.cells.begin() + row->begin, end, low,
-                               [](const Cell& c, int64_t x) { return c.x < x; });
-    for (; it != end && it->x < high; ++it) {
-        if (it->x + it->width <= r.x) continue;
-        // Insertion by list index into a list of at most kMaxInputs + 1, so that a crowded
-        // row costs a few steps per operator, not one per operator already listed.
-        if (out.size() <= size_t(kMaxInputs)) out.push_back(it->index);
-        else if (it->index < out.back()) out.back() = it->index;
+// Gives op the operators of the row above, up to above_end (sorted by x), that overlap
+// it, in list order: the first kMaxInputs of them, and invalid when there are more. widest
+// is the row's widest operator, so only x in (op.x - widest, op.x + op.width) can overlap;
+// from is where that range starts (it only moves right as op.x grows).
+void gather_inputs(Operator& op, const Cell& r, const Cell* above_end, const Cell*& from,
+                   int64_t widest, const std::vector<std::unique_ptr<Operator>>& ops) {
+    const int64_t low = int64_t{r.x} - widest + 1, high = int64_t{r.x} + r.width;
+    while (from != above_end && from->x < low) ++from;
+    // By list index, at most kMaxInputs + 1 kept: a crowded row costs a few steps per
+    // operator, not one per operator already listed.
+    uint32_t found[kMaxInputs + 1];
+    size_t count = 0;
+    for (const Cell* c = from; c != above_end && c->x < high; ++c) {
+        if (int64_t{c->x} + c->width <= r.x) continue;
+        if (count <= size_t(kMaxInputs)) found[count++] = c->index();
+        else if (c->index() < found[kMaxInputs]) found[kMaxInputs] = c->index();
         else continue;
-        for (size_t j = out.size() - 1; j > 0 && out[j - 1] > out[j]; --j) std::swap(out[j - 1], out[j]);
+        for (size_t j = count - 1; j > 0 && found[j - 1] > found[j]; --j) std::swap(found[j - 1], found[j]);
     }
+    const size_t linked = std::min(count, size_t(kMaxInputs));
+    for (size_t j = 0; j < linked; ++j) op.inputs[j] = ops[found[j]].get();
+    op.input_count = static_cast<int32_t>(linked);
+    if (count > linked) op.state = STATE_INVALID;
 }
 
-// Operators are scattered over the heap; fetching the next ones while working on this one
-// keeps large documents from waiting on memory. Only the lines linking touches are
-// fetched: the head (position, kind, state, the name's first byte), the first inputs and
-// the block's head with its first inputs.
-constexpr size_t kPrefetchAhead = 12;
-void prefetch_head(const std::vector<std::unique_ptr<Operator>>& ops, size_t i) {
-    if (i < ops.size()) __builtin_prefetch(ops[i].get());
-}
-void prefetch_links(const std::vector<std::unique_ptr<Operator>>& ops, size_t i) {
-    if (i >= ops.size()) return;
-    const Operator& op = *ops[i];
-    __builtin_prefetch(&op);
-    __builtin_prefetch(&op.inputs[0]);
-    __builtin_prefetch(&op.block.input_count);
-}
-
-struct PendingLoad {
-    Operator* op;
-    uint32_t page;
-};
-
-// What linking keeps from one relink to the next (so that a warm relink allocates nothing):
-// every page's cells in list order, the buffers of the page being linked, and the Loads.
-struct LinkScratch {
-    std::vector<Cell> cells;
-    std::vector<size_t> page_cells;  // first cell of each page, and the end
-    RowIndex rows;
-    std::vector<uint32_t> candidates;
-    std::vector<PendingLoad> loads;
-    std::vector<size_t> page_loads;  // first Load of each page, and the end
-};
-
-// Resets the page's operators, notes where they sit, lists its Loads and indexes its names.
-void survey_page(const OperatorPage& page, uint32_t page_number, NameIndex& names, LinkScratch& scratch) {
+// Gathers the inputs of every operator of the page but the Loads, sweeping each grid row
+// against the row above; fetches the next page's operators meanwhile.
+void link_page(OperatorPage& page, const Cell* cells, const OperatorPage* next, LinkScratch& scratch) {
     const auto& ops = page.operators;
-    scratch.page_cells.push_back(scratch.cells.size());
-    scratch.page_loads.push_back(scratch.loads.size());
-    for (uint32_t i = 0; i < ops.size(); ++i) {
-        prefetch_head(ops, i + kPrefetchAhead);
-        Operator& r = *ops[i];
-        scratch.cells.push_back({r.y, r.x, r.width, i});
-        r.input_count = 0;
-        r.state = STATE_UNVALIDATED;
-        if (r.kind & KIND_LOAD) scratch.loads.push_back({&r, page_number});
-        else names.add(r, page_number);
-    }
-}
-
-// Gathers the inputs of every operator of the page but the Loads.
-void link_page(OperatorPage& page, uint32_t page_number, LinkScratch& scratch) {
-    const auto& ops = page.operators;
-    RowIndex& index = scratch.rows;
-    index.unsorted.assign(scratch.cells.begin() + std::ptrdiff_t(scratch.page_cells[page_number]),
-                          scratch.cells.begin() + std::ptrdiff_t(scratch.page_cells[page_number + 1]));
-    index_rows(index);
-    std::vector<uint32_t>& candidates = scratch.candidates;
-    for (uint32_t i = 0; i < ops.size(); ++i) {
-        prefetch_links(ops, i + kPrefetchAhead);
-        Operator& r = *ops[i];
-        if (r.kind & KIND_LOAD) continue;
-        gather_inputs(index, index.unsorted[i], candidates);
-        for (uint32_t c : candidates) {
-            if (r.input_count == kMaxInputs) break;
-            r.inputs[r.input_count++] = ops[c].get();
+    const size_t n = ops.size();
+    sort_cells(cells, n, scratch);
+    const Cell* c = scratch.sorted.data();
+    const size_t ahead = next ? next->operators.size() : 0;
+    const Cell* above = nullptr;
+    const Cell* above_end = nullptr;
+    int64_t above_widest = 0;
+    size_t k = 0;
+    for (size_t i = 0; i < n;) {
+        const int32_t y = c[i].y;
+        const bool linked = above && int64_t{above->y} == int64_t{y} - 1;
+        const Cell* from = above;
+        int64_t widest = c[i].width;
+        size_t end = i;
+        for (; end < n && c[end].y == y; ++end) {
+            if (k < ahead) prefetch_lines(*next->operators[k++]);
+            widest = std::max<int64_t>(widest, c[end].width);
+            if (!linked || c[end].load()) continue;
+            gather_inputs(*ops[c[end].index()], c[end], above_end, from, above_widest, ops);
         }
-        if (candidates.size() > static_cast<size_t>(kMaxInputs)) r.state = STATE_INVALID;
+        above = c + i;
+        above_end = c + end;
+        above_widest = widest;
+        i = end;
     }
+    for (; k < ahead; ++k) prefetch_lines(*next->operators[k]);
 }
 
 // Links the page's Loads to the operators they name; true when none of them names an
 // operator on a later page.
 bool link_loads(const NameIndex& names, const LinkScratch& scratch, uint32_t page_number) {
     bool earlier = true;
-    for (size_t l = scratch.page_loads[page_number]; l < scratch.page_loads[page_number + 1]; ++l) {
+    const PageSpan& span = scratch.pages[page_number];
+    for (size_t l = span.loads_begin; l < span.loads_end; ++l) {
         Operator& r = *scratch.loads[l].op;
         uint32_t target_page = 0;
         if (Operator* t = names.find(r.name, page_number, &target_page)) {
@@ -211,16 +213,25 @@ bool validate_at(Operator& op, int depth) {
     if (op.state != STATE_UNVALIDATED) return op.state == STATE_VALID;
     if (depth >= kMaxLinkDepth) return invalidate(op);
     op.state = STATE_VALIDATING;
-    sort_inputs_by_x(op);
-    op.link_depth = 1;
-    for (int i = 0; i < op.input_count; ++i) {
-        if (!validate_at(*op.inputs[i], depth + 1)) return invalidate(op);
-        op.link_depth = std::max(op.link_depth, op.inputs[i]->link_depth + 1);
-        if (op.link_depth > kMaxLinkDepth) return invalidate(op);
+    const int n = op.input_count;
+    if (n > 1) sort_inputs_by_x(op);
+    // Nothing reads the depth of an operator being validated, so it is written once.
+    int link_depth = 1;
+    for (int i = 0; i < n; ++i) {
+        Operator* in = op.inputs[i];
+        const bool valid = in->state == STATE_VALID || validate_at(*in, depth + 1);
+        if (valid) link_depth = std::max(link_depth, in->link_depth + 1);
+        if (!valid || link_depth > kMaxLinkDepth) {
+            op.link_depth = link_depth;
+            return invalidate(op);
+        }
         // A valid Load or Nop has exactly one input, itself never a Load or Nop.
-        while (is_forwarding(*op.inputs[i]) && op.inputs[i]->input_count > 0)
-            op.inputs[i] = op.inputs[i]->inputs[0];
+        if (is_forwarding(*in)) {
+            while (is_forwarding(*in) && in->input_count > 0) in = in->inputs[0];
+            op.inputs[i] = in;
+        }
     }
+    op.link_depth = link_depth;
     if (!check_inputs(op)) return invalidate(op);
     op.state = STATE_VALID;
     return true;
@@ -241,47 +252,56 @@ void relink_document() {
     static NameIndex names;
     static LinkScratch scratch;
     names.clear();
-    scratch.cells.clear();
-    scratch.page_cells.clear();
+    scratch.pages.resize(pages.size());
+    size_t total = 0;
+    for (uint32_t p = 0; p < pages.size(); ++p) {
+        scratch.pages[p].cells = total;
+        total += pages[p]->operators.size();
+    }
+    scratch.cells.resize(total);
     scratch.loads.clear();
-    scratch.page_loads.clear();
-    for (uint32_t p = 0; p < pages.size(); ++p) survey_page(*pages[p], p, names, scratch);
-    scratch.page_cells.push_back(scratch.cells.size());
-    scratch.page_loads.push_back(scratch.loads.size());
+    // Last page first: the pages linked first are then the ones surveyed last, still in the
+    // cache when the document does not fit.
+    for (uint32_t p = static_cast<uint32_t>(pages.size()); p-- > 0;) survey_page(*pages[p], p, names, scratch);
     names.sort();
-    auto validate_page = [](const OperatorPage& page) {
-        for (size_t i = 0; i < page.operators.size(); ++i) {
-            prefetch_links(page.operators, i + kPrefetchAhead);
-            validate(*page.operators[i]);
-        }
-    };
     uint32_t validated = 0;
     for (uint32_t p = 0; p < pages.size(); ++p) {
-        link_page(*pages[p], p, scratch);
+        const OperatorPage* next = p + 1 < pages.size() ? pages[p + 1].get() : nullptr;
+        link_page(*pages[p], scratch.cells.data() + scratch.pages[p].cells, next, scratch);
         if (link_loads(names, scratch, p) && validated == p) {
-            validate_page(*pages[p]);
+            // Just linked: its operators are in the cache.
+            for (const auto& op : pages[p]->operators) validate(*op);
             ++validated;
         }
     }
-    for (uint32_t p = validated; p < pages.size(); ++p) validate_page(*pages[p]);
+    for (uint32_t p = validated; p < pages.size(); ++p) {
+        const auto& ops = pages[p]->operators;
+        for (size_t i = 0; i < ops.size(); ++i) {
+            if (i + kValidateAhead < ops.size()) prefetch_lines(*ops[i + kValidateAhead]);
+            validate(*ops[i]);
+        }
+    }
 }
 
 bool link_inputs(Operator& op, uint32_t category) {
-    if (op.input_count <= 0) return false;
+    const int n = op.input_count;
+    if (n <= 0) return false;
     ParameterBlock& b = op.block;
-    if (b.input_count != op.input_count) {
-        b.flags |= BLOCK_CHANGED;
-        b.input_count = op.input_count;
-    }
-    for (int i = 0; i < op.input_count; ++i) {
+    // Only what differs is written, so that an unchanged block's line stays clean.
+    bool changed = b.input_count != n;
+    if (changed) b.input_count = n;
+    bool matches = true;
+    int i = 0;
+    for (; i < n && matches; ++i) {
         ParameterBlock* in = &op.inputs[i]->block;
         if (b.inputs[i] != in) {
-            b.flags |= BLOCK_CHANGED;
+            changed = true;
             b.inputs[i] = in;
         }
-        if (category != CAT_ANY && category_of(in->type_code) != category) return false;
+        matches = category == CAT_ANY || category_of(in->type_code) == category;
     }
-    return true;
+    if (changed) b.flags |= BLOCK_CHANGED;
+    return matches;
 }
 
 namespace {

@@ -14,7 +14,8 @@ public:
     // removed or renamed, or a page is added or removed.
     void rebuild(const DocumentState& doc);
     void clear() { entries_.clear(); }
-    // The same built in steps: add every operator, page by page in list order, then sort.
+    // The same built in steps: add every operator, each page's in list order (the pages in
+    // any order), then sort.
     void add(Operator& op, uint32_t page_number);
     void sort();
     // What find_operator(text, page) answers, page being the document's page page_number;
@@ -25,7 +26,7 @@ private:
     struct Entry {
         std::string_view name;  // without its leading '.'
         uint32_t page;
-        uint32_t order;  // position in the document, so equal names keep document order
+        uint32_t order;  // when it was added, so equal names on a page keep list order
         Operator* op;
     };
     struct ByNamePage;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "document/flt16.h"
+#include "document/operator_slots.h"
 #include "document/text_doc.h"
 #include "document/tree_cursor.h"
 
@@ -20,11 +21,15 @@ void write_default(uint8_t* slot, uint32_t type, uint32_t def) {
 
 }  // namespace
 
-Operator::Operator(const OperatorType& t) : type(t), kind(t.kind), block(*this), descriptors(t.descriptors) {
+Operator::Operator(const OperatorType& t) : type(t), kind(t.kind), descriptors(t.descriptors), block(*this) {
     block.type_code = t.type_code;
     if (t.create_extra) extra.reset(t.create_extra());
     layout_parameters(*this);
 }
+
+void* Operator::operator new(std::size_t size) { return take_operator_slot(size); }
+
+void Operator::operator delete(void* p) noexcept { give_operator_slot(p); }
 
 Operator::~Operator() {
     for (const CompiledText& t : compiled) {
@@ -164,4 +169,3 @@ void Operator::describe(OperatorDisplay& out) const {
             if (r->type == PT_TEXT) { out.extra = row_text(*this, *r); break; }
 }
 
-bool is_forwarding(const Operator& op) { return (op.kind & (KIND_LOAD | KIND_NOP)) != 0; }

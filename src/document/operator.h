@@ -8,6 +8,7 @@
 // compiled value in their runtime slot; spline rows keep a SplineWords* in their runtime
 // slot; read and write these pointer slots with slot_pointer / set_slot_pointer.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -56,16 +57,17 @@ public:
     // Computes the operator's result from its inputs and runtime parameters.
     void compute();
 
-    // What linking reads and writes comes first, within one cache line with the first inputs.
-    Operator& op;
+    // What linking reads and writes comes first: the block follows its operator's name, and
+    // one cache line holds the name, these and the first two inputs.
     int32_t input_count = 0;
     uint32_t type_code = 0;
     uint32_t flags = BLOCK_CHANGED;
+    int32_t anim_count = 0;
     ParameterBlock* inputs[kMaxInputs] = {};
+    Operator& op;
     uint8_t* data = nullptr;           // runtime area, or null
     const uint8_t* layout = nullptr;   // layout string of `data`, ended by LC_END
     AnimationEntry anims[kMaxAnimations] = {};
-    int32_t anim_count = 0;
 };
 
 struct OperatorDisplay {
@@ -75,21 +77,25 @@ struct OperatorDisplay {
     TextDoc* extra = nullptr;  // a Comment's text
 };
 
-class Operator {
+class alignas(64) Operator {
 public:
     // A new operator of the type, its parameters at their defaults.
     explicit Operator(const OperatorType& t);
     ~Operator();
     Operator(const Operator&) = delete;
     Operator& operator=(const Operator&) = delete;
+    // Operators live in slots of their own (document/operator_slots.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
 
     void describe(OperatorDisplay& out) const;
     ParameterBlock* get_block() { return &block; }
     void serialize_params(TreeCursor cursor);
 
-    // Relinking a large document waits on memory: what it touches sits in as few cache
-    // lines as possible (the fields up to the name's first byte, the first inputs, the
-    // block's head).
+    // Relinking a large document waits on memory, so what it touches sits in two cache
+    // lines: the first holds the position, kind, state and the first three inputs; the
+    // other the name, the block's head and the block's first two inputs (checked in
+    // linking.cpp).
     const OperatorType& type;
     int32_t x = 0, y = 0, width = 4;
     int32_t input_count = 0;
@@ -99,12 +105,12 @@ public:
     uint32_t kind = 0;
     uint8_t state = STATE_UNVALIDATED;
     bool selected = false;
-    char name[kNameSize] = {};
     Operator* inputs[kMaxInputs] = {};
-    ParameterBlock block;
     uint8_t* values = nullptr;  // edit area, or null
     const ParamDescriptor* descriptors = nullptr;
     std::unique_ptr<OperatorExtra> extra;  // made by the type's create_extra
+    char name[kNameSize] = {};
+    ParameterBlock block;
 
     std::vector<uint8_t> edit_area;
     std::vector<uint8_t> runtime_area;
@@ -158,4 +164,4 @@ void compile_text_rows(Operator& op);
 const char* display_name(const Operator& op);
 uint32_t category_colour(uint32_t category);
 // The operator a consumer links to: behind any chain of Load and Nop operators.
-bool is_forwarding(const Operator& op);
+inline bool is_forwarding(const Operator& op) { return (op.kind & (KIND_LOAD | KIND_NOP)) != 0; }

@@ -1,6 +1,9 @@
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "doc_fixture.h"
 #include "document/flt16.h"
@@ -211,4 +214,27 @@ TEST_F(OperatorModel, RecompileAllCompilesTextRows) {
     recompile_all();
     EXPECT_STREQ(static_cast<const char*>(row_compiled(*text, *row)), "ab\n\nc");
     EXPECT_EQ(text->block.flags, BLOCK_CHANGED);
+}
+
+// Operators live in slots of their own: each on a cache line, no two live ones sharing
+// bytes, also across slabs and when given-back slots are taken again.
+TEST_F(OperatorModel, LiveOperatorsNeverShareTheirSlots) {
+    std::vector<std::unique_ptr<Operator>> ops;
+    auto check = [&ops] {
+        std::vector<uintptr_t> starts;
+        for (const auto& op : ops) {
+            const auto at = reinterpret_cast<uintptr_t>(op.get());
+            EXPECT_EQ(at % 64, 0u);
+            starts.push_back(at);
+        }
+        std::sort(starts.begin(), starts.end());
+        for (size_t i = 1; i < starts.size(); ++i) ASSERT_GE(starts[i] - starts[i - 1], sizeof(Operator)) << i;
+    };
+    for (int i = 0; i < 7000; ++i) ops.emplace_back(create_operator(513));  // more than two slabs
+    check();
+    for (size_t i = 0; i < ops.size(); i += 2) ops[i].reset();
+    std::erase(ops, nullptr);
+    for (int i = 0; i < 5000; ++i) ops.emplace_back(create_operator(521));
+    check();
+    for (const auto& op : ops) op->x = 7;  // every slot still writable
 }
