@@ -1,10 +1,9 @@
 // How the normals and the drawn vertices are worked out, in passes that each half of a
 // large mesh can run on its own core, with the same bits whatever the split:
-//   spans:  the lowest and highest representative corner of each block of triangles (and
-//           the triangles' indices copied out);
+//   spans:  the lowest and highest representative corner of each block of triangles;
 //   sums:   per representative, the face normals of its triangles added in triangle order;
 //           a range of vertices works out the face normals of only the blocks that reach
-//           into it;
+//           into it, and copies out the indices of those whose lowest corner it holds;
 //   finish: each vertex's sum normalised, and its drawn vertex written.
 // On one thread there are no spans: the sums take every block and copy the indices.
 #pragma once

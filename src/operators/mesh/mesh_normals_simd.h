@@ -127,7 +127,7 @@ struct Kernels {
     }
 
     // The lowest and highest representative corner of each block of triangles [first, end)
-    // (first a multiple of kMeshFaceBlock), and the triangles' indices copied out.
+    // (first a multiple of kMeshFaceBlock).
     static void spans(const MeshNormalJob& j, int32_t first, int32_t end) {
         for (int32_t block = first; block < end; block += kMeshFaceBlock) {
             const int32_t block_end = std::min(end, block + kMeshFaceBlock);
@@ -138,9 +138,6 @@ struct Kernels {
                 V::widen(block_end - t < kLanes ? padded(tri, block_end - t, copy) : tri, j.remap, span);
             }
             span.store(j.spans + 2 * (block / kMeshFaceBlock));
-            if (j.indices)
-                std::memcpy(j.indices + 3 * int64_t(block), j.triangles + 3 * int64_t(block),
-                            sizeof(int32_t) * 3 * size_t(block_end - block));
         }
     }
 
@@ -156,8 +153,9 @@ struct Kernels {
     // (per spans; every block without spans) added in triangle order. A block's face normals
     // are worked out first, then added, so that the dependent additions run in a short loop
     // of their own. The sums are cleared up to the block's highest corner just before, while
-    // the rest of the block's work is in the cache. Without spans, the triangles' indices are
-    // copied out.
+    // the rest of the block's work is in the cache. The triangles' indices of the blocks whose
+    // lowest corner is in the range (of every block without spans) are copied out here, where
+    // they are read anyway.
     static void sums(const MeshNormalJob& j, int32_t first, int32_t end) {
         if (first >= end) return;
         float* const sums = j.sums;
@@ -171,11 +169,12 @@ struct Kernels {
         alignas(32) __m128 faces[kMeshFaceBlock + kLanes];
         int32_t at4[3 * (kMeshFaceBlock + kLanes)], copy[3 * kLanes];
         for (int32_t block = 0; block < j.triangle_count; block += kMeshFaceBlock) {
-            bool inside = true;
+            bool inside = true, copies = true;
             if (j.spans) {
                 const int32_t lo = j.spans[2 * (block / kMeshFaceBlock)], hi = j.spans[2 * (block / kMeshFaceBlock) + 1];
                 if (hi < first || lo >= end) continue;
-                inside = lo >= first && hi < end;
+                copies = lo >= first;
+                inside = copies && hi < end;
             }
             const int32_t count = std::min(kMeshFaceBlock, j.triangle_count - block);
             const int32_t* tri = j.triangles + 3 * int64_t(block);
@@ -187,7 +186,7 @@ struct Kernels {
                 block_faces<true>(j, tri, count, faces, at4, copy, high);
             }
             clear_to(std::min(end, high + 1));
-            if (!j.spans && j.indices) std::memcpy(j.indices + 3 * int64_t(block), tri, sizeof(int32_t) * 3 * size_t(count));
+            if (copies && j.indices) std::memcpy(j.indices + 3 * int64_t(block), tri, sizeof(int32_t) * 3 * size_t(count));
             auto add = [sums](int32_t at, __m128 face) { _mm_storeu_ps(sums + at, _mm_add_ps(_mm_loadu_ps(sums + at), face)); };
             if (inside) {
                 for (int t = 0; t < count; ++t) {
