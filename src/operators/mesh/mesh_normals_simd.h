@@ -62,18 +62,18 @@ struct Kernels {
     }
 
     // For the corners of kLanes triangles (a, b, c of lane k at 3k..3k+2), where the position
-    // and the sum of each representative start; returns the highest representative. Scalar:
-    // gathering them into vectors and loading the elements back for the positions' loads
-    // measured slower.
-    [[gnu::always_inline]] static int32_t corners(const int32_t* tri, const int32_t* remap, int32_t* at3, int32_t* at4) {
-        int32_t high = INT32_MIN;
+    // and the sum of each representative start; raises high to the representatives when
+    // kHigh. Scalar: gathering them into vectors and loading the elements back for the
+    // positions' loads measured slower.
+    template <bool kHigh>
+    [[gnu::always_inline]] static void corners(const int32_t* tri, const int32_t* remap, int32_t* at3, int32_t* at4,
+                                               int32_t& high) {
 #pragma GCC unroll 24
         for (int k = 0; k < 3 * kLanes; ++k) {
             const int32_t r = remap[tri[k]];
             at3[k] = 3 * r, at4[k] = 4 * r;
-            high = std::max(high, r);
+            if (kHigh) high = std::max(high, r);
         }
-        return high;
     }
 
     // The same for vertices i..i + kLanes (the lanes from count on repeat the last); true when
@@ -97,14 +97,17 @@ struct Kernels {
     }
 
     // Face normals of the kLanes triangles at tri into faces[0..kLanes) (x, y, z, 0), and
-    // where their corners' sums start into at4[0..3 kLanes); raises high to their corners.
+    // where their corners' sums start into at4[0..3 kLanes). Without kHigh, high is already
+    // the highest representative of the block; with it, high is raised to their corners.
+    template <bool kHigh>
     [[gnu::always_inline]] static void face_lanes(const MeshNormalJob& j, const int32_t* tri, __m128* faces,
                                                   int32_t* at4, int32_t& high) {
         int32_t at3[3 * kLanes];
         F ax, ay, az, bx, by, bz, cx, cy, cz;
-        const int32_t corner_high = corners(tri, j.remap, at3, at4);
-        high = std::max(high, corner_high);
-        if (corner_high < j.vertex_count - 1) {
+        int32_t corner_high = INT32_MIN;
+        corners<kHigh>(tri, j.remap, at3, at4, corner_high);
+        if (kHigh) high = std::max(high, corner_high);
+        if ((kHigh ? corner_high : high) < j.vertex_count - 1) {
             gather(j.positions, at3, 3, ax, ay, az);
             gather(j.positions, at3 + 1, 3, bx, by, bz);
             gather(j.positions, at3 + 2, 3, cx, cy, cz);
@@ -141,6 +144,14 @@ struct Kernels {
         }
     }
 
+    template <bool kHigh>
+    static void block_faces(const MeshNormalJob& j, const int32_t* tri, int count, __m128* faces, int32_t* at4,
+                            int32_t* copy, int32_t& high) {
+        int k = 0;
+        for (; k + kLanes <= count; k += kLanes) face_lanes<kHigh>(j, tri + 3 * k, faces + k, at4 + 3 * k, high);
+        if (k < count) face_lanes<kHigh>(j, padded(tri + 3 * k, count - k, copy), faces + k, at4 + 3 * k, high);
+    }
+
     // Sums of vertices [first, end): the face normals of every block that reaches into them
     // (per spans; every block without spans) added in triangle order. A block's face normals
     // are worked out first, then added, so that the dependent additions run in a short loop
@@ -169,9 +180,12 @@ struct Kernels {
             const int32_t count = std::min(kMeshFaceBlock, j.triangle_count - block);
             const int32_t* tri = j.triangles + 3 * int64_t(block);
             int32_t high = INT32_MIN;
-            int k = 0;
-            for (; k + kLanes <= count; k += kLanes) face_lanes(j, tri + 3 * k, faces + k, at4 + 3 * k, high);
-            if (k < count) face_lanes(j, padded(tri + 3 * k, count - k, copy), faces + k, at4 + 3 * k, high);
+            if (j.spans) {
+                high = j.spans[2 * (block / kMeshFaceBlock) + 1];
+                block_faces<false>(j, tri, count, faces, at4, copy, high);
+            } else {
+                block_faces<true>(j, tri, count, faces, at4, copy, high);
+            }
             clear_to(std::min(end, high + 1));
             if (!j.spans && j.indices) std::memcpy(j.indices + 3 * int64_t(block), tri, sizeof(int32_t) * 3 * size_t(count));
             auto add = [sums](int32_t at, __m128 face) { _mm_storeu_ps(sums + at, _mm_add_ps(_mm_loadu_ps(sums + at), face)); };

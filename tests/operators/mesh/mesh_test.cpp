@@ -128,9 +128,9 @@ void reference_normals(const Mesh& m, std::vector<float>& n) {
 // A plane of random points with two corners on one point, a point at the origin and a
 // triangle on one vertex, less its last triangles; large planes also have a late vertex
 // sharing an early one's point.
-void odd_plane(Mesh& m, int columns, int rows, int dropped, uint32_t seed) {
+void odd_plane(Mesh& m, int columns, int rows, int dropped, uint32_t seed, int topology = kTubeX) {
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    mesh_plane(m, columns, rows, kTubeX);
+    mesh_plane(m, columns, rows, topology);
     m.triangle_count -= dropped;
     for (int i = 0; i < m.vertex_count; ++i)
         set_position(m, i, float(int(next() % 2001) - 1000) / 37.0f, float(int(next() % 7) - 3),
@@ -159,38 +159,41 @@ TEST_F(MeshTest, NormalsMatchTheOneTriangleFormulaBitForBit) {
 }
 
 // Each instruction set, on one thread or split over two, gives the same bits for the
-// normals, the drawn vertices and the indices.
+// normals, the drawn vertices and the indices; without the tube, the last vertex is a corner
+// (whose position is the end of the array).
 TEST_F(MeshTest, EveryWayOfBuildingGivesTheSameVertices) {
     for (const auto& [columns, rows, dropped] : kOddPlanes) {
-        Mesh m;
-        odd_plane(m, columns, rows, dropped, 11);
-        std::vector<float> want;
-        reference_normals(m, want);
-        for (MeshIsa isa : {MeshIsa::Sse2, MeshIsa::Avx2}) {
-            if (!mesh_isa_supported(isa)) continue;
-            for (int threads : {1, 2}) {
-                set_mesh_isa(isa);
-                set_mesh_threads(threads);
-                const std::string where = std::to_string(columns) + " isa " + std::to_string(int(isa)) + " threads " +
-                                          std::to_string(threads) + " at ";
-                mesh_normals(m);
-                ASSERT_TRUE(m.normals);
-                for (size_t i = 0; i < want.size(); ++i)
-                    ASSERT_EQ(std::bit_cast<uint32_t>(m.normals[i]), std::bit_cast<uint32_t>(want[i])) << where << i;
-                std::vector<float> vertices(8 * size_t(m.vertex_count), -1.0f);
-                std::vector<int32_t> indices(3 * size_t(m.triangle_count) + 1, -1);
-                ASSERT_TRUE(mesh_build_vertices(m, vertices.data(), indices.data()));
-                for (int32_t i = 0; i < m.vertex_count; ++i) {
-                    const int32_t r = m.remap[i];
-                    const float expected[8] = {m.positions[3 * r], m.positions[3 * r + 1], m.positions[3 * r + 2],
-                                               want[3 * r],        want[3 * r + 1],        want[3 * r + 2],
-                                               m.uvs[2 * i],       m.uvs[2 * i + 1]};
-                    for (int k = 0; k < 8; ++k)
-                        ASSERT_EQ(std::bit_cast<uint32_t>(vertices[8 * size_t(i) + k]), std::bit_cast<uint32_t>(expected[k]))
-                            << where << i << "." << k;
+        for (int topology : {int(kTubeX), 0}) {
+            Mesh m;
+            odd_plane(m, columns, rows, dropped, 11, topology);
+            std::vector<float> want;
+            reference_normals(m, want);
+            for (MeshIsa isa : {MeshIsa::Sse2, MeshIsa::Avx2}) {
+                if (!mesh_isa_supported(isa)) continue;
+                for (int threads : {1, 2}) {
+                    set_mesh_isa(isa);
+                    set_mesh_threads(threads);
+                    const std::string where = std::to_string(columns) + " topology " + std::to_string(topology) + " isa " +
+                                              std::to_string(int(isa)) + " threads " + std::to_string(threads) + " at ";
+                    mesh_normals(m);
+                    ASSERT_TRUE(m.normals);
+                    for (size_t i = 0; i < want.size(); ++i)
+                        ASSERT_EQ(std::bit_cast<uint32_t>(m.normals[i]), std::bit_cast<uint32_t>(want[i])) << where << i;
+                    std::vector<float> vertices(8 * size_t(m.vertex_count), -1.0f);
+                    std::vector<int32_t> indices(3 * size_t(m.triangle_count) + 1, -1);
+                    ASSERT_TRUE(mesh_build_vertices(m, vertices.data(), indices.data()));
+                    for (int32_t i = 0; i < m.vertex_count; ++i) {
+                        const int32_t r = m.remap[i];
+                        const float expected[8] = {m.positions[3 * r], m.positions[3 * r + 1], m.positions[3 * r + 2],
+                                                   want[3 * r],        want[3 * r + 1],        want[3 * r + 2],
+                                                   m.uvs[2 * i],       m.uvs[2 * i + 1]};
+                        for (int k = 0; k < 8; ++k)
+                            ASSERT_EQ(std::bit_cast<uint32_t>(vertices[8 * size_t(i) + k]), std::bit_cast<uint32_t>(expected[k]))
+                                << where << i << "." << k;
+                    }
+                    for (int32_t i = 0; i < 3 * m.triangle_count; ++i) ASSERT_EQ(indices[i], m.triangles[i]) << where << i;
+                    EXPECT_EQ(indices.back(), -1) << where;
                 }
-                for (int32_t i = 0; i < 3 * m.triangle_count; ++i) ASSERT_EQ(indices[i], m.triangles[i]) << where << i;
-                EXPECT_EQ(indices.back(), -1) << where;
             }
         }
     }
