@@ -19,8 +19,7 @@ struct Cell {
     bool load() const { return tag & 1; }
 };
 
-// Operators are scattered over the heap and a large document does not fit in the cache:
-// the two lines of an operator that linking touches are fetched ahead of use.
+// Linking touches two cache lines of each operator (see Operator).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 static_assert(alignof(Operator) == 64 && offsetof(Operator, inputs) + 3 * sizeof(Operator*) <= 64);
@@ -28,12 +27,17 @@ static_assert(offsetof(Operator, name) % 64 == 0 && offsetof(Operator, block) ==
               offsetof(Operator, block) + offsetof(ParameterBlock, inputs) + 2 * sizeof(ParameterBlock*) <=
                   offsetof(Operator, name) + 64);
 #pragma GCC diagnostic pop
+
+// A large document does not fit in the cache. A page's operators mostly sit one after the
+// other in their slabs, where the processor fetches ahead by itself; fetching them by hand
+// while linking measured slower. The survey fetches each operator's first line ahead, and
+// pages validated only once every page is linked (out of the cache by then) both lines.
+constexpr size_t kSurveyAhead = 16;
+constexpr size_t kValidateAhead = 12;
 void prefetch_lines(const Operator& op) {
     __builtin_prefetch(&op);
     __builtin_prefetch(op.name);
 }
-constexpr size_t kSurveyAhead = 16;
-constexpr size_t kValidateAhead = 12;
 
 struct PendingLoad {
     Operator* op;
@@ -64,7 +68,7 @@ void survey_page(const OperatorPage& page, uint32_t page_number, NameIndex& name
     span.loads_begin = scratch.loads.size();
     Cell* cell = scratch.cells.data() + span.cells;
     for (uint32_t i = 0; i < n; ++i) {
-        if (i + kSurveyAhead < n) prefetch_lines(*ops[i + kSurveyAhead]);
+        if (i + kSurveyAhead < n) __builtin_prefetch(ops[i + kSurveyAhead].get());
         Operator& r = *ops[i];
         const bool load = (r.kind & KIND_LOAD) != 0;
         cell[i] = {r.x, r.y, r.width, i << 1 | uint32_t{load}};
@@ -142,17 +146,15 @@ void gather_inputs(Operator& op, const Cell& r, const Cell* above_end, const Cel
 }
 
 // Gathers the inputs of every operator of the page but the Loads, sweeping each grid row
-// against the row above; fetches the next page's operators meanwhile.
-void link_page(OperatorPage& page, const Cell* cells, const OperatorPage* next, LinkScratch& scratch) {
+// against the row above.
+void link_page(OperatorPage& page, const Cell* cells, LinkScratch& scratch) {
     const auto& ops = page.operators;
     const size_t n = ops.size();
     sort_cells(cells, n, scratch);
     const Cell* c = scratch.sorted.data();
-    const size_t ahead = next ? next->operators.size() : 0;
     const Cell* above = nullptr;
     const Cell* above_end = nullptr;
     int64_t above_widest = 0;
-    size_t k = 0;
     for (size_t i = 0; i < n;) {
         const int32_t y = c[i].y;
         const bool linked = above && int64_t{above->y} == int64_t{y} - 1;
@@ -160,7 +162,6 @@ void link_page(OperatorPage& page, const Cell* cells, const OperatorPage* next, 
         int64_t widest = c[i].width;
         size_t end = i;
         for (; end < n && c[end].y == y; ++end) {
-            if (k < ahead) prefetch_lines(*next->operators[k++]);
             widest = std::max<int64_t>(widest, c[end].width);
             if (!linked || c[end].load()) continue;
             gather_inputs(*ops[c[end].index()], c[end], above_end, from, above_widest, ops);
@@ -170,7 +171,6 @@ void link_page(OperatorPage& page, const Cell* cells, const OperatorPage* next, 
         above_widest = widest;
         i = end;
     }
-    for (; k < ahead; ++k) prefetch_lines(*next->operators[k]);
 }
 
 // Links the page's Loads to the operators they name; true when none of them names an
@@ -266,8 +266,7 @@ void relink_document() {
     names.sort();
     uint32_t validated = 0;
     for (uint32_t p = 0; p < pages.size(); ++p) {
-        const OperatorPage* next = p + 1 < pages.size() ? pages[p + 1].get() : nullptr;
-        link_page(*pages[p], scratch.cells.data() + scratch.pages[p].cells, next, scratch);
+        link_page(*pages[p], scratch.cells.data() + scratch.pages[p].cells, scratch);
         if (link_loads(names, scratch, p) && validated == p) {
             // Just linked: its operators are in the cache.
             for (const auto& op : pages[p]->operators) validate(*op);

@@ -168,4 +168,3 @@ void Operator::describe(OperatorDisplay& out) const {
         for (const ParamDescriptor* r = descriptors; r->type != PT_END; ++r)
             if (r->type == PT_TEXT) { out.extra = row_text(*this, *r); break; }
 }
-
