@@ -1,5 +1,6 @@
 #include "operators/mesh/mesh.h"
 #include "operators/mesh/mesh_generators.h"
+#include "operators/mesh/mesh_modifiers.h"
 #include "operators/mesh/mesh_normals.h"
 #include "operators/mesh/mesh_vertices.h"
 #include "mesh_fixture.h"
@@ -159,41 +160,45 @@ TEST_F(MeshTest, NormalsMatchTheOneTriangleFormulaBitForBit) {
 }
 
 // Each instruction set, on one thread or split over two, gives the same bits for the
-// normals, the drawn vertices and the indices; without the tube, the last vertex is a corner
-// (whose position is the end of the array).
+// normals, the drawn vertices and the indices: on the odd planes, also without the tube (the
+// last vertex is then a corner, whose position ends the array), and on a plane as generated
+// (flat) and smoothed.
 TEST_F(MeshTest, EveryWayOfBuildingGivesTheSameVertices) {
-    for (const auto& [columns, rows, dropped] : kOddPlanes) {
-        for (int topology : {int(kTubeX), 0}) {
-            Mesh m;
-            odd_plane(m, columns, rows, dropped, 11, topology);
-            std::vector<float> want;
-            reference_normals(m, want);
-            for (MeshIsa isa : {MeshIsa::Sse2, MeshIsa::Avx2}) {
-                if (!mesh_isa_supported(isa)) continue;
-                for (int threads : {1, 2}) {
-                    set_mesh_isa(isa);
-                    set_mesh_threads(threads);
-                    const std::string where = std::to_string(columns) + " topology " + std::to_string(topology) + " isa " +
-                                              std::to_string(int(isa)) + " threads " + std::to_string(threads) + " at ";
-                    mesh_normals(m);
-                    ASSERT_TRUE(m.normals);
-                    for (size_t i = 0; i < want.size(); ++i)
-                        ASSERT_EQ(std::bit_cast<uint32_t>(m.normals[i]), std::bit_cast<uint32_t>(want[i])) << where << i;
-                    std::vector<float> vertices(8 * size_t(m.vertex_count), -1.0f);
-                    std::vector<int32_t> indices(3 * size_t(m.triangle_count) + 1, -1);
-                    ASSERT_TRUE(mesh_build_vertices(m, vertices.data(), indices.data()));
-                    for (int32_t i = 0; i < m.vertex_count; ++i) {
-                        const int32_t r = m.remap[i];
-                        const float expected[8] = {m.positions[3 * r], m.positions[3 * r + 1], m.positions[3 * r + 2],
-                                                   want[3 * r],        want[3 * r + 1],        want[3 * r + 2],
-                                                   m.uvs[2 * i],       m.uvs[2 * i + 1]};
-                        for (int k = 0; k < 8; ++k)
-                            ASSERT_EQ(std::bit_cast<uint32_t>(vertices[8 * size_t(i) + k]), std::bit_cast<uint32_t>(expected[k]))
-                                << where << i << "." << k;
-                    }
-                    for (int32_t i = 0; i < 3 * m.triangle_count; ++i) ASSERT_EQ(indices[i], m.triangles[i]) << where << i;
-                    EXPECT_EQ(indices.back(), -1) << where;
+    std::vector<Mesh> meshes;
+    for (const auto& [columns, rows, dropped] : kOddPlanes)
+        for (int topology : {int(kTubeX), 0}) odd_plane(meshes.emplace_back(), columns, rows, dropped, 11, topology);
+    mesh_plane(meshes.emplace_back(), 40, 30, kTubeX | kTubeY);
+    mesh_plane(meshes.emplace_back(), 40, 30, kTubeX | kTubeY);
+    mesh_smooth(meshes.back(), 0.5f);
+    for (size_t n = 0; n < meshes.size(); ++n) {
+        Mesh& m = meshes[n];
+        std::vector<float> want;
+        reference_normals(m, want);
+        for (MeshIsa isa : {MeshIsa::Sse2, MeshIsa::Avx2}) {
+            if (!mesh_isa_supported(isa)) continue;
+            for (int threads : {1, 2}) {
+                set_mesh_isa(isa);
+                set_mesh_threads(threads);
+                const std::string where = "mesh " + std::to_string(n) + " isa " + std::to_string(int(isa)) + " threads " +
+                                          std::to_string(threads) + " at ";
+                mesh_normals(m);
+                ASSERT_TRUE(m.normals);
+                for (size_t i = 0; i < want.size(); ++i)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(m.normals[i]), std::bit_cast<uint32_t>(want[i])) << where << i;
+                std::vector<float> vertices(8 * size_t(m.vertex_count), -1.0f);
+                std::vector<int32_t> indices(3 * size_t(m.triangle_count) + 1, -1);
+                ASSERT_TRUE(mesh_build_vertices(m, vertices.data(), indices.data()));
+                for (int32_t i = 0; i < m.vertex_count; ++i) {
+                    const int32_t r = m.remap[i];
+                    const float expected[8] = {m.positions[3 * r], m.positions[3 * r + 1], m.positions[3 * r + 2],
+                                               want[3 * r],        want[3 * r + 1],        want[3 * r + 2],
+                                               m.uvs[2 * i],       m.uvs[2 * i + 1]};
+                    for (int k = 0; k < 8; ++k)
+                        ASSERT_EQ(std::bit_cast<uint32_t>(vertices[8 * size_t(i) + k]), std::bit_cast<uint32_t>(expected[k]))
+                            << where << i << "." << k;
                 }
+                for (int32_t i = 0; i < 3 * m.triangle_count; ++i) ASSERT_EQ(indices[i], m.triangles[i]) << where << i;
+                EXPECT_EQ(indices.back(), -1) << where;
             }
         }
     }
