@@ -4,6 +4,8 @@
 #include "operators/mesh/mesh_vertices.h"
 #include "platform/thread/worker_pair.h"
 
+#include <memory>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -33,9 +35,16 @@ struct Helper {
     uint32_t runs = 0;
 };
 
-Helper& helper() {
-    static Helper h;
-    return h;
+// Null when no thread can be had: one thread then builds the same.
+Helper* helper() {
+    static const std::unique_ptr<Helper> h = []() -> std::unique_ptr<Helper> {
+        try {
+            return std::make_unique<Helper>();
+        } catch (const std::system_error&) {
+            return nullptr;
+        }
+    }();
+    return h.get();
 }
 
 bool split(int32_t triangles) {
@@ -74,13 +83,13 @@ struct SplitRun {
 
 void run_passes(MeshNormalJob& job, int32_t* spans) {
     const MeshNormalKernels& k = kernels();
-    if (!split(job.triangle_count)) {
+    Helper* h = split(job.triangle_count) ? helper() : nullptr;
+    if (!h) {
         k.sums(job, 0, job.vertex_count);
         k.finish(job, 0, job.vertex_count);
         return;
     }
     job.spans = spans;
-    Helper* h = &helper();
     const int32_t blocks = (job.triangle_count + kMeshFaceBlock - 1) / kMeshFaceBlock;
     SplitRun run{&job, &k, h, 2 * h->runs++, (blocks + 1) / 2 * kMeshFaceBlock, job.vertex_count / 2};
     h->pair.run([](void* context, int part) { static_cast<const SplitRun*>(context)->run(part); }, &run);
