@@ -23,10 +23,8 @@ void* lock_all(Buffer& buffer) {
 
 bool build(gfx::Device& device, gfx::VertexBuffer** vertex_slot, gfx::IndexBuffer** index_slot,
            Mesh& mesh) {
-    if (!mesh_has_geometry(mesh) || mesh.vertex_count <= 0 || mesh.triangle_count <= 0) {
-        mesh_normals(mesh);
-        return false;
-    }
+    mesh.normals.reset();  // built or not, the normals go into the vertex buffer only
+    if (!mesh_has_geometry(mesh) || mesh.vertex_count <= 0 || mesh.triangle_count <= 0) return false;
     const uint32_t vertex_bytes = uint32_t(mesh.vertex_count) * kMeshVertexStride;
     const uint32_t index_bytes = uint32_t(mesh.triangle_count) * 12;
     if (!fit(vertex_slot, vertex_bytes,
@@ -37,16 +35,13 @@ bool build(gfx::Device& device, gfx::VertexBuffer** vertex_slot, gfx::IndexBuffe
         !fit(index_slot, index_bytes, [&] {
             return gfx::create_index_buffer(device, index_bytes, gfx::D3DUSAGE_WRITEONLY, gfx::D3DFMT_INDEX32,
                                             gfx::D3DPOOL_DEFAULT, index_slot);
-        })) {
-        mesh_normals(mesh);
+        }))
         return false;
-    }
     // Both buffers are written by the passes that work out the normals.
     void* vertices = lock_all(**vertex_slot);
     void* indices = vertices ? lock_all(**index_slot) : nullptr;
     if (!indices) {
         if (vertices) (*vertex_slot)->unlock();
-        mesh_normals(mesh);
         return false;
     }
     const bool built = mesh_build_vertices(mesh, static_cast<float*>(vertices), static_cast<int32_t*>(indices));

@@ -10,8 +10,9 @@ struct MeshBufferInfo {
     uint32_t stride = 0;  // 32 once built
 };
 
-// Computes the normals and fills a write-only vertex buffer (position and normal of each
-// vertex's representative, its own texture coordinates) and a 32-bit index buffer, both in
+// Computes the normals (into the vertex buffer only: the mesh is left without them) and
+// fills a write-only vertex buffer (position and normal of each vertex's representative,
+// its own texture coordinates) and a 32-bit index buffer, both in
 // the default pool and registered for release before a device reset. A slot's buffer of
 // the length needed is locked with discard and refilled; any other is released and a new
 // one created. Builds nothing (slots null, info zero, false) for a mesh without geometry
