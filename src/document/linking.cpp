@@ -39,11 +39,6 @@ void prefetch_lines(const Operator& op) {
     __builtin_prefetch(op.name);
 }
 
-struct PendingLoad {
-    Operator* op;
-    uint32_t page;
-};
-
 // Where a page's cells and Loads are in LinkScratch.
 struct PageSpan {
     size_t cells;
@@ -57,7 +52,7 @@ struct LinkScratch {
     std::vector<PageSpan> pages;
     std::vector<Cell> sorted;  // by (y, x, list index)
     std::vector<uint32_t> row_start;
-    std::vector<PendingLoad> loads;
+    std::vector<Operator*> loads;
 };
 
 // Resets the page's operators, notes where they sit, lists its Loads and indexes its names.
@@ -74,7 +69,7 @@ void survey_page(const OperatorPage& page, uint32_t page_number, NameIndex& name
         cell[i] = {r.x, r.y, r.width, i << 1 | uint32_t{load}};
         r.input_count = 0;
         r.state = STATE_UNVALIDATED;
-        if (load) scratch.loads.push_back({&r, page_number});
+        if (load) scratch.loads.push_back(&r);
         else if (r.name[0] != '\0') names.add(r, page_number);
     }
     span.loads_end = scratch.loads.size();
@@ -179,7 +174,7 @@ bool link_loads(const NameIndex& names, const LinkScratch& scratch, uint32_t pag
     bool earlier = true;
     const PageSpan& span = scratch.pages[page_number];
     for (size_t l = span.loads_begin; l < span.loads_end; ++l) {
-        Operator& r = *scratch.loads[l].op;
+        Operator& r = *scratch.loads[l];
         uint32_t target_page = 0;
         if (Operator* t = names.find(r.name, page_number, &target_page)) {
             r.inputs[0] = t;

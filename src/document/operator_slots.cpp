@@ -41,8 +41,8 @@ public:
             free_ = *reinterpret_cast<std::byte**>(slot);
         } else {
             if (end_ - next_ < static_cast<std::ptrdiff_t>(kSlot)) {
-                // Slabs are kept (and listed) for the life of the program; given-back slots
-                // are reused.
+                // Slabs are kept for the life of the program, listed so that a leak checker
+                // sees them held even when none of their slots is in use.
                 slabs_.reserve(slabs_.size() + 1);
                 next_ = static_cast<std::byte*>(::operator new(kSlab, std::align_val_t{kSlab}));
                 slabs_.push_back(next_);

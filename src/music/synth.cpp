@@ -10,7 +10,6 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
-#include <iterator>
 #include <span>
 
 SynthState& synth_state() {

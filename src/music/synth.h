@@ -27,13 +27,13 @@ struct alignas(64) SynthVoice {
     std::array<float, kModSources> sources;
     std::array<float, 2> lfo_phase;
     std::array<UnitState, kUnitsPerInstrument> units;
-    float level;               // output gain reached at the end of the previous block
+    float level;               // output gain reached at the end of the last block planned
 };
 
 struct EchoLine {
     int32_t delay;
     float feedback;
-    int32_t block;             // 0..kEchoBlocks-1, the region this block writes
+    int32_t block;             // 0..kEchoBlocks-1, the region the next block to render writes
     std::array<float, kEchoLength> buffer;
 };
 

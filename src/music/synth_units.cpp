@@ -254,15 +254,11 @@ void draw_noise(uint32_t& seed, float* u) {
     for (int n = 0; n < kBlockFrames; ++n) u[n] = static_cast<float>(noise_next(seed)) / 32767.0f;
 }
 
-constexpr int kNoiseType = 5;
-
-bool unit_draws_noise(int type) { return type == kNoiseType; }
-
 UnitKind unit_kind(int type, int mode) {
     switch (type) {
     case 1: return UnitKind::kTable;
     case 3: return UnitKind::kPhaseMod;
-    case kNoiseType: return UnitKind::kNoise;
+    case 5: return UnitKind::kNoise;
     case 6: return mode == 0 ? UnitKind::kLadder : mode == 1 ? UnitKind::kHighPass : UnitKind::kResonator;
     case 7: return UnitKind::kClipper;
     default: return UnitKind::kNone;

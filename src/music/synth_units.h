@@ -21,8 +21,6 @@ UnitKind unit_kind(int type, int mode);
 // Plans a unit slot of the given type and mode with parameters `p` (p0..p3 of the
 // working copy) for a voice playing `pitch`. Types other than 1, 3, 5, 6 and 7 do nothing.
 UnitPlan plan_unit(int type, int mode, const float* p, float pitch);
-// Whether a unit slot of the type draws the noise generator's values every block.
-bool unit_draws_noise(int type);
 
 // The noise resonator's input for one block: 120 values of the 15-bit generator / 32767.
 void draw_noise(uint32_t& seed, float* u);

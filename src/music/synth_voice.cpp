@@ -71,8 +71,11 @@ bool voice_sounds(SynthVoice& v) {
 
 uint8_t voice_noise_slots(const InstrumentDef& def) {
     uint8_t slots = 0;
-    for (int k = 0; k < kUnitsPerInstrument; ++k)
-        if (unit_draws_noise(def[k * L::kUnitBytes + L::kUnitType])) slots |= static_cast<uint8_t>(1u << k);
+    for (int k = 0; k < kUnitsPerInstrument; ++k) {
+        const int at = k * L::kUnitBytes;
+        if (unit_kind(def[at + L::kUnitType], def[at + L::kUnitMode]) == UnitKind::kNoise)
+            slots |= static_cast<uint8_t>(1u << k);
+    }
     return slots;
 }
 
