@@ -6,7 +6,7 @@
 #include <vector>
 
 struct DocumentState;
-struct Operator;
+class Operator;
 
 class NameIndex {
 public:

@@ -120,8 +120,11 @@ void voice_apply_gain(VoiceBlock& b) {
 void voice_mix(const VoiceBlock& b, MixBus& bus) {
     const float left_share = 1.0f - b.pan;
     const float dry = 1.0f - b.long_send - b.short_send;
-    // The bus rows and the voice's signal never overlap: four frames at a time.
+    // The bus rows and the voice's signal never overlap: four frames at a time. GCC has to
+    // be told; clang checks the overlap at run time.
+#if !defined(__clang__)
 #pragma GCC ivdep
+#endif
     for (int n = 0; n < kBlockFrames; ++n) {
         const float s = b.work[n];
         const float l = s * left_share;

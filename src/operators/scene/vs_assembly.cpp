@@ -10,7 +10,7 @@ namespace {
 // Opcodes and register types are the decoder's (gfx::VsOpcode, gfx::VsRegType).
 using namespace gfx;
 
-constexpr uint32_t X = 0x1, Y = 0x2, Z = 0x4, W = 0x8, XY = 0x3, XYZ = 0x7, XYZW = 0xF;
+constexpr uint32_t X = 0x1, Y = 0x2, W = 0x8, XY = 0x3, XYZ = 0x7, XYZW = 0xF;
 // Swizzles: 2 bits per component.
 constexpr uint8_t SW_XYZW = 0xE4, SW_X = 0x00, SW_Y = 0x55, SW_Z = 0xAA, SW_W = 0xFF,
                   SW_ZWZW = 0xEE;
