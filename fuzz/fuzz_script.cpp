@@ -41,9 +41,11 @@ std::vector<IrArg> arguments(const ScriptCompiler& c, uint64_t seed) {
 }
 
 // Rewrites of the optimiser that are exact for finite values only: 0*x and x-x become 0,
-// x*-1 becomes a negation (which flips a NaN's sign), AND/OR with a constant drop the
-// other operand's NaN. Code holding one may change a non-finite result. Before
-// optimisation a constant reaches its use through a temporary written once from it.
+// x*-1 and 0-x become a negation (which flips a NaN's sign), AND/OR with a constant drop
+// the other operand's NaN. Code holding one may change a non-finite result. Before
+// optimisation a constant reaches its use through a temporary written once from it, or
+// through one a MOV from it wrote last in the same block ("-X" after RETURN is 0 - X in a
+// temporary that then takes the difference).
 bool has_finite_only_rewrite(const ScriptCompiler& c) {
     std::vector<int> writes;
     std::vector<char> from_constant;
@@ -54,10 +56,12 @@ bool has_finite_only_rewrite(const ScriptCompiler& c) {
         ++writes[slot];
         from_constant[slot] = ins.opcode == IrOpcode::MOV && ins.src1.is(OperandKind::Const);
     }
+    std::vector<char> holds_constant(writes.size(), 0);  // in the current block
     auto constant = [&](IrOperand op) {
         if (op.is(OperandKind::Const)) return true;
         if (!op.is(OperandKind::Temp) || temp_slot(op) >= writes.size()) return false;
-        return writes[temp_slot(op)] == 1 && from_constant[temp_slot(op)] != 0;
+        const uint32_t slot = temp_slot(op);
+        return (writes[slot] == 1 && from_constant[slot] != 0) || holds_constant[slot] != 0;
     };
     for (const IrInstruction& ins : c.code) {
         const IrOpcode op = ins.opcode;
@@ -66,6 +70,9 @@ bool has_finite_only_rewrite(const ScriptCompiler& c) {
             (op == IrOpcode::MUL || op == IrOpcode::DIV || op == IrOpcode::AND || op == IrOpcode::OR ||
              op == IrOpcode::POW || op == IrOpcode::SUB))
             return true;
+        if (op == IrOpcode::NUL || ir_is_jump(op)) std::fill(holds_constant.begin(), holds_constant.end(), 0);
+        else if (ins.dest.is(OperandKind::Temp))
+            holds_constant[temp_slot(ins.dest)] = op == IrOpcode::MOV && ins.src1.is(OperandKind::Const);
     }
     return false;
 }
