@@ -2,6 +2,7 @@
 # Installs the Debian packages Corvane needs (when missing), then configures and builds.
 #   scripts/setup.sh            release build in build/
 #   scripts/setup.sh --sanitize ASan+UBSan build in build-asan/
+#   scripts/setup.sh --fuzz     the libFuzzer targets, built with clang in build-fuzz/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,10 +29,17 @@ fi
 
 build=build
 flags=()
-if [ "${1:-}" = "--sanitize" ]; then
-  build=build-asan
-  flags=(-DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF)
-fi
+targets=()
+case "${1:-}" in
+  --sanitize)
+    build=build-asan
+    flags=(-DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF) ;;
+  --fuzz)
+    build=build-fuzz
+    export CC=clang CXX=clang++
+    flags=(-DCORVANE_FUZZ=ON -DCORVANE_BENCH=OFF)
+    for source in fuzz/fuzz_*.cpp; do targets+=(--target "$(basename "$source" .cpp)"); done ;;
+esac
 export CCACHE_BASEDIR="$PWD"
 cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "$build"
+cmake --build "$build" "${targets[@]}"
