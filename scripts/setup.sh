@@ -29,7 +29,7 @@ fi
 
 build=build
 flags=()
-targets=()
+target=all
 case "${1:-}" in
   --sanitize)
     build=build-asan
@@ -38,8 +38,8 @@ case "${1:-}" in
     build=build-fuzz
     export CC=clang CXX=clang++
     flags=(-DCORVANE_FUZZ=ON -DCORVANE_BENCH=OFF)
-    for source in fuzz/fuzz_*.cpp; do targets+=(--target "$(basename "$source" .cpp)"); done ;;
+    target=fuzz_all ;;
 esac
 export CCACHE_BASEDIR="$PWD"
 cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "$build" "${targets[@]}"
+cmake --build "$build" --target "$target"

@@ -11,12 +11,13 @@ if [ "${1:-}" = "--fuzz" ]; then
   trap 'rm -rf "$artifacts"' EXIT
   for source in fuzz/fuzz_*.cpp; do
     name=$(basename "$source" .cpp)
-    if ! "build-fuzz/fuzz/$name" -artifact_prefix="$artifacts/" -timeout=60 -rss_limit_mb=4096 \
-      "fuzz/corpus/${name#fuzz_}"/* >"$artifacts/$name.log" 2>&1; then
-      cat "$artifacts/$name.log"
+    corpus=fuzz/corpus/${name#fuzz_}
+    log=$artifacts/$name.log
+    if ! "build-fuzz/fuzz/$name" -artifact_prefix="$artifacts/" -timeout=60 -rss_limit_mb=4096 "$corpus"/* >"$log" 2>&1; then
+      cat "$log"
       exit 1
     fi
-    echo "fuzz: $name ran $(grep -c '^Executed' "$artifacts/$name.log") seeds of fuzz/corpus/${name#fuzz_}/"
+    echo "fuzz: $name ran $(grep -c '^Executed' "$log") seeds of $corpus/"
   done
   exit 0
 fi
