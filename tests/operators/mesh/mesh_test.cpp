@@ -129,7 +129,8 @@ void reference_normals(const Mesh& m, std::vector<float>& n) {
 // A plane of random points with two corners on one point, a point at the origin and a
 // triangle on one vertex, less its last triangles; large planes also have a late vertex
 // sharing an early one's point.
-void odd_plane(Mesh& m, int columns, int rows, int dropped, uint32_t seed, int topology = kTubeX) {
+void odd_plane(Mesh& m, int columns, int rows, int dropped, int topology) {
+    uint32_t seed = 11;
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
     mesh_plane(m, columns, rows, topology);
     m.triangle_count -= dropped;
@@ -146,27 +147,14 @@ void odd_plane(Mesh& m, int columns, int rows, int dropped, uint32_t seed, int t
 // triangles left out at the end}; the last two have many blocks of triangles.
 constexpr int kOddPlanes[][3] = {{5, 3, 1}, {7, 2, 1}, {1, 1, 0}, {6, 6, 0}, {4, 4, 3}, {40, 30, 5}, {63, 17, 7}};
 
-TEST_F(MeshTest, NormalsMatchTheOneTriangleFormulaBitForBit) {
-    for (const auto& [columns, rows, dropped] : kOddPlanes) {
-        Mesh m;
-        odd_plane(m, columns, rows, dropped, 7);
-        std::vector<float> want;
-        reference_normals(m, want);
-        mesh_normals(m);
-        ASSERT_TRUE(m.normals);
-        for (size_t i = 0; i < want.size(); ++i)
-            ASSERT_EQ(std::bit_cast<uint32_t>(m.normals[i]), std::bit_cast<uint32_t>(want[i])) << columns << " " << i;
-    }
-}
-
-// Each instruction set, on one thread or split over two, gives the same bits for the
-// normals, the drawn vertices and the indices: on the odd planes, also without the tube (the
-// last vertex is then a corner, whose position ends the array), and on a plane as generated
-// (flat) and smoothed.
+// Each instruction set, on one thread, split over two or as chosen by size, gives the bits
+// of the one-triangle formula for the normals, the drawn vertices and the indices: on the odd
+// planes, also without the tube (the last vertex is then a corner, whose position ends the
+// array), and on a plane as generated (flat) and smoothed.
 TEST_F(MeshTest, EveryWayOfBuildingGivesTheSameVertices) {
     std::vector<Mesh> meshes;
     for (const auto& [columns, rows, dropped] : kOddPlanes)
-        for (int topology : {int(kTubeX), 0}) odd_plane(meshes.emplace_back(), columns, rows, dropped, 11, topology);
+        for (int topology : {int(kTubeX), 0}) odd_plane(meshes.emplace_back(), columns, rows, dropped, topology);
     mesh_plane(meshes.emplace_back(), 40, 30, kTubeX | kTubeY);
     mesh_plane(meshes.emplace_back(), 40, 30, kTubeX | kTubeY);
     mesh_smooth(meshes.back(), 0.5f);
@@ -176,7 +164,7 @@ TEST_F(MeshTest, EveryWayOfBuildingGivesTheSameVertices) {
         reference_normals(m, want);
         for (MeshIsa isa : {MeshIsa::Sse2, MeshIsa::Avx2}) {
             if (!mesh_isa_supported(isa)) continue;
-            for (int threads : {1, 2}) {
+            for (int threads : {0, 1, 2}) {
                 set_mesh_isa(isa);
                 set_mesh_threads(threads);
                 const std::string where = "mesh " + std::to_string(n) + " isa " + std::to_string(int(isa)) + " threads " +
