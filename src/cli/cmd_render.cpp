@@ -8,7 +8,7 @@
 #include "document/operator.h"
 #include "editor/preview_draw.h"
 #include "operators/scene/render_state.h"
-#include "operators/texture/image_files.h"
+#include "operators/texture/frame_writer.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/read_back.h"
 #include "ui/ui_font.h"
@@ -44,11 +44,11 @@ std::string frame_path(const std::string& out, long frame, bool numbered) {
     return out.substr(0, at) + std::to_string(frame) + out.substr(at);
 }
 
-bool write_frame(gfx::Device& device, const std::string& path, std::string& error) {
+bool write_frame(gfx::Device& device, FrameWriter& writer, const std::string& path, std::string& error) {
     std::vector<uint32_t> pixels;
     int32_t w = 0, h = 0;
     if (!gfx::read_back_buffer(device, pixels, w, h)) return error = "cannot read the picture back", false;
-    return write_texture_png(path, pixels.data(), w, h, &error);
+    return writer.write(path, std::move(pixels), w, h, error);
 }
 
 int run_render(const cli::Args& args) {
@@ -77,14 +77,16 @@ int run_render(const cli::Args& args) {
     {
         std::optional<cli::ProgressBar> bar;  // a flip-book shows its progress on a terminal
         if (o.frames > 0) bar.emplace("rendering");
+        FrameWriter writer;
         for (long f = 0; f < frames && failure.empty(); ++f) {
             ++frame_counter;
             const char* label =
                 cli::draw_preview_frame(*device, *op, camera, o.width, o.height, o.time + double(f) / 60.0);
             if (label) failure = "operator '" + o.op_name + "': " + label;
-            else if (!write_frame(*device, frame_path(o.out, f, o.frames > 0), error)) failure = error;
+            else if (!write_frame(*device, writer, frame_path(o.out, f, o.frames > 0), error)) failure = error;
             else if (bar) bar->update(double(f + 1) / double(frames));
         }
+        if (!writer.finish(error) && failure.empty()) failure = error;
         if (bar && failure.empty()) bar->finish();
     }  // an unfinished bar ends its line before the message
     const int status = failure.empty() ? 0 : cli::fail(failure);

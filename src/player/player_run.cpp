@@ -13,7 +13,7 @@
 #include "operators/scene/engine_compute.h"
 #include "operators/scene/material_compute.h"
 #include "operators/scene/render_state.h"
-#include "operators/texture/image_files.h"
+#include "operators/texture/frame_writer.h"
 #include "operators/texture/texture_operators.h"
 #include "platform/file/read_file.h"
 #include "platform/gfx/gl_device.h"
@@ -113,11 +113,11 @@ void run_loader(PlayerGraph& graph, const std::function<void(double)>& progress)
     progress(1.0);
 }
 
-bool write_png(gfx::Device& device, const std::string& path, std::string& error) {
+bool write_png(gfx::Device& device, FrameWriter& writer, const std::string& path, std::string& error) {
     std::vector<uint32_t> pixels;
     int32_t w = 0, h = 0;
     if (!gfx::read_back_buffer(device, pixels, w, h)) return error = "cannot read the picture back", false;
-    return write_texture_png(path, pixels.data(), w, h, &error);
+    return writer.write(path, std::move(pixels), w, h, error);
 }
 
 int play_headless(const PlayerOptions& o, PlayerGraph& graph, std::string& error) {
@@ -129,11 +129,13 @@ int play_headless(const PlayerOptions& o, PlayerGraph& graph, std::string& error
     start_rendering(*device, o.width, o.height, &frame_counter);
     run_loader(graph, [](double) {});
     int status = 0;
+    FrameWriter writer;
     for (long f = 0; f < o.frames && status == 0; ++f) {
         ++frame_counter;
         draw_frame(*device, graph, o.width, o.height, music_bars_at(o.time + double(f) / 60.0));
-        if (!write_png(*device, player_frame_path(o.out_dir, f), error)) status = 1;
+        if (!write_png(*device, writer, player_frame_path(o.out_dir, f), error)) status = 1;
     }
+    if (!writer.finish(error)) status = 1;
     stop_rendering(graph);
     return status;
 }

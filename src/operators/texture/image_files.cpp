@@ -35,20 +35,43 @@ bool write_texture_tga(const std::string& path, const uint32_t* pixels, int widt
     }, error);
 }
 
+namespace {
+
+// libpng reports errors by jumping back to the setjmp below: only plain locals live in
+// the function that sets it.
+bool write_png_rows(std::FILE* f, const uint32_t* rgba, int width, int height, PngLevel level) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (level == PngLevel::fast) {
+        // A quarter of the time of the default for about a fifth more bytes.
+        png_set_compression_level(png, 1);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    }
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, reinterpret_cast<png_const_bytep>(rgba + size_t(y) * size_t(width)));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
 bool write_texture_png(const std::string& path, const uint32_t* pixels, int width, int height,
-                       std::string* error) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = uint32_t(width);
-    image.height = uint32_t(height);
-    image.format = PNG_FORMAT_RGBA;
+                       std::string* error, PngLevel level) {
     std::vector<uint32_t> rgba(size_t(width) * size_t(height));
     for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = swap_red_blue(pixels[i]);
-    const bool ok = atomic_file::write(path, [&](std::FILE* f) {
-        return png_image_write_to_stdio(&image, f, 0, rgba.data(), 0, nullptr) != 0;
+    return atomic_file::write(path, [&](std::FILE* f) {
+        return write_png_rows(f, rgba.data(), width, height, level);
     }, error);
-    png_image_free(&image);
-    return ok;
 }
 
 bool read_texture_png(const std::string& path, std::vector<uint32_t>& pixels, int& width, int& height) {
