@@ -2,6 +2,7 @@
 #include "platform/shell/shell_state.h"
 #include "app/vertex_shader.h"
 #include "platform/gfx/gl_device.h"
+#include "platform/gfx/resource_list.h"
 
 #include <string>
 
@@ -53,7 +54,10 @@ void adopt_device(std::unique_ptr<gfx::Device> device) {
     shell.device = holder().device.get();
 }
 
+// What was made on the device goes before it: an owner keeping an object past this point
+// would draw with a dead device's object, perhaps through a new device at the same address.
 void release_device() {
+    gfx::device_resources_release_all();
     shell.device = nullptr;
     holder().device.reset();
 }

@@ -61,7 +61,9 @@ public:
         shared_->activate();
         glDeleteTextures(1, &name_);
     }
+    // Once the device is gone its context is too: contents stay on the CPU side only.
     void upload(uint32_t face, uint32_t level, const uint8_t* bgra) override {
+        if (!shared_->alive) return;
         shared_->activate();
         shared_->flush();
         glBindTexture(target_, name_);
@@ -70,6 +72,7 @@ public:
                         GLsizei(std::max(1u, height_ >> level)), GL_BGRA, GL_UNSIGNED_BYTE, bgra);
     }
     void download(uint32_t face, uint32_t level, uint8_t* bgra) override {
+        if (!shared_->alive) return;
         shared_->activate();
         shared_->flush();
         glBindTexture(target_, name_);
@@ -114,6 +117,7 @@ public:
         glDeleteBuffers(1, &name_);
     }
     void upload(size_t offset, size_t size, const uint8_t* data) override {
+        if (!shared_->alive) return;
         shared_->activate();
         glBindBuffer(GL_ARRAY_BUFFER, name_);
         glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(size), data);

@@ -158,12 +158,20 @@ TEST_F(GlLifecycleTest, TwoDevicesKeepTheirObjectsApart) {
     mine->release();
 }
 
-TEST_F(GlLifecycleTest, ObjectsOutlivingTheDeviceAreSafeToRelease) {
+TEST_F(GlLifecycleTest, ObjectsOutlivingTheDeviceAreSafeToUseAndRelease) {
     Texture* t = make_texture(4, 4, [](uint32_t, uint32_t) { return 0u; });
     VertexBuffer* vb = nullptr;
     dev->create_vertex_buffer(64, 0, FVF_TL, D3DPOOL_MANAGED, &vb);
     dev.reset();
-    // The last references go without touching the destroyed context (checked under ASan).
+    // Writing into them and the last references go without touching the destroyed context
+    // (checked under ASan).
+    void* data = nullptr;
+    ASSERT_EQ(vb->lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+    std::memset(data, 1, 64);
+    EXPECT_EQ(vb->unlock(), D3D_OK);
+    LockedRect r{};
+    ASSERT_EQ(t->lock_rect(0, &r, nullptr, 0), D3D_OK);
+    EXPECT_EQ(t->unlock_rect(0), D3D_OK);
     EXPECT_EQ(t->release(), 0u);
     EXPECT_EQ(vb->release(), 0u);
 }
