@@ -3,6 +3,7 @@
 #include "document/page.h"
 #include "document/text_compile.h"
 #include "document/text_doc.h"
+#include "script/block_calls.h"
 #include "script/compiler.h"
 #include "script/script_to_c.h"
 #include "script/x87_emit.h"
@@ -62,7 +63,7 @@ void* convert_layer_code(const TextDoc& doc) { return compile_to_slot(doc, false
 void release_script_code(void* value) {
     auto* slot = static_cast<ScriptCodeSlot*>(value);
     if (!slot) return;
-    script_code_free(slot->block);
+    if (slot->block && script_block_calls().free) script_block_calls().free(slot->block);
     delete slot;
 }
 

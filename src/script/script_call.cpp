@@ -1,11 +1,17 @@
 #include "script/script_call.h"
 
+#include "script/block_calls.h"
 #include "script/compiler.h"
 #include "script/x87_emit.h"
 
 #include <cstdio>
 
 namespace {
+
+ScriptBlockCalls& block_calls() {
+    static ScriptBlockCalls calls;
+    return calls;
+}
 
 void keep_error(const ia32::CallResult& r) {
     if (!r.ok) {
@@ -15,6 +21,10 @@ void keep_error(const ia32::CallResult& r) {
 }
 
 }  // namespace
+
+const ScriptBlockCalls& script_block_calls() { return block_calls(); }
+
+void install_script_block_calls(const ScriptBlockCalls& calls) { block_calls() = calls; }
 
 ia32::CallResult script_call(const uint8_t* block, std::span<const ia32::CallArg> args) {
     ia32::Machine& m = ia32::machine();
@@ -29,8 +39,10 @@ ia32::CallResult script_call(const uint8_t* block, std::span<const ia32::CallArg
 }
 
 ia32::CallResult script_call(const ScriptCodeSlot& code, std::span<const ia32::CallArg> args) {
-    if (!code.native.call) return script_call(code.block, args);
-    ia32::CallResult r = code.native.call(code.native.function, args);
+    ia32::CallResult r;
+    if (code.native.call) r = code.native.call(code.native.function, args);
+    else if (code.block && block_calls().run) return block_calls().run(code.block, args);
+    else r.error = "ERROR: no compiled code";
     keep_error(r);
     return r;
 }

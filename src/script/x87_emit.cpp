@@ -10,8 +10,10 @@
 #include "platform/ia32/decoder.h"
 #include "platform/ia32/machine.h"
 #include "script/bindings.h"
+#include "script/block_calls.h"
 #include "script/compiler.h"
 #include "script/compiler_internal.h"
+#include "script/script_call.h"
 #include "script/script_runtime.h"
 #include "script/x87_patterns.h"
 
@@ -695,7 +697,14 @@ uint8_t* script_take_code(uint32_t& size) {
     return block;
 }
 
-uint8_t* script_code_alloc(uint32_t size) { return ia32::machine().code_alloc(size); }
+uint8_t* script_code_alloc(uint32_t size) {
+    // What makes blocks says how they run and go (script_call's overload for blocks).
+    if (!script_block_calls().run) {
+        ia32::CallResult (*run)(const uint8_t*, std::span<const ia32::CallArg>) = script_call;
+        install_script_block_calls({run, script_code_free});
+    }
+    return ia32::machine().code_alloc(size);
+}
 
 void script_code_free(const uint8_t* block) { ia32::machine().code_free(block); }
 
