@@ -1,5 +1,6 @@
 #include "document/operator_slots.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
@@ -34,7 +35,11 @@ void unpoison(void*, std::size_t) {}
 class OperatorSlots {
 public:
     void* take(std::size_t size) {
+#if __cpp_exceptions
         if (size > kSlot) throw std::bad_alloc();
+#else
+        if (size > kSlot) std::abort();  // built without exceptions (the small player)
+#endif
         std::lock_guard<std::mutex> lock(mutex_);
         std::byte* slot = free_;
         if (slot) {

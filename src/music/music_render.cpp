@@ -27,10 +27,14 @@ void music_render_song(const SongData& song, const ProgressFn& progress, int32_t
     if (automatic) threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
     std::optional<WorkerPair> helper;
     if (threads >= 2 && blocks > 0) {
+#if __cpp_exceptions
         try {
             helper.emplace();
         } catch (const std::system_error&) {  // no thread to be had: one thread renders the same
         }
+#else
+        helper.emplace();  // built without exceptions (the small player)
+#endif
     }
     ThreadChoice choice(helper ? &*helper : nullptr, automatic);
     WorkerPair* chunk_helper = nullptr;

@@ -93,6 +93,7 @@ bool reserve_table(std::vector<T>& table, size_t needed, size_t initial) {
     if (needed <= table.capacity()) return true;
     size_t capacity = table.capacity() ? table.capacity() : initial;
     while (capacity < needed) capacity += capacity / 4 + 1;
+#if __cpp_exceptions
     try {
         table.reserve(capacity);
     } catch (const std::bad_alloc&) {
@@ -100,6 +101,10 @@ bool reserve_table(std::vector<T>& table, size_t needed, size_t initial) {
     } catch (const std::length_error&) {
         return fail("ERROR: malloc failed");
     }
+#else
+    if (capacity > table.max_size()) return fail("ERROR: malloc failed");
+    table.reserve(capacity);  // built without exceptions (the small player, which compiles nothing)
+#endif
     return true;
 }
 

@@ -25,7 +25,11 @@ Choice& choice() {
 }
 
 const MeshNormalKernels& kernels() {
+#ifdef CORVANE_ONE_KERNEL_SET  // the size-optimised player: the same bits from one set
+    return kSse2MeshNormalKernels;
+#else
     return choice().isa == MeshIsa::Avx2 ? kAvx2MeshNormalKernels : kSse2MeshNormalKernels;
+#endif
 }
 
 // The helper thread and the counts each side raises after a pass; made on first use.
@@ -38,11 +42,15 @@ struct Helper {
 // Null when no thread can be had: one thread then builds the same.
 Helper* helper() {
     static const std::unique_ptr<Helper> h = []() -> std::unique_ptr<Helper> {
+#if __cpp_exceptions
         try {
             return std::make_unique<Helper>();
         } catch (const std::system_error&) {
             return nullptr;
         }
+#else
+        return std::make_unique<Helper>();  // built without exceptions (the small player)
+#endif
     }();
     return h.get();
 }

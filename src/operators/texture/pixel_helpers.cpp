@@ -20,6 +20,15 @@ size_t n() { return image_size().pixel_count(); }
 
 }  // namespace
 
+#ifdef CORVANE_ONE_KERNEL_SET
+// The size-optimised player carries one set of kernels, the one every x86-64 processor
+// runs; every set computes the same pixels.
+bool pixel_isa_supported(PixelIsa isa) { return isa == PixelIsa::Sse2; }
+
+const PixelKernels& pixel_kernels(PixelIsa) { return kSse2PixelKernels; }
+
+PixelIsa best_pixel_isa() { return PixelIsa::Sse2; }
+#else
 bool pixel_isa_supported(PixelIsa isa) {
     switch (isa) {
         case PixelIsa::Scalar:
@@ -53,6 +62,7 @@ PixelIsa best_pixel_isa() {
     if (pixel_isa_supported(PixelIsa::Avx512)) return PixelIsa::Avx512;
     return pixel_isa_supported(PixelIsa::Avx2) ? PixelIsa::Avx2 : PixelIsa::Sse2;
 }
+#endif
 
 const PixelKernels& active_pixel_kernels() { return pixel_kernels(isa_choice().isa); }
 

@@ -12,7 +12,11 @@ void TextureImage::allocate(int width, int height) {
         pixels_.reset();
         // Round up to the alignment, as aligned_alloc requires a multiple of it.
         void* p = std::aligned_alloc(64, (bytes + 63) & ~size_t(63));
+#if __cpp_exceptions
         if (!p) throw std::bad_alloc();
+#else
+        if (!p) std::abort();  // built without exceptions (the small player)
+#endif
         std::memset(p, 0, bytes);  // a fresh buffer starts black, never with stale memory
         pixels_.reset(static_cast<uint32_t*>(p));
     }
