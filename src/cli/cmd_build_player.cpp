@@ -1,14 +1,20 @@
-// corvane-cli build-player DIR: builds DIR/corvane-player for the export in DIR (export.inc,
-// test.exp) with the libraries of this build, through the player kit that the build left
-// next to corvane-cli. A script that does not build is reported by its function number.
+// corvane-cli build-player DIR [--small]: builds DIR/corvane-player for the export in DIR
+// (export.inc, test.exp) with the libraries of this build, through the player kit that the
+// build left next to corvane-cli; with --small, the size-optimised player packed into one
+// executable. A script that does not build is reported by its function number.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
+
+#include "export/pack_executable.h"
+#include "platform/file/atomic_file.h"
 
 #include "cli/command.h"
 #include "cli/run_program.h"
@@ -17,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kUsage = "usage: corvane-cli build-player DIR";
+const char* const kUsage = "usage: corvane-cli build-player DIR [--small]";
 
 // The folder of the running corvane-cli.
 fs::path own_folder() {
@@ -76,24 +82,75 @@ std::string last_lines(const std::string& text, int count) {
     return at == std::string::npos ? text : text.substr(at + 1);
 }
 
+// A folder for the build inside DIR, removed however the build ends: DIR keeps only the
+// player, which moves out of it by a rename.
+struct BuildFolder {
+    fs::path path;
+    explicit BuildFolder(const fs::path& dir) {
+        std::string pattern = (dir / ".player-build-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path = pattern;
+    }
+    ~BuildFolder() {
+        std::error_code ignored;
+        if (!path.empty()) fs::remove_all(path, ignored);
+    }
+};
+
+bool read_whole(const fs::path& path, std::vector<uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    return in.good() || in.eof();
+}
+
+// Packs the small player built in `built` into DIR/corvane-player with the start-up the
+// kit holds, and says where the bytes went.
+int pack_player(const fs::path& kit, const fs::path& built, const fs::path& target) {
+    std::vector<uint8_t> startup, program, packed;
+    if (!read_whole(kit / "corvane-unpack-stub", startup) || startup.empty())
+        return cli::fail("no start-up program for packing in " + kit.string());
+    if (!read_whole(built, program)) return cli::fail("cannot read the built player " + built.string());
+    PackedSizes sizes;
+    std::string error;
+    if (!pack_executable(startup, program, packed, sizes, error)) return cli::fail(error);
+    const bool written = atomic_file::write(target.string(), [&](std::FILE* f) {
+        return std::fwrite(packed.data(), 1, packed.size(), f) == packed.size() && fchmod(fileno(f), 0755) == 0;
+    }, &error);
+    if (!written) return cli::fail(error);
+    std::printf("%s\n%zu bytes: start-up %zu, packed player %zu (unpacked %zu), trailer %zu\n", target.c_str(),
+                sizes.total, sizes.startup, sizes.packed, sizes.unpacked,
+                sizes.total - sizes.startup - sizes.packed);
+    return 0;
+}
+
 int run_build_player(const cli::Args& args) {
-    if (args.size() != 1) return cli::fail(std::string("expected DIR; ") + kUsage);
+    bool small = false;
+    std::vector<std::string> folders;
+    for (const std::string& a : args) {
+        if (a == "--small") small = true;
+        else folders.push_back(a);
+    }
+    if (folders.size() != 1) return cli::fail(std::string("expected DIR; ") + kUsage);
     std::error_code ec;
-    const fs::path dir = fs::absolute(args[0], ec);
+    const fs::path dir = fs::absolute(folders[0], ec);
     const fs::path include = dir / "export.inc";
     if (ec || !fs::is_regular_file(include, ec))
-        return cli::fail("no export in '" + args[0] + "' (export.inc is missing; make one with corvane-cli export)");
+        return cli::fail("no export in '" + folders[0] + "' (export.inc is missing; make one with corvane-cli export)");
     const fs::path kit = own_folder() / "player-kit";
     std::vector<std::string> tools;
     if (!read_tools(kit, tools))
         return cli::fail("no player kit next to this corvane-cli (" + kit.string() +
                          "): build-player needs the build folder it was built in");
-    const fs::path build = dir / "player-build";
+    const BuildFolder build(dir);
+    if (build.path.empty()) return cli::fail("cannot make a build folder in '" + folders[0] + "'");
+    // Paths inside the build folder, whose name changes every time, reach the compiler
+    // cache as relative ones: the next build finds what this one compiled.
+    setenv("CCACHE_BASEDIR", build.path.c_str(), 1);
     cli::ProgramRun run = cli::run_program(
-        {tools[0], "-S", kit.string(), "-B", build.string(), "-G", tools[1], "-DCMAKE_MAKE_PROGRAM=" + tools[2],
-         "-DCORVANE_EXPORT=" + include.string(), "-DCMAKE_RUNTIME_OUTPUT_DIRECTORY=" + dir.string()},
+        {tools[0], "-S", kit.string(), "-B", build.path.string(), "-G", tools[1], "-DCMAKE_MAKE_PROGRAM=" + tools[2],
+         "-DCORVANE_EXPORT=" + include.string(), "-DCMAKE_RUNTIME_OUTPUT_DIRECTORY=" + build.path.string(),
+         std::string("-DCORVANE_SMALL=") + (small ? "ON" : "OFF")},
         true);
-    if (run.started && run.status == 0) run = cli::run_program({tools[0], "--build", build.string()}, true);
+    if (run.started && run.status == 0) run = cli::run_program({tools[0], "--build", build.path.string()}, true);
     if (!run.started) return cli::fail(run.error);
     if (run.status != 0) {
         const std::string scripts = script_errors(run.output, include);
@@ -102,10 +159,15 @@ int run_build_player(const cli::Args& args) {
                              scripts);
         return cli::fail("the player does not build:\n" + last_lines(run.output, 20));
     }
-    std::printf("%s\n", (dir / "corvane-player").c_str());
+    const fs::path built = build.path / "corvane-player";
+    const fs::path target = dir / "corvane-player";
+    if (small) return pack_player(kit, built, target);
+    fs::rename(built, target, ec);
+    if (ec) return cli::fail("cannot place the player in '" + folders[0] + "': " + ec.message());
+    std::printf("%s\n", target.c_str());
     return 0;
 }
 
-const cli::CliCommand command("build-player", "build-player DIR", run_build_player);
+const cli::CliCommand command("build-player", "build-player DIR [--small]", run_build_player);
 
 }  // namespace

@@ -1,18 +1,22 @@
-// corvane-cli export FILE [--dir DIR]: the intro export of a project (export.inc,
-// test.exp and raw/<stream>) into DIR, by default the working folder.
+// corvane-cli export FILE [--dir DIR] [--size-report]: the intro export of a project
+// (export.inc, test.exp and raw/<stream>) into DIR, by default the working folder; with
+// --size-report, where its bytes go in a packed player.
 #include <cstdio>
 
 #include "cli/command.h"
 #include "document/project_file.h"
+#include "export/size_report.h"
 #include "export/write_export.h"
 
 namespace {
 
 int run_export(const cli::Args& args) {
-    const char* usage = "usage: corvane-cli export FILE [--dir DIR]";
+    const char* usage = "usage: corvane-cli export FILE [--dir DIR] [--size-report]";
     std::string file, dir = ".";
+    bool size_report = false;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--dir" && i + 1 < args.size()) dir = args[++i];
+        else if (args[i] == "--size-report") size_report = true;
         else if (file.empty() && !args[i].starts_with("--")) file = args[i];
         else return cli::fail(usage);
     }
@@ -30,9 +34,12 @@ int run_export(const cli::Args& args) {
         std::printf("%u scripts do not start with their parameter list: their rows hold no code\n",
                     s.scripts_without_code);
     if (s.raw_files_skipped) std::printf("%d raw files could not be written\n", s.raw_files_skipped);
+    if (size_report)
+        std::printf("%s(the player's own code comes on top: build-player DIR --small says the whole)\n",
+                    format_size_report(export_size_parts(dir)).c_str());
     return 0;
 }
 
-const cli::CliCommand command("export", "export FILE [--dir DIR]", run_export);
+const cli::CliCommand command("export", "export FILE [--dir DIR] [--size-report]", run_export);
 
 }  // namespace

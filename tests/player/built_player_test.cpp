@@ -33,7 +33,17 @@ TEST_F(BuiltPlayer, PlaysTheExportAsTheRendererDrawsIt) {
     ASSERT_TRUE(project_save(dir + "/work.opg"));
     std::string out;
     ASSERT_EQ(run_cli("export " + dir + "/work.opg --dir " + dir, out), 0) << out;
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) found.push_back(e.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    std::vector<std::string> expected = names();
     ASSERT_EQ(run_cli("build-player " + dir, out), 0) << out;
+    expected.push_back("corvane-player");  // and nothing else: the build happened elsewhere
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(), expected);
     const std::string size = " --size " + std::to_string(kWidth) + "x" + std::to_string(kHeight);
     const std::string frames = " --frames " + std::to_string(kFrames);
     const std::string play = dir + "/corvane-player " + dir + "/test.exp --headless" + frames + size;

@@ -1,0 +1,28 @@
+# Compiler and linker settings for programs that must be small: the size-optimised player
+# and the start-up of a packed executable. Code optimised for size, each function and
+# datum in its own section so that the linker keeps only what is reached, no unwind
+# tables beyond those exceptions need, no stack protector, a fixed load address, no build
+# id, no padding between code and headers; the result is stripped.
+set(CORVANE_SMALL_COMPILE_OPTIONS -Os -ffunction-sections -fdata-sections
+  -fno-asynchronous-unwind-tables -fno-stack-protector -fno-pie -fno-ident)
+set(CORVANE_SMALL_LINK_OPTIONS -no-pie -Wl,--gc-sections -Wl,--build-id=none -Wl,-z,norelro
+  -Wl,-z,noseparate-code -Wl,--hash-style=gnu -Wl,--as-needed -Wl,-O1 -s)
+# The player adds link-time optimisation, no run-time type information and no exceptions
+# (where the normal build catches a failure to start a thread or to allocate, it ends),
+# and one set of vector kernels where the program chooses among several at run time.
+set(CORVANE_SMALL_PLAYER_COMPILE_OPTIONS ${CORVANE_SMALL_COMPILE_OPTIONS} -flto
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti> $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions> -DCORVANE_ONE_KERNEL_SET)
+# The code is generated at link time: the link gets the compiler's settings too.
+set(CORVANE_SMALL_PLAYER_LINK_OPTIONS ${CORVANE_SMALL_LINK_OPTIONS} ${CORVANE_SMALL_COMPILE_OPTIONS} -flto
+  -fno-rtti -fno-exceptions)
+
+# The small player's settings for every target declared after this in the directory;
+# libraries of LTO objects are archived with the compiler's archiver, which indexes them.
+macro(corvane_small_player_settings)
+  add_compile_options(${CORVANE_SMALL_PLAYER_COMPILE_OPTIONS})
+  add_link_options(${CORVANE_SMALL_PLAYER_LINK_OPTIONS})
+  if(CMAKE_CXX_COMPILER_AR AND CMAKE_CXX_COMPILER_RANLIB)
+    set(CMAKE_AR ${CMAKE_CXX_COMPILER_AR})
+    set(CMAKE_RANLIB ${CMAKE_CXX_COMPILER_RANLIB})
+  endif()
+endmacro()
