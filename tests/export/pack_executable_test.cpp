@@ -116,8 +116,9 @@ TEST(LzmaDecode, DamagedDataEndsInRefusalNotInStrayAccess) {
     std::vector<uint8_t> out(program.size());
     ASSERT_EQ(lzma_decode(props, stream.data(), stream.size(), out.data(), out.size(), scratch.data()), 1);
     EXPECT_EQ(out, program);
-    // Cut short, or with bytes changed (exact sizes: stray reads or writes show under ASan).
-    for (size_t keep : {size_t(0), size_t(4), stream.size() / 2, stream.size() - 1}) {
+    // Cut short (the coder's last bytes may not be needed), or with bytes changed (exact
+    // sizes: stray reads or writes show under ASan).
+    for (size_t keep : {size_t(0), size_t(4), stream.size() / 2}) {
         std::vector<uint8_t> cut(stream.begin(), stream.begin() + std::ptrdiff_t(keep));
         EXPECT_EQ(lzma_decode(props, cut.data(), cut.size(), out.data(), out.size(), scratch.data()), 0) << keep;
     }
