@@ -5,6 +5,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "script/generated_names.h"
+
 namespace {
 
 // Words the translation never declares: C keywords and the built-ins the player defines.
@@ -277,10 +279,7 @@ std::optional<uint32_t> script_to_c(std::string_view text, const ScriptExportNam
     ++in.pos;
 
     const uint32_t number = state.exported_function_count;
-    std::string out;
-    char head[64];
-    std::snprintf(head, sizeof head, "\n\ndouble __cdecl quill_function_%04u", number);
-    out += head;
+    std::string out = "\n\ndouble __cdecl " + generated_function_name(number);
 
     std::unordered_set<std::string_view> known(std::begin(kKnownWords), std::end(kKnownWords));
     const std::string_view body = text.substr(write_parameters(in, out, known));
