@@ -6,6 +6,7 @@
 
 #include "document/text_doc.h"
 #include "editor_fixture.h"
+#include "script/convert.h"
 #include "platform/window/keys.h"
 #include "ui/ui_panel.h"
 
@@ -204,6 +205,27 @@ TEST_F(OpEditTest, InvalidOperatorsAreMarkedAndCommentsShowTheirLines) {
     const float x = kGridLeft + 160 - 2, y = kGridTop + 32;
     EXPECT_GE(ui_test::glyphs_in(device, kBlack, x, y, x + 96, y + 12), 5u);
     EXPECT_GE(ui_test::glyphs_in(device, kBlack, x, y + 12, x + 96, y + 24), 6u);
+}
+
+// An operator whose script does not compile: its grip filled magenta and a magenta line
+// along its bottom; a compiled one has neither.
+TEST_F(OpEditTest, AScriptThatDoesNotCompileIsMarked) {
+    const ScriptSession scripts;
+    constexpr uint32_t kMagenta = 0xFFFF00FF;
+    Operator* engine = put(0x0601, 2, 1);
+    const ParamDescriptor* row = engine->descriptors;
+    while (row->type != PT_TEXT) ++row;
+    row_text(*engine, *row)->lines = {"()", "return nope;"};
+    compile_text_row(*engine, *row);
+    ui.frame();
+    const std::vector<ui_test::Quad> marks = ui_test::fills_of(device, kMagenta);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].x0, kGridLeft + 32 + 64 - 8);  // the grip, right of its black line
+    EXPECT_EQ(marks[1].y0, kGridTop + 16 + 14);
+    row_text(*engine, *row)->lines = {"()", "return 1;"};
+    compile_text_row(*engine, *row);
+    ui.frame();
+    EXPECT_TRUE(ui_test::fills_of(device, kMagenta).empty());
 }
 
 // Drawn, pressed and dragged without overflowing (the sanitizer build checks).
