@@ -148,11 +148,11 @@ void text_editor_panel(void* user_data, int mode, int) {
         draw_code_text(left, top + kTextCellHeight * (count + 1), l.client_left + l.client_width - left,
                        kErrorTextColour, "%s", error.message.c_str());
 
-    if (mode != 1 || shell.last_key == window::VK_ESCAPE) return;
-    if (shell.last_key || shell.last_char) {
-        text_edit_keys(*doc, shell.last_key, shell.last_char);
+    if (mode != 1 || shell().last_key == window::VK_ESCAPE) return;
+    if (shell().last_key || shell().last_char) {
+        text_edit_keys(*doc, shell().last_key, shell().last_char);
         keep_cursor_visible(*doc, *l.panel, l);
     }
-    shell.last_key = 0;
-    shell.last_char = 0;
+    shell().last_key = 0;
+    shell().last_char = 0;
 }

@@ -8,7 +8,10 @@
 
 namespace font {
 
-UiFonts ui_fonts;
+UiFonts& ui_fonts() {
+    static UiFonts fonts;
+    return fonts;
+}
 
 void UiFonts::reset() {
     interface_font.reset();
@@ -32,13 +35,13 @@ std::unique_ptr<Font> font_fitting(const FaceRequest& request, int max_height, c
 }
 
 Font& interface_font() {
-    if (!ui_fonts.interface_font) ui_fonts.interface_font = std::make_unique<Font>(interface_face(false), 12, 0);
-    return *ui_fonts.interface_font;
+    if (!ui_fonts().interface_font) ui_fonts().interface_font = std::make_unique<Font>(interface_face(false), 12, 0);
+    return *ui_fonts().interface_font;
 }
 
 Font& code_font() {
-    if (!ui_fonts.code_font) ui_fonts.code_font = std::make_unique<Font>(code_face(), 16, 8);
-    return *ui_fonts.code_font;
+    if (!ui_fonts().code_font) ui_fonts().code_font = std::make_unique<Font>(code_face(), 16, 8);
+    return *ui_fonts().code_font;
 }
 
 namespace {

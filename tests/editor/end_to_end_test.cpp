@@ -38,9 +38,8 @@ protected:
     void SetUp() override {
         EditorScreenOn::SetUp();
         texture_tables();
-        install_engine_functions();
         render_host().create_vertex_shader = create_vertex_shader;
-        render_host().frame_counter = &shell.frame_counter;
+        render_host().frame_counter = &shell().frame_counter;
     }
 
     void key(uint32_t vk, uint32_t ch = 0) { frame({.key = vk, .ch = ch}); }
@@ -106,8 +105,6 @@ protected:
         EXPECT_GT(brightest, 160);
         EXPECT_GT(brightest - darkest, 40);
     }
-
-    const ScriptSession scripts;
 };
 
 TEST_F(EndToEnd, BuildPlaySaveLoad) {

@@ -6,7 +6,6 @@
 
 #include "document/text_doc.h"
 #include "editor_fixture.h"
-#include "script/convert.h"
 #include "platform/window/keys.h"
 #include "ui/ui_panel.h"
 
@@ -127,7 +126,7 @@ TEST_F(OpEditTest, DeleteAndCutRemoveTheSelectionAndForgetIt) {
         EXPECT_EQ(editor::state().params_operator, nullptr);
         EXPECT_EQ(ui_find_panel("OpParams")->user_data, nullptr);
         EXPECT_EQ(blur->inputs[0], kept);
-        EXPECT_EQ(shell.last_key, 0u);
+        EXPECT_EQ(shell().last_key, 0u);
     }
     EXPECT_NE(document().clipboard.root, nullptr);  // X copied first
 }
@@ -158,7 +157,7 @@ TEST_F(OpEditTest, WidthKeys) {
     for (auto [key, width] : cases) {
         press_key(key);
         EXPECT_EQ(boxes(), (std::vector<Box>{{10, 2, width}, {30, 2, 6}})) << char(key);
-        EXPECT_EQ(shell.last_key, 0u);
+        EXPECT_EQ(shell().last_key, 0u);
     }
 }
 
@@ -210,7 +209,6 @@ TEST_F(OpEditTest, InvalidOperatorsAreMarkedAndCommentsShowTheirLines) {
 // An operator whose script does not compile: its grip filled magenta and a magenta line
 // along its bottom; a compiled one has neither.
 TEST_F(OpEditTest, AScriptThatDoesNotCompileIsMarked) {
-    const ScriptSession scripts;
     constexpr uint32_t kMagenta = 0xFFFF00FF;
     Operator* engine = put(0x0601, 2, 1);
     const ParamDescriptor* row = engine->descriptors;

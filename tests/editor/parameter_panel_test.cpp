@@ -7,7 +7,6 @@
 #include "document/animation.h"
 #include "document/text_doc.h"
 #include "editor_fixture.h"
-#include "script/convert.h"
 #include "platform/window/keys.h"
 #include "ui/text_editor.h"
 #include "ui/ui_panel.h"
@@ -184,7 +183,6 @@ TEST_F(ParameterPanelTest, ALoadFollowsTheNameTypedIntoIt) {
 // "Compile" says "compiled", or shows the compiler's message with the line it stopped at
 // on a red ground in the text editor and the cursor on it; OpEdit marks the Engine.
 TEST_F(ParameterPanelTest, CompileSaysCompiledOrMarksTheLineOfTheError) {
-    const ScriptSession scripts;
     Operator* engine = show(0x0601);
     const ParamDescriptor* row = engine->descriptors;
     while (row->type != PT_END && row->type != PT_TEXT) ++row;
