@@ -3,6 +3,7 @@
 #   scripts/setup.sh            release build in build/
 #   scripts/setup.sh --sanitize ASan+UBSan build in build-asan/
 #   scripts/setup.sh --fuzz     the libFuzzer targets, built with clang in build-fuzz/
+#   scripts/setup.sh --more-fonts  only installs the packages and MORE_FONTS (no build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +16,11 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool imagemagick ffmpeg
 )
 
+# Fonts a desktop machine has and a bare one lacks. CI installs them, so the tests also run
+# where fontconfig has other answers than DejaVu for a family name.
+MORE_FONTS=(fonts-urw-base35 fonts-liberation2 fonts-noto-mono)
+[ "${1:-}" = "--more-fonts" ] && PACKAGES+=("${MORE_FONTS[@]}")
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -26,6 +32,7 @@ if ((${#missing[@]})); then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+[ "${1:-}" = "--more-fonts" ] && exit 0
 
 build=build
 flags=()

@@ -6,6 +6,7 @@
 #include "platform/window/keys.h"
 #include "platform/window/window.h"
 #include "ui/painter.h"
+#include "ui/ui_font.h"
 
 #include <cstring>
 #include <memory>
@@ -119,10 +120,12 @@ bool run_options_dialog() {
         window::message_box("!!!", "!", nullptr);
         return false;
     }
-    font::Font normal(font::FaceRequest{"Verdana", false, false, false}, 14, 0);
-    font::Font title(font::FaceRequest{"Verdana", true, false, false}, 38, 0);
-    Painter painter{*device, normal, title, gfx::Rect{0, 0, kDialogWidth, kDialogHeight}};
+    font::Font normal(font::interface_face(false), 14, 0);
     OptionsUi ui;
+    // The title is as large as fits its box.
+    const DialogControl& heading = ui.controls.front();
+    const auto title = font::font_fitting(font::interface_face(true), 38, heading.text, heading.w);
+    Painter painter{*device, normal, *title, gfx::Rect{0, 0, kDialogWidth, kDialogHeight}};
     w.show_and_focus();
     draw_dialog(*device, painter, ui);
     window::Message m;

@@ -1,7 +1,9 @@
 // corvane-cli export FILE [--dir DIR] [--size-report]: the intro export of a project
-// (export.inc, test.exp and raw/<stream>) into DIR, by default the working folder; with
-// --size-report, where its bytes go in a packed player.
+// (export.inc, test.exp and raw/<stream>) into DIR, by default the working folder; DIR is
+// made when missing. With --size-report, where its bytes go in a packed player.
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/command.h"
 #include "document/project_file.h"
@@ -24,9 +26,17 @@ int run_export(const cli::Args& args) {
     std::string error;
     LoadReport report;
     if (!cli::load_project(file, error, report)) return cli::fail(error);
+    cli::warn_name_clashes(file);
 
+    // The folder is made when it is missing, and removed again when the export is refused.
+    std::error_code ec;
+    const bool made = std::filesystem::create_directories(dir, ec);
+    if (ec) return cli::fail("cannot make the folder '" + dir + "': " + ec.message());
     const ExportResult result = export_intro(dir);
-    if (!result.ok) return cli::fail("export refused, nothing written: " + result.error);
+    if (!result.ok) {
+        if (made) std::filesystem::remove(dir, ec);
+        return cli::fail("export refused, nothing written: " + result.error);
+    }
     const ExportSummary& s = result.summary;
     std::printf("exported %zu operators (%zu repeats), %u functions, blob %zu bytes into %s\n", s.visited,
                 s.repeats, s.functions, s.blob_bytes, dir.c_str());

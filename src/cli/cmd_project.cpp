@@ -35,6 +35,7 @@ int run_info(const std::string& path) {
     std::string error;
     LoadReport report;
     if (!cli::load_project(path, error, report)) return cli::fail(error);
+    cli::warn_name_clashes(path);
     const auto& pages = document().pages;
     std::map<const Operator*, std::pair<size_t, size_t>> where;
     for (size_t p = 0; p < pages.size(); ++p)

@@ -123,7 +123,7 @@ bool render_frames(const VideoOptions& v, Operator& op, cli::ProgramInput& ffmpe
         if (label) {
             error = "operator '" + o.op_name + "': " + label;
             ok = false;
-        } else if (!gfx::read_back_buffer(*device, pixels, w, h) || w != o.width || h != o.height) {
+        } else if (!gfx::read_opaque_frame(*device, pixels, w, h) || w != o.width || h != o.height) {
             error = "cannot read the picture back";
             ok = false;
         } else if (!ffmpeg.write(pixels.data(), pixels.size() * 4)) {

@@ -27,6 +27,8 @@ int fail(const std::string& message);
 // stderr for each kind of data the load dropped. False, with `error`, when the file cannot
 // be read or is not a project file.
 bool load_project(const std::string& path, std::string& error, LoadReport& report);
+// A warning on standard error for each ':' name that more than one operator bears.
+void warn_name_clashes(const std::string& path);
 
 // Strict number parsing for arguments: the whole text must be the number.
 bool parse_double(const std::string& text, double& out);

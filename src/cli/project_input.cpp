@@ -28,4 +28,9 @@ bool load_project(const std::string& path, std::string& error, LoadReport& repor
     return true;
 }
 
+void warn_name_clashes(const std::string& path) {
+    for (const NameClash& clash : global_name_clashes())
+        std::fprintf(stderr, "corvane-cli: warning: '%s': %s\n", path.c_str(), name_clash_text(clash).c_str());
+}
+
 }  // namespace cli

@@ -1,10 +1,12 @@
 #include "document/operator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "document/flt16.h"
 #include "document/operator_slots.h"
+#include "document/text_compile.h"
 #include "document/text_doc.h"
 #include "document/tree_cursor.h"
 
@@ -159,9 +161,23 @@ uint32_t category_colour(uint32_t category) {
     }
 }
 
+const ParamDescriptor* failing_script_row(const Operator& op) {
+    if (!op.descriptors) return nullptr;
+    for (const ParamDescriptor* r = op.descriptors; r->type != PT_END; ++r) {
+        if (r->type != PT_TEXT || (r->text != TextKind::EngineCode && r->text != TextKind::Layer2DCode)) continue;
+        if (!text_compiler(r->text) || row_compiled(op, *r)) continue;
+        const TextDoc* doc = row_text(op, *r);
+        if (doc && std::any_of(doc->lines.begin(), doc->lines.end(), [](const std::string& line) {
+                return line.find_first_not_of(" \t") != std::string::npos;
+            }))
+            return r;
+    }
+    return nullptr;
+}
+
 void Operator::describe(OperatorDisplay& out) const {
     out.text = display_name(*this);
-    out.flags = state != STATE_VALID ? 1u : 0u;
+    out.flags = (state != STATE_VALID ? 1u : 0u) | (failing_script_row(*this) ? 2u : 0u);
     out.colour = category_colour(category_of(block.type_code));
     out.extra = nullptr;
     if (block.type_code == 0xFFFD && descriptors)

@@ -73,7 +73,7 @@ public:
 struct OperatorDisplay {
     const char* text = nullptr;
     uint32_t colour = 0;
-    uint32_t flags = 0;     // bit 0: the operator is not valid
+    uint32_t flags = 0;     // bit 0: the operator is not valid; bit 1: a script of it does not compile
     TextDoc* extra = nullptr;  // a Comment's text
 };
 
@@ -162,6 +162,9 @@ void compile_text_rows(Operator& op);
 
 // "Blur", ".glow1", ":root" or "<unnamed>"; the text lives until the next call.
 const char* display_name(const Operator& op);
+// The first script row (Engine or Layer 2D code) whose text is not blank and holds no
+// compiled code, or null: its script does not compile (or was never compiled).
+const ParamDescriptor* failing_script_row(const Operator& op);
 uint32_t category_colour(uint32_t category);
 // The operator a consumer links to: behind any chain of Load and Nop operators.
 inline bool is_forwarding(const Operator& op) { return (op.kind & (KIND_LOAD | KIND_NOP)) != 0; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <string_view>
 
 #include "document/linking.h"
 #include "document/project_file.h"
@@ -98,6 +100,31 @@ Operator* find_operator(const char* text, const OperatorPage* page) {
     int count = 0;
     Operator* op = find_on_page(page, name, &count);
     return count == 1 ? op : nullptr;
+}
+
+std::vector<NameClash> global_name_clashes() {
+    std::map<std::string_view, NameClash> by_name;
+    const auto& pages = document().pages;
+    for (size_t p = 0; p < pages.size(); ++p)
+        for (const auto& op : pages[p]->operators) {
+            if (op->name[0] == '\0' || (op->kind & KIND_LOAD)) continue;
+            const char* name = without_dot(op->name);
+            if (*name != ':') continue;
+            NameClash& c = by_name[name];
+            if (c.count++ == 0) c.name = name;
+            c.used = op.get();  // the last one on the last page, as find_operator picks
+            c.used_page = p;
+        }
+    std::vector<NameClash> out;
+    for (auto& [name, clash] : by_name)
+        if (clash.count > 1) out.push_back(std::move(clash));
+    return out;
+}
+
+std::string name_clash_text(const NameClash& c) {
+    return std::to_string(c.count) + " operators are named '" + c.name + "'; the one on page " +
+           std::to_string(c.used_page) + " \"" + document().pages[c.used_page]->name + "\" at " +
+           std::to_string(c.used->x) + "," + std::to_string(c.used->y) + " is used";
 }
 
 void recompile_all() {

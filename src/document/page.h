@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "document/node_tree.h"
@@ -68,5 +69,17 @@ Operator* find_on_page(const OperatorPage* page, const char* text, int* count);
 // A ':' name is searched on every page (the last page with a match wins); any other only
 // on the given page, and only a unique match counts.
 Operator* find_operator(const char* text, const OperatorPage* page);
+// A ':' name borne by more than one operator (Loads excepted): how many bear it and the
+// one find_operator answers with, which every Load and the export use.
+struct NameClash {
+    std::string name;
+    int count = 0;
+    const Operator* used = nullptr;
+    size_t used_page = 0;
+};
+std::vector<NameClash> global_name_clashes();
+// "2 operators are named ':root'; the one on page 1 "intro" at 0,7 is used" (pages
+// counted from 0, as corvane-cli lists them).
+std::string name_clash_text(const NameClash& clash);
 // Compiles every text row that has a compiler again.
 void recompile_all();

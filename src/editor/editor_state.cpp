@@ -4,12 +4,15 @@
 
 #include "document/flt16.h"
 #include "editor/panels.h"
+#include "ui/text_editor.h"
 
 namespace editor {
 
 namespace {
 
 void forget_operator(Operator* op) {
+    for (const auto& text : op->texts)
+        if (text_error().doc == text.get()) text_error() = TextError{};
     EditorState& s = state();
     if (s.preview_operator == op) s.preview_operator = nullptr;
     if (s.params_operator == op) s.params_operator = nullptr;
@@ -83,6 +86,12 @@ void select_operator(Operator* op, SelectKind kind) {
 void open_add_menu(OperatorPage& page, int mode) {
     if (mode >= 0) page_view(page).add_menu_mode = mode;
     open_add_panel(page);
+}
+
+std::string name_clash_notes() {
+    std::string text;
+    for (const NameClash& clash : global_name_clashes()) text += "; " + name_clash_text(clash);
+    return text;
 }
 
 }  // namespace editor

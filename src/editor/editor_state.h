@@ -71,6 +71,9 @@ uint8_t& selected_tab(const OperatorType& type);
 // Params: shows op in the parameter panel (detaching the panels from the operator shown
 // before, unless it is a scene or engine operator); Preview: plays op in the preview.
 void select_operator(Operator* op, SelectKind kind);
+// "; " and the text of each ':' name more than one operator bears, or "" when none is.
+std::string name_clash_notes();
+
 // Opens the page's add-operator menu; a mode >= 0 replaces its add_menu_mode, -1 keeps it.
 void open_add_menu(OperatorPage& page, int mode);
 

@@ -168,7 +168,7 @@ void main_load(const std::string& path, bool merge) {
     project_load_bytes(bytes.data(), bytes.size(), merge, &report);
     std::string text = (merge ? "Merged " : "Loaded ") + path;
     for (const std::string& w : report.warnings()) text += "; " + w;
-    set_status(text);
+    set_status(text + editor::name_clash_notes());
 }
 
 void main_save(const std::string& path) {
@@ -182,7 +182,7 @@ void main_export(const std::string& folder) {
     if (r.ok && r.summary.scripts_without_code)
         status += "; " + std::to_string(r.summary.scripts_without_code) +
                   " scripts without a parameter list first got no code";
-    set_status(status);
+    set_status(status + editor::name_clash_notes());
 }
 
 void main_panel(void*, int mode, int) {

@@ -19,7 +19,7 @@ namespace editor {
 namespace {
 
 constexpr int32_t kCell = kCellPixels;
-constexpr uint32_t kBlack = 0xFF000000, kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
+constexpr uint32_t kBlack = 0xFF000000, kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kMagenta = 0xFFFF00FF;
 constexpr int32_t kResizeGrip = 8;  // the last pixels of a box resize instead of moving
 
 enum DragMode { kNoDrag = 0, kRubberBand = 2, kMove = 3, kResize = 4 };
@@ -58,6 +58,12 @@ void draw_operator(const Grid& g, const Operator& op) {
     if (d.flags & 1) {
         draw_line(x, y, x + w - 1, y, kRed);
         draw_line(x, y + 1, x + w - 1, y + 1, kRed);
+    }
+    // A script that does not compile: the resize grip filled magenta, and a magenta line
+    // along the bottom.
+    if (d.flags & 2) {
+        fill_rect(grip + 1, y, b.right - 1, y + kCell - 1, kMagenta);
+        draw_line(x, y + kCell - 2, x + w - 1, y + kCell - 2, kMagenta);
     }
     if (d.extra)
         for (size_t i = 0; i < d.extra->lines.size(); ++i)

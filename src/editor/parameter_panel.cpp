@@ -3,16 +3,23 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "document/animation.h"
 #include "document/flt16.h"
+#include "document/invalid_reason.h"
 #include "document/linking.h"
 #include "document/operator.h"
+#include "document/page.h"
 #include "document/text_compile.h"
 #include "editor/editor_state.h"
 #include "editor/spline_editor.h"
+#include "operators/scene/scene_operators.h"
+#include "script/compiler.h"
 #include "ui/text_editor.h"
 #include "ui/ui_choice.h"
+#include "ui/ui_font.h"
 #include "ui/ui_panel.h"
 #include "ui/ui_value.h"
 #include "ui/ui_widgets.h"
@@ -38,7 +45,10 @@ void header_row(Operator& op, const ParamDescriptor& row) {
     ui_label(row.label, kWide);
     ui_new_line();
     ui_label("Name", kHalf);
-    ui_value(op.name, value_name);
+    // A ':' name another operator already bears: the status line says which one is used.
+    if (ui_value(op.name, value_name))
+        for (const NameClash& clash : global_name_clashes())
+            if (clash.name == (op.name[0] == '.' ? op.name + 1 : op.name)) state().status = name_clash_text(clash);
     ui_new_line();
     ui_new_line();
 }
@@ -68,11 +78,30 @@ void value_row(Operator& op, const ParamDescriptor& row) {
     ui_new_line();
 }
 
+// "compiled" in the status line; or the compiler's message there and in the text editor,
+// with the line it stopped at marked and the cursor on it.
+void compile_and_report(Operator& op, const ParamDescriptor& row) {
+    compile_text_row(op, row);
+    TextDoc* doc = row_text(op, row);
+    TextError& error = text_error();
+    if (row_compiled(op, row)) {
+        state().status = "compiled";
+        if (error.doc == doc) error = TextError{};
+        return;
+    }
+    error = TextError{doc, script_error_line(), script_error()};
+    state().status = error.message;
+    if (doc && error.line >= 0 && error.line < int32_t(doc->lines.size())) {
+        doc->line = error.line;
+        doc->column = doc->desired_column = 0;
+    }
+}
+
 void text_row(Operator& op, const ParamDescriptor& row) {
     ui_label(row.label, kHalf);
     if (ui_button("Edit", kHalf))
         if (TextDoc* doc = row_text(op, row)) ui_open_panel(doc, text_editor_panel, "TextEdit", &op, nullptr);
-    if (text_compiler(row.text) && ui_button("Compile", kHalf)) compile_text_row(op, row);
+    if (text_compiler(row.text) && ui_button("Compile", kHalf)) compile_and_report(op, row);
     ui_new_line();
 }
 
@@ -114,7 +143,50 @@ void animation_list(Operator& op) {
     remove_animation(b, removed);
 }
 
+// Text in lines of labels as wide as the panel's rows, broken between words.
+void wrapped_text(const std::string& text) {
+    constexpr int kLineWidth = 0xF0, kTextWidth = kLineWidth - 8;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.size();
+        while (font::interface_font().text_width(text.data() + start, end - start) > kTextWidth) {
+            const size_t space = text.rfind(' ', end - 1);
+            if (space == std::string::npos || space <= start) break;
+            end = space;
+        }
+        ui_label(text.substr(start, end - start).c_str(), kLineWidth);
+        ui_new_line();
+        start = text.find_first_not_of(' ', end);
+        if (start == std::string::npos) break;
+    }
+}
+
+// Whether anything among op's inputs, or theirs, is animated (each operator looked at
+// once: inputs are shared).
+bool inputs_animated(const Operator& op) {
+    std::vector<const Operator*> todo(op.inputs, op.inputs + op.input_count);
+    std::unordered_set<const Operator*> seen(todo.begin(), todo.end());
+    while (!todo.empty()) {
+        const Operator& in = *todo.back();
+        todo.pop_back();
+        if (in.block.anim_count > 0) return true;
+        for (int i = 0; i < in.input_count; ++i)
+            if (seen.insert(in.inputs[i]).second) todo.push_back(in.inputs[i]);
+    }
+    return false;
+}
+
 }  // namespace
+
+std::vector<std::string> operator_notes(const Operator& op) {
+    std::vector<std::string> notes;
+    if (op.state != STATE_VALID) notes.push_back("Not valid: " + invalid_reason(op));
+    if (failing_script_row(op)) notes.push_back("The script does not compile");
+    if (op.block.type_code == kModelTypeCode && op.state == STATE_VALID &&
+        !(params<ModelParams>(op.block).flags & 1) && inputs_animated(op))
+        notes.push_back("The mesh is animated: set Animated to Yes to see it move");
+    return notes;
+}
 
 void parameter_panel(Operator& op) {
     if (!op.descriptors) {
@@ -139,6 +211,7 @@ void parameter_panel(Operator& op) {
     sync_parameters(op);
     capture_bases(op.block);
     animation_list(op);
+    for (const std::string& note : operator_notes(op)) wrapped_text(note);
 }
 
 void params_panel(void* user_data, int mode, int) {

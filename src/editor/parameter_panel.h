@@ -5,6 +5,8 @@
 // and the spline editor. Edits reach the runtime area at once; the Animations list
 // below edits each entry's channel and amplitude and removes it ("R").
 #pragma once
+#include <string>
+#include <vector>
 
 class Operator;
 
@@ -16,5 +18,8 @@ void params_panel(void* op, int mode, int unused);
 // Draws the rows, copies the edits into the runtime area, recaptures the animation bases
 // and draws the Animations list.
 void parameter_panel(Operator& op);
+// What the panel says under the rows: why the operator is not valid, that its script does
+// not compile, that a Model's animated mesh needs "Animated".
+std::vector<std::string> operator_notes(const Operator& op);
 
 }  // namespace editor

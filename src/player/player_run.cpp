@@ -95,7 +95,7 @@ void run_loader(PlayerGraph& graph, const std::function<void(double)>& progress)
 bool write_png(gfx::Device& device, FrameWriter& writer, const std::string& path, std::string& error) {
     std::vector<uint32_t> pixels;
     int32_t w = 0, h = 0;
-    if (!gfx::read_back_buffer(device, pixels, w, h)) return error = "cannot read the picture back", false;
+    if (!gfx::read_opaque_frame(device, pixels, w, h)) return error = "cannot read the picture back", false;
     return writer.write(path, std::move(pixels), w, h, error);
 }
 

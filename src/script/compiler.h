@@ -55,6 +55,12 @@ struct ScriptCompiler {
     int binding_count = 0;
 
     char error[kScriptErrorSize] = {};
+    // Where the last failed compile stopped reading: a line of the script text (from 0),
+    // or -1 when its error belongs to no one place. text_lines holds the line of each
+    // character of the preprocessed text; reading is the character being read.
+    int32_t error_line = -1;
+    std::vector<uint32_t> text_lines;
+    size_t reading = 0;
 
     static constexpr uint32_t kLabelUndefined = 0x80000000u;
 
@@ -78,6 +84,9 @@ ScriptCompiler& script_compiler();
 
 // The last error message; not cleared by a successful compile.
 const char* script_error();
+// The line (from 0) of the script text at which the last failed compile stopped, or -1
+// when its error belongs to no one place (a label never defined, a missing return value).
+int32_t script_error_line();
 
 // Frees the compiler tables; keeps the bindings and the error text.
 void script_release();

@@ -23,6 +23,7 @@ ScriptCompiler& script_compiler() {
 }
 
 const char* script_error() { return script_compiler().error; }
+int32_t script_error_line() { return script_compiler().error_line; }
 
 void script_release() { script_compiler().release(); }
 
@@ -41,6 +42,7 @@ void ScriptCompiler::release() {
     free_table(label_names);
     free_table(label_ids);
     label_index = {};
+    free_table(text_lines);
     slot_count = 0;
     param_count = -1;
     params_and_bindings = 0;
@@ -52,6 +54,7 @@ void ScriptCompiler::reset() {
     bindings = nullptr;
     binding_count = 0;
     error[0] = '\0';
+    error_line = -1;
 }
 
 IrOperand& ScriptCompiler::operand(IrInstruction& ins, uint32_t n) {
@@ -84,6 +87,7 @@ bool fail(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(c.error, kScriptErrorSize, format, args);
     va_end(args);
+    if (c.error_line < 0 && c.reading < c.text_lines.size()) c.error_line = int32_t(c.text_lines[c.reading]);
     c.slot_count = -1;
     return false;
 }

@@ -93,7 +93,8 @@ private:
 
 class Parser {
 public:
-    explicit Parser(ScriptCompiler& c) : c_(c) {}
+    // base: the preprocessed text, whose characters text_lines places.
+    Parser(ScriptCompiler& c, const char* base) : c_(c), base_(base) {}
 
     bool parse_body(char* body) {
         parse_text(body, nullptr, TextKind::Statements);
@@ -102,6 +103,7 @@ public:
 
 private:
     ScriptCompiler& c_;
+    const char* base_;
     int depth_ = 0;
 
     class Nest {
@@ -275,6 +277,7 @@ private:
     // ---- operands and statements ----
 
     Operand parse_operand(char* p, const Loop* loop, TextKind kind, bool negative) {
+        c_.reading = size_t(p - base_);  // an error from here on belongs to this line
         for (const IrBuiltin& b : ir_builtins())
             if (std::strncmp(p, b.name.data(), b.name.size()) == 0 && p[b.name.size()] == '(')
                 return call_builtin(p + b.name.size(), b.op, loop, negative);
@@ -992,13 +995,16 @@ bool script_parse(std::string_view text) {
     c.release();
     const size_t nul = text.find('\0');
     if (nul != std::string_view::npos) text = text.substr(0, nul);
+    c.error_line = -1;
+    c.reading = SIZE_MAX;
     if (text.size() > kScriptMaxTextLength) return fail("ERROR: script too long");
     if (!emit(IrOpcode::NUL, label_operand(0))) return false;
     std::string buffer;
     size_t body = 0;
     if (!script_preprocess(text, buffer, body)) return false;
     if (!install_bindings(c)) return false;
-    Parser parser(c);
-    if (!parser.parse_body(buffer.data() + body)) return false;
-    return check_labels(c);
+    Parser parser(c, buffer.data());
+    const bool parsed = parser.parse_body(buffer.data() + body);
+    c.reading = SIZE_MAX;  // what fails from here on has no one place
+    return parsed && check_labels(c);
 }

@@ -84,8 +84,18 @@ bool parse_param_list(const std::string& list) {
 }  // namespace
 
 bool script_preprocess(std::string_view text, std::string& out, size_t& body_start) {
+    ScriptCompiler& c = script_compiler();
     out.clear();
     out.reserve(text.size() + 1);
+    // The line of every character written to out, for placing errors.
+    std::vector<uint32_t>& lines = c.text_lines;
+    lines.clear();
+    if (!reserve_table(lines, text.size() + 1, text.size() + 1)) return false;
+    uint32_t line = 0;
+    auto put = [&](char ch) {
+        out += ch;
+        lines.push_back(line);
+    };
     bool line_comment = false, block_comment = false, gap = false;
     char prev = 0;
     int depth = 0, max_depth = 0;
@@ -95,6 +105,7 @@ bool script_preprocess(std::string_view text, std::string& out, size_t& body_sta
     for (size_t i = 0; i < text.size(); ++i) {
         char ch = text[i];
         const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (ch == '\n') ++line;
         if (line_comment) {
             if (ch == '\n' || ch == '\r') line_comment = false;
             continue;
@@ -117,7 +128,7 @@ bool script_preprocess(std::string_view text, std::string& out, size_t& body_sta
             continue;
         }
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-        if (gap && script_is_ident(prev) && script_is_ident(ch)) out += ' ';
+        if (gap && script_is_ident(prev) && script_is_ident(ch)) put(' ');
         gap = false;
         if (ch == '(') {
             max_depth = std::max(max_depth, ++depth);
@@ -130,17 +141,20 @@ bool script_preprocess(std::string_view text, std::string& out, size_t& body_sta
         } else if (ch == ')') {
             if (depth == 0) {
                 stray = true;
+                c.error_line = int32_t(line);
                 break;
             }
             if (--depth == 0 && list_open) {
                 list_open = false;
+                c.error_line = int32_t(line);  // where a bad parameter list ends
                 if (!parse_param_list(out.substr(list_start))) return false;
+                c.error_line = -1;
                 body_start = out.size();
                 prev = 0;
                 continue;
             }
         }
-        out += ch;
+        put(ch);
         prev = ch;
     }
     if (list_open || body_start >= out.size()) return fail("ERROR: no function defined");

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr uint32_t kCursorColour = 0xFF00FF00;
+constexpr uint32_t kErrorLineColour = 0xFFA00000, kErrorTextColour = 0xFFFFFF00;
 
 int line_length(const TextDoc& doc) { return int(doc.lines[size_t(doc.line)].size()); }
 
@@ -109,6 +110,11 @@ void text_edit_keys(TextDoc& doc, uint32_t key, uint32_t character) {
     edit(doc, key);
 }
 
+TextError& text_error() {
+    static TextError error;
+    return error;
+}
+
 void text_editor_panel(void* user_data, int mode, int) {
     if (mode != 1 && mode != 2) return;
     UiLayout& l = ui_state().layout;
@@ -126,13 +132,21 @@ void text_editor_panel(void* user_data, int mode, int) {
     const int32_t end = std::min(count, (l.client_top + l.client_height - top) / kTextCellHeight + 2);
     int32_t widest = 0;
     for (const std::string& line : doc->lines) widest = std::max(widest, int32_t(line.size()));
+    const TextError& error = text_error();
+    const bool failed = error.doc == doc;
+    if (failed && error.line >= 0)
+        fill_rect(l.client_left, top + kTextCellHeight * error.line, l.client_left + l.client_width,
+                  top + kTextCellHeight * (error.line + 1), kErrorLineColour);
     for (int32_t i = first; i < end; ++i)
         draw_code_text(left, top + kTextCellHeight * i, l.client_left + l.client_width - left,
                        colour, "%s", doc->lines[size_t(i)].c_str());
     fill_rect(left + kTextCellWidth * doc->column, top + kTextCellHeight * doc->line,
               left + kTextCellWidth * doc->column + 2, top + kTextCellHeight * (doc->line + 1),
               kCursorColour);
-    ui_advance(widest * kTextCellWidth + 2, count * kTextCellHeight + 1);
+    ui_advance(widest * kTextCellWidth + 2, (count + (failed ? 2 : 0)) * kTextCellHeight + 1);
+    if (failed)  // the message under the last line, after an empty one
+        draw_code_text(left, top + kTextCellHeight * (count + 1), l.client_left + l.client_width - left,
+                       kErrorTextColour, "%s", error.message.c_str());
 
     if (mode != 1 || shell().last_key == window::VK_ESCAPE) return;
     if (shell().last_key || shell().last_char) {

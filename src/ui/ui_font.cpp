@@ -18,15 +18,29 @@ void UiFonts::reset() {
     code_font.reset();
 }
 
+FaceRequest interface_face(bool bold) {
+    return FaceRequest{"DejaVu Sans", bold, false, false,
+                       std::string(kDejaVuFolder) + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf")};
+}
+
+FaceRequest code_face() {
+    return FaceRequest{"DejaVu Sans Mono", false, false, true, std::string(kDejaVuFolder) + "DejaVuSansMono.ttf"};
+}
+
+std::unique_ptr<Font> font_fitting(const FaceRequest& request, int max_height, const std::string& text, int width) {
+    auto f = std::make_unique<Font>(request, max_height, 0);
+    for (int h = max_height - 1; h >= 8 && f->text_width(text.data(), text.size()) > width; --h)
+        f = std::make_unique<Font>(request, h, 0);
+    return f;
+}
+
 Font& interface_font() {
-    if (!ui_fonts().interface_font)
-        ui_fonts().interface_font = std::make_unique<Font>(FaceRequest{"Verdana", false, false, false}, 12, 0);
+    if (!ui_fonts().interface_font) ui_fonts().interface_font = std::make_unique<Font>(interface_face(false), 12, 0);
     return *ui_fonts().interface_font;
 }
 
 Font& code_font() {
-    if (!ui_fonts().code_font)
-        ui_fonts().code_font = std::make_unique<Font>(FaceRequest{"Courier", false, false, true}, 16, 8);
+    if (!ui_fonts().code_font) ui_fonts().code_font = std::make_unique<Font>(code_face(), 16, 8);
     return *ui_fonts().code_font;
 }
 

@@ -89,8 +89,19 @@ struct SavedTextStates {
 // colour, point-sampled, with the atlas on stage 0.
 void set_text_states(gfx::Device& d, gfx::Texture* atlas);
 
-// The interface font (proportional, 12 pixels, "Verdana") and the code font (fixed
-// pitch, 16 pixels on 8-pixel cells, "Courier"), created on first use.
+// The interface's faces are the project's choice, not the machine's: DejaVu from
+// fonts-dejavu-core, opened by file so the editor looks the same whatever else is
+// installed (by family name only when the file is missing).
+inline constexpr const char* kDejaVuFolder = "/usr/share/fonts/truetype/dejavu/";
+FaceRequest interface_face(bool bold);  // DejaVu Sans, or DejaVu Sans Bold
+FaceRequest code_face();                // DejaVu Sans Mono
+
+// The face at the largest line height up to max_height (in steps of one pixel, down to
+// 8) at which `text` is at most `width` pixels wide.
+std::unique_ptr<Font> font_fitting(const FaceRequest& request, int max_height, const std::string& text, int width);
+
+// The interface font (proportional, 12 pixels) and the code font (fixed pitch, 16
+// pixels on 8-pixel cells), created on first use.
 struct UiFonts {
     std::unique_ptr<Font> interface_font, code_font;
     void reset();

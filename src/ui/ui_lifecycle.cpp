@@ -2,6 +2,7 @@
 
 #include "platform/font/font_library.h"
 #include "ui/ui_font.h"
+#include "ui/text_editor.h"
 #include "ui/ui_state.h"
 
 void ui_layer_start() {
@@ -13,5 +14,6 @@ void ui_layer_stop() { ui_layer_reset(); }
 
 void ui_layer_reset() {
     ui_state().reset();
+    text_error() = TextError{};
     font::ui_fonts().reset();
 }

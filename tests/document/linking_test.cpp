@@ -5,6 +5,7 @@
 
 #include "doc_fixture.h"
 #include "document/evaluate.h"
+#include "document/invalid_reason.h"
 #include "document/linking.h"
 #include "document/name_index.h"
 
@@ -167,6 +168,48 @@ TEST_F(Linking, InputRulesCountAndCategory) {
     EXPECT_EQ(displace->block.inputs[0], &displace_mesh->block);
     EXPECT_EQ(displace->block.inputs[1], &displace_tex->block);
     (void)mesh;
+}
+
+// Each way of being invalid, as the parameter panel words it.
+TEST_F(Linking, InvalidReasonsInWords) {
+    struct Case {
+        std::vector<std::pair<int32_t, int>> above;  // type and width of each operator in the row above, left to right
+        int32_t id;
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{}, 521, "", "no inputs; exactly 1 expected"},
+        {{{769, 4}}, 521, "", "input 1 is a mesh; a texture is expected"},
+        {{{513, 2}, {513, 2}}, 521, "", "2 inputs; exactly 1 expected"},
+        {{{513, 2}, {769, 2}}, 770, "", "input 1 is a texture; a mesh is expected"},
+        {{{1025, 2}, {1282, 2}}, 1281, "", "input 1 is a VidTex; a material is expected"},
+        {{{1282, 2}, {1282, 2}}, 1281, "", "input 2 is a material; at most 1 material expected first"},
+        {{{513, 4}}, -5, "", "input 1 is a texture; a scene or an engine is expected"},
+        {{{-1, 4}}, 521, "", "input 1 is not valid"},
+        {{}, -1, "nothing", "no operator named 'nothing'"},
+        {{}, -1, "", "a Load without its target"},
+        {{{513, 2}}, 513, "", ""},
+    };
+    for (const Case& c : cases) {
+        document().reset();
+        OperatorPage& p = page();
+        int x = 0;
+        for (const auto& [id, width] : c.above) {
+            put(p, id, x, 1, width);
+            if (id == 1025) put(p, 513, x, 0, width);  // a VidTex takes a texture
+            x += width;
+        }
+        Operator* op = put(p, c.id, 0, 2, x ? x : 4, c.name);
+        relink_document();
+        EXPECT_EQ(invalid_reason(*op), c.reason) << c.id << " " << c.above.size();
+    }
+    // More than sixteen in the row above.
+    document().reset();
+    for (int i = 0; i < 17; ++i) put(page(), 513, i * 2, 0, 2);
+    Operator* add = put(page(), 514, 0, 1, 34);
+    relink_document();
+    EXPECT_EQ(invalid_reason(*add), "more than 16 inputs");
 }
 
 TEST_F(Linking, TimeAcceptsOnlySceneOrEngineInputs) {

@@ -1,10 +1,13 @@
-// A small project built the way a user builds it, with the mouse and keys on the real
-// panels (headless OpenGL, 1024x768): a page, a texture column feeding a material, a mesh
-// column feeding a model, both joined by a MatLink, a camera, and an engine whose script
-// is typed into the text editor and compiled; the engine plays in the preview; Save writes
-// work.opg in the working folder and Load brings back the same document.
+// The README's first demo, built the way a user builds it, with the mouse and keys on the
+// real panels (headless OpenGL, 1024x768): a page, a texture column feeding a material, a
+// mesh column feeding a model, both joined by a MatLink, a camera, a light, and an engine
+// whose script is typed into the text editor and compiled; the engine plays in the
+// preview, showing the texture on the lit plane; Save writes work.opg in the working
+// folder and Load brings back the same document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,6 +54,20 @@ protected:
     void type_text(const std::string& text) {
         for (char c : text) key(c == '\n' ? uint32_t(window::VK_RETURN) : 0xBAu, c == '\n' ? 0 : uint32_t(uint8_t(c)));
     }
+    // A parameter row's field or button: the panel's rows are 16 pixels high.
+    static int32_t param_y(int row) { return editor_test::kParamsTop + 16 * row + 8; }
+    static int32_t param_x(int32_t offset) { return editor_test::kParamsLeft + offset + 10; }
+    // A choice button with more than two values opens "Select"; the value is clicked there
+    // (the popup's first row is the label) and Escape hides the popup again.
+    void choose(int tab, int row, int value_index) {
+        click(param_x(64 + 32 * tab), param_y(3));  // the tab's button
+        click(param_x(64), param_y(row));
+        const UiPanel* select = ui_find_panel("Select");
+        ASSERT_TRUE(select && !select->hidden);
+        click(select->x + 1 + 10, select->y + 17 + 16 * (value_index + 1) + 8);
+        frame({.x = select->x + 20, .y = select->y + 40, .key = window::VK_ESCAPE});
+        EXPECT_TRUE(select->hidden);
+    }
     // Main's file buttons; "Main" comes to the front first (F1), since OpParams covers it.
     void main_button(int32_t x) {
         key(window::VK_F1);
@@ -67,6 +84,26 @@ protected:
         std::vector<uint8_t> bytes;
         EXPECT_TRUE(project_save_bytes(bytes));
         return bytes;
+    }
+
+    // The plane in Render's picture shows the Flat's orange (red over green over blue),
+    // lit: bright near the foot of the light and darker towards the plane's corners, not
+    // one flat colour.
+    void expect_textured_and_lit() {
+        const UiPanel& render = *ui_find_panel("Render");
+        const std::vector<uint32_t> px =
+            ui_test::screen_pixels(device, render.x + 1, render.y + 17, render.x + render.width, render.y + render.height);
+        int orange = 0, brightest = 0, darkest = 255;
+        for (uint32_t p : px) {
+            const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
+            if (r < 24 || r < g + 8 || g < b + 4) continue;
+            ++orange;
+            brightest = std::max(brightest, r);
+            darkest = std::min(darkest, r);
+        }
+        EXPECT_GT(orange, 2000);
+        EXPECT_GT(brightest, 160);
+        EXPECT_GT(brightest - darkest, 40);
     }
 };
 
@@ -100,9 +137,26 @@ TEST_F(EndToEnd, BuildPlaySaveLoad) {
     add('3', 'I');
     click_cell(10, 5);
     key('E');
-    // The camera steps back: its Position z typed into the parameter panel.
+    // The camera steps back, the light comes forward to face the plane (whose normal points
+    // at the camera): their Position z typed into the parameter panel.
     click_cell(8, 5);
-    type_into(kParamsLeft + 192 + 10, kParamsTop + 3 * 16 + 8, "-3");
+    type_into(param_x(192), param_y(3), "-3");
+    click_cell(10, 5);
+    type_into(param_x(192), param_y(3), "-2");
+    // The Flat gets a colour (it starts black): its fields are blue, green, red and alpha;
+    // green 128 and red 255 make orange.
+    click_cell(4, 0);
+    type_into(param_x(96), param_y(3), "128");
+    type_into(param_x(128), param_y(3), "255");
+    // The MatPass binds its VidTex input to stage 0 (Tex: Tex 0 = Pass 1), hands the
+    // texture coordinates and the light's diffuse colour on (VS: Color 0 = Diffuse,
+    // Texcoord 0 = UV0), and modulates texture by diffuse (PS: TSShader 0).
+    click_cell(4, 3);
+    choose(1, 5, 9);
+    choose(2, 6, 3);
+    choose(2, 8, 1);
+    click(param_x(64 + 32 * 3), param_y(3));
+    type_into(param_x(64), param_y(6), "mxtdd+mxtdd");
     // An Add of the three (F: 12 cells), and the engine under it.
     click_cell(0, 6);
     add('3', 'A');
@@ -120,8 +174,20 @@ TEST_F(EndToEnd, BuildPlaySaveLoad) {
     ASSERT_EQ(placed(), want);
     for (const auto& op : document().pages[0]->operators)
         EXPECT_EQ(op->state, STATE_VALID) << std::hex << op->block.type_code;
-    const Operator& camera = *document().pages[0]->operators[8];
-    EXPECT_EQ(params<CameraParams>(camera.block).position[2], -3.0f);
+    const auto& ops = document().pages[0]->operators;
+    EXPECT_EQ(params<CameraParams>(ops[8]->block).position[2], -3.0f);
+    EXPECT_EQ(params<LightParams>(ops[9]->block).position[2], -2.0f);
+    const uint8_t* pass = ops[3]->block.data;
+    auto byte_named = [&](const char* name) {
+        for (const ParamDescriptor* r = ops[3]->descriptors; r->type != PT_END; ++r)
+            if (r->type == PT_HIDDEN && std::strcmp(r->label, name) == 0) return pass[r->block_offset];
+        ADD_FAILURE() << name;
+        return uint8_t(0);
+    };
+    EXPECT_EQ(byte_named("txin0"), 32);
+    EXPECT_EQ(byte_named("vs_col0"), 16);
+    EXPECT_EQ(byte_named("vs_tex0"), 1);
+    EXPECT_EQ(byte_named("tss0"), 4);  // modulate
     Operator* engine = document().pages[0]->operators.back().get();
     ASSERT_EQ(editor::state().params_operator, engine);
 
@@ -146,6 +212,8 @@ TEST_F(EndToEnd, BuildPlaySaveLoad) {
     EXPECT_EQ(editor::state().preview_operator, engine);
     frame();
     ui_test::expect_golden(device, "editor/golden/end_to_end_engine", 0, 0, 1024, 768);
+    expect_textured_and_lit();
+
 
     const std::vector<uint8_t> before = saved();
     main_button(128 + 10);  // "Save"
@@ -156,6 +224,7 @@ TEST_F(EndToEnd, BuildPlaySaveLoad) {
     Operator* loaded = document().pages[0]->operators.back().get();
     EXPECT_EQ(loaded->state, STATE_VALID);
     EXPECT_NE(slot_pointer(params<EngineParams>(loaded->block).code), nullptr) << "scripts compile on load";
+
 }
 
 }  // namespace

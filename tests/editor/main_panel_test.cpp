@@ -259,4 +259,15 @@ TEST_F(MainPanelTest, ExportNeedsLoaderAndRoot) {
     EXPECT_TRUE(std::filesystem::exists("test.exp")) << editor::state().status;
 }
 
+// Two operators of one ':' name: the status line says which of them Loads and the export
+// take (the last one, on the last page that has one).
+TEST_F(MainPanelTest, AGlobalNameBorneTwiceIsReportedOnLoad) {
+    put_operator(*add_page(), kFlat, 0, 0, 4, ":tex");
+    put_operator(*add_page(), kFlat, 3, 2, 4, ":tex");
+    press(kFiles, kSave);
+    press(kFiles, kLoad);
+    EXPECT_EQ(editor::state().status,
+              "Loaded work.opg; 2 operators are named ':tex'; the one on page 1 \"unnamed\" at 3,2 is used");
+}
+
 }  // namespace

@@ -206,6 +206,26 @@ TEST_F(OpEditTest, InvalidOperatorsAreMarkedAndCommentsShowTheirLines) {
     EXPECT_GE(ui_test::glyphs_in(device, kBlack, x, y + 12, x + 96, y + 24), 6u);
 }
 
+// An operator whose script does not compile: its grip filled magenta and a magenta line
+// along its bottom; a compiled one has neither.
+TEST_F(OpEditTest, AScriptThatDoesNotCompileIsMarked) {
+    constexpr uint32_t kMagenta = 0xFFFF00FF;
+    Operator* engine = put(0x0601, 2, 1);
+    const ParamDescriptor* row = engine->descriptors;
+    while (row->type != PT_TEXT) ++row;
+    row_text(*engine, *row)->lines = {"()", "return nope;"};
+    compile_text_row(*engine, *row);
+    ui.frame();
+    const std::vector<ui_test::Quad> marks = ui_test::fills_of(device, kMagenta);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].x0, kGridLeft + 32 + 64 - 8);  // the grip, right of its black line
+    EXPECT_EQ(marks[1].y0, kGridTop + 16 + 14);
+    row_text(*engine, *row)->lines = {"()", "return 1;"};
+    compile_text_row(*engine, *row);
+    ui.frame();
+    EXPECT_TRUE(ui_test::fills_of(device, kMagenta).empty());
+}
+
 // Drawn, pressed and dragged without overflowing (the sanitizer build checks).
 TEST_F(OpEditTest, OperatorsAtExtremePlacesAreDrawnAndDraggedSafely) {
     put(513, INT32_MAX - 1, 0, INT32_MAX, true);

@@ -180,6 +180,71 @@ TEST_F(ParameterPanelTest, ALoadFollowsTheNameTypedIntoIt) {
     EXPECT_EQ(load->inputs[0], flat);
 }
 
+// "Compile" says "compiled", or shows the compiler's message with the line it stopped at
+// on a red ground in the text editor and the cursor on it; OpEdit marks the Engine.
+TEST_F(ParameterPanelTest, CompileSaysCompiledOrMarksTheLineOfTheError) {
+    Operator* engine = show(0x0601);
+    const ParamDescriptor* row = engine->descriptors;
+    while (row->type != PT_END && row->type != PT_TEXT) ++row;
+    TextDoc& doc = *row_text(*engine, *row);
+    doc.lines = {"()", "x = 1;", "y = nope + 1;", "return x;"};
+    ui.click(kFieldX + 10, row_y(0));   // "Edit"
+    ui.click(kFieldX + 74, row_y(0));   // "Compile"
+    EXPECT_EQ(editor::state().status, "ERROR: NOPE undefined");
+    EXPECT_EQ(text_error().doc, &doc);
+    EXPECT_EQ(text_error().line, 2);
+    EXPECT_EQ(doc.line, 2);
+    EXPECT_EQ(doc.column, 0);
+    OperatorDisplay d;
+    engine->describe(d);
+    EXPECT_EQ(d.flags & 2, 2u);
+    EXPECT_EQ(editor::operator_notes(*engine),
+              (std::vector<std::string>{"Not valid: no inputs; at least 1 expected", "The script does not compile"}));
+    ui.frame();
+    EXPECT_FALSE(ui_test::fills_of(device, 0xFFA00000).empty());  // the line's ground
+
+    doc.lines[2] = "y = 2;";
+    ui.click(kFieldX + 74, row_y(0));
+    EXPECT_EQ(editor::state().status, "compiled");
+    EXPECT_EQ(text_error().doc, nullptr);
+    engine->describe(d);
+    EXPECT_EQ(d.flags & 2, 0u);
+    ui.frame();
+    EXPECT_TRUE(ui_test::fills_of(device, 0xFFA00000).empty());
+}
+
+// Under the rows: why an operator is not valid, and a Model whose mesh is animated but is
+// not rebuilt every frame.
+TEST_F(ParameterPanelTest, NotesSayWhyAndWhatIsMissing) {
+    Operator* blur = show(521);
+    EXPECT_EQ(editor::operator_notes(*blur), std::vector<std::string>{"Not valid: no inputs; exactly 1 expected"});
+    // Drawn below the panel's last row, the Blur's Amount... rows.
+    EXPECT_GT(ui_test::glyphs_in(device, 0xFFFFFFFF, kParamsLeft, row_y(3), kParamsLeft + 240, row_y(12)), 20u);
+
+    Operator* plane = put(769, 10, 0);
+    Operator* model = put(0x0005, 10, 1);
+    relink_document();
+    ASSERT_EQ(model->state, STATE_VALID);
+    EXPECT_TRUE(editor::operator_notes(*model).empty());
+    ASSERT_TRUE(add_animation(*plane, 0));
+    EXPECT_EQ(editor::operator_notes(*model),
+              std::vector<std::string>{"The mesh is animated: set Animated to Yes to see it move"});
+    model->values[0] = 1;  // "Animated" = "Yes"
+    sync_parameters(*model);
+    EXPECT_TRUE(editor::operator_notes(*model).empty());
+    EXPECT_TRUE(editor::operator_notes(*plane).empty());
+}
+
+TEST_F(ParameterPanelTest, NamingASecondOperatorAfterAGlobalNameSaysWhichIsUsed) {
+    put(513, 0, 0)->set_name(":tex");
+    show(513, 10, 4);
+    ui.click(kFieldX + 64, kParamsTop + 16 + 8);
+    ui.type(":tex");
+    ui.key(window::VK_RETURN);
+    ui.frame();
+    EXPECT_EQ(editor::state().status, "2 operators are named ':tex'; the one on page 0 \"unnamed\" at 10,4 is used");
+}
+
 TEST_F(ParameterPanelTest, WithoutAnOperatorThePanelSaysSo) {
     Operator* flat = show(513);
     page->remove_operator(flat);

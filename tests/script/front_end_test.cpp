@@ -121,6 +121,24 @@ const MessageCase kMessages[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, ScriptMessages, ::testing::ValuesIn(kMessages));
 
+// The line an error is reported at: where the compiler stopped reading, so that the editor
+// can put the cursor there; -1 for errors that belong to no one place.
+TEST_F(ScriptTest, ErrorsNameTheLineTheyStoppedAt) {
+    struct Case { const char* text; int32_t line; };
+    const Case cases[] = {
+        {"()\nX = 1;\nY = NOPE + 1;\nreturn X;", 2},
+        {"// a comment\n/* two\nlines */ ()\n\nIF() X = 1;", 4},
+        {"(A,\n,B)\nreturn A;", 1},
+        {"()\nX = 1;\n)\nreturn X;", 2},
+        {"()\nGOTO L;\nreturn 1;", -1},
+        {"()\nX = (1;\nreturn X;", -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(script_compile(c.text)) << c.text;
+        EXPECT_EQ(script_error_line(), c.line) << c.text << ": " << script_error();
+    }
+}
+
 TEST_F(ScriptTest, SixteenNestedParenthesesCompileSeventeenDoNot) {
     // The parameter list's pair counts as a level.
     EXPECT_TRUE(script_compile(nested(16))) << script_error();

@@ -94,5 +94,29 @@ TEST_F(UiFontTest, AtlasIsReleasedBeforeResetAndRecreated) {
     EXPECT_GT(lit, 5);
 }
 
+// The interface's faces are DejaVu's whatever fontconfig would answer for a family name,
+// so the editor looks the same on every machine.
+TEST(UiFaces, AreDejaVuByFile) {
+    struct Case { FaceRequest request; const char* family; const char* style; };
+    for (const Case& c : {Case{interface_face(false), "DejaVu Sans", "Book"}, Case{interface_face(true), "DejaVu Sans", "Bold"},
+                          Case{code_face(), "DejaVu Sans Mono", "Book"}}) {
+        const auto face = open_face(c.request);
+        ASSERT_TRUE(face) << c.request.file;
+        EXPECT_STREQ(face->face->family_name, c.family);
+        EXPECT_STREQ(face->face->style_name, c.style);
+    }
+}
+
+TEST(UiFaces, FontFittingShrinksOnlyATextTooWide) {
+    const auto title = font_fitting(interface_face(true), 38, "T.A.L.M.E.R.A.", 200);
+    ASSERT_TRUE(title->valid());
+    EXPECT_LE(title->text_width("T.A.L.M.E.R.A.", 14), 200);
+    // No smaller than it must be: one pixel more is too wide.
+    const int h = title->line_height();
+    ASSERT_LT(h, 38);
+    EXPECT_GT(Font(interface_face(true), h + 1, 0).text_width("T.A.L.M.E.R.A.", 14), 200);
+    EXPECT_EQ(font_fitting(interface_face(true), 38, "Ok", 200)->line_height(), 38);
+}
+
 }  // namespace
 }  // namespace font

@@ -25,6 +25,7 @@
 #include "platform/gfx/recording_device.h"
 #include "platform/gfx/resource_list.h"
 #include "platform/window/window.h"
+#include "support/golden_actual.h"
 #include "ui/ui_panel.h"
 
 #include <gtest/gtest.h>
@@ -217,7 +218,8 @@ inline void expect_golden(gfx::Device& d, const std::string& path, int x0, int y
             }
         }
 
-    EXPECT_LE(off, got.size() / 200) << file << ": " << off << " pixels differ";
+    if (off > got.size() / 200)
+        ADD_FAILURE() << file << ": " << off << " pixels differ" << write_actual_picture(file, got.data(), x1 - x0, y1 - y0);
 }
 
 }  // namespace ui_test

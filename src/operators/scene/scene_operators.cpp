@@ -99,7 +99,7 @@ const OperatorType types[] = {
     operator_type<transform_rows, SceneTransformParams>(0x10002, "Transform - T", 3, rule_exactly(1, CAT_SCENE), scene_transform_compute),
     operator_type<test_model_rows>(0x10003, "TestModel", 3, rule_none(), test_model_compute),
     operator_type<multiply_rows, SceneMultiplyParams>(0x10004, "Multiply - M", 3, rule_exactly(1, CAT_SCENE), scene_multiply_compute),
-    operator_type<model_rows, ModelParams>(0x10005, "Model - O", 3, rule_exactly(1, CAT_MESH), model_compute, 0,
+    operator_type<model_rows, ModelParams>(kModelTypeCode, "Model - O", 3, rule_exactly(1, CAT_MESH), model_compute, 0,
                                            create_model_buffers),
     operator_type<mat_link_rows>(0x10006, "MatLink - K", 3, rule_pair(CAT_SCENE, CAT_MATERIAL), mat_link_compute),
     operator_type<camera_rows, CameraParams>(0x10007, "Camera - C", 3, rule_none(), camera_compute),

@@ -18,5 +18,7 @@ struct Layer2DParams { uint8_t code[8]; float center[2], size[2]; uint8_t tessel
 struct SplineParams { uint8_t mode, chan[3]; float time; uint8_t spline[8]; };
 #pragma pack(pop)
 
+constexpr uint32_t kModelTypeCode = 0x10005;
+
 // Their rows, in the registry's order.
 std::span<const OperatorType> scene_types();

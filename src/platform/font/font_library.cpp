@@ -73,6 +73,8 @@ std::unique_ptr<Face> open_file(const std::string& file, const FaceRequest& r) {
 }  // namespace
 
 std::unique_ptr<Face> open_face(const FaceRequest& r) {
+    if (!r.file.empty())
+        if (auto f = open_file(r.file, r)) return f;
     if (!font_library().init_fontconfig()) return nullptr;
     const char* fallback = r.fixed_pitch ? "DejaVu Sans Mono" : "DejaVu Sans";
     for (const char* family : {r.family.c_str(), fallback, r.fixed_pitch ? "monospace" : "sans-serif"}) {

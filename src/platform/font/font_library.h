@@ -1,4 +1,5 @@
-// FreeType faces found by family name through fontconfig, with fallbacks.
+// FreeType faces opened from a given file or found by family name through fontconfig,
+// with fallbacks.
 #pragma once
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -13,6 +14,7 @@ struct FaceRequest {
     bool bold = false;
     bool italic = false;
     bool fixed_pitch = false;
+    std::string file;     // when set, the face is taken from this file; the family is the fallback
 };
 
 // An opened face; the style flags say what the file lacks and must be synthesised.
@@ -22,8 +24,9 @@ struct Face {
     ~Face();
 };
 
-// The face fontconfig matches best for the request; falls back to DejaVu Sans (Mono
-// for fixed pitch). Null only when no font at all can be opened.
+// The face in the request's file, else the one fontconfig matches best for its family;
+// falls back to DejaVu Sans (Mono for fixed pitch). Null only when no font at all can be
+// opened.
 std::unique_ptr<Face> open_face(const FaceRequest& request);
 
 // Process-wide FreeType state (the library handle); reset() drops it.

@@ -97,7 +97,7 @@ void render_text_image(uint8_t* bgra, int width, int height, const TextImageStyl
     if (!text) return;
     length = strnlen(text, length);  // the text ends at a terminator
     if (length == 0) return;
-    FaceRequest req{st.face_name, st.bold, st.italic, false};
+    FaceRequest req{st.face_name, st.bold, st.italic, false, {}};
     auto face = open_face(req);
     if (!face) return;
     set_size(*face, st.height > 0 ? st.height : DEFAULT_TEXT_HEIGHT, st.width);

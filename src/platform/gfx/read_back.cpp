@@ -19,4 +19,10 @@ bool read_back_buffer(Device& device, std::vector<uint32_t>& pixels, int32_t& wi
     return true;
 }
 
+bool read_opaque_frame(Device& device, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) {
+    if (!read_back_buffer(device, pixels, width, height)) return false;
+    for (uint32_t& p : pixels) p |= 0xFF000000u;
+    return true;
+}
+
 }  // namespace gfx

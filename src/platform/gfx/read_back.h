@@ -12,4 +12,9 @@ namespace gfx {
 // the device cannot give it back.
 bool read_back_buffer(Device& device, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);
 
+// The back buffer as a finished frame for a picture file or a video: the colours as they
+// are, alpha 255. The back buffer's alpha is only what blending left there, and an image
+// viewer would show it as holes.
+bool read_opaque_frame(Device& device, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);
+
 }  // namespace gfx

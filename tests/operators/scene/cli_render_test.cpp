@@ -57,6 +57,42 @@ TEST_F(RenderCli, FramesAreNumberedAndBadInputIsRefused) {
     }
 }
 
+// A surface drawn with alpha 0 leaves 0 in the framebuffer's alpha; the picture is
+// opaque all the same, its colours those of the framebuffer.
+TEST_F(RenderCli, FramesAreOpaqueWhateverAlphaTheSurfacesLeave) {
+    document().reset();
+    page = add_page();
+    auto set_byte = [](Operator& op, const char* label, uint8_t v) {
+        for (const ParamDescriptor* r = op.descriptors; r->type != PT_END; ++r)
+            if (r->label && std::strcmp(r->label, label) == 0 && r->edit_offset >= 0 && r->type != PT_CHOICE) {
+                op.values[r->edit_offset] = v;
+                return;
+            }
+        ADD_FAILURE() << label;
+    };
+    put(0x30301, 0, 0, "");  // Plane
+    put(0x10005, 0, 1, "");  // Model
+    Operator* pass = put(0x50502, 4, 0, "");
+    set_byte(*pass, "vs_col0", 1);  // the diffuse colour is the constant Color 0 ...
+    const uint16_t red_clear[4] = {0x0400, 0, 0, 0};  // ... red with alpha 0 (x, y, z, w = 1, 0, 0, 0)
+    for (const ParamDescriptor* r = pass->descriptors; r->type != PT_END; ++r)
+        if (r->type == PT_FLOAT && std::strcmp(r->label, "Color 0") == 0) {
+            std::memcpy(pass->values + r->edit_offset, red_clear, sizeof red_clear);
+            break;
+        }
+    put(0x50501, 4, 1, "");            // Material
+    put(0x10006, 0, 2, "link", 8);     // MatLink
+    save();
+    std::string out;
+    ASSERT_EQ(cli(dir + "p.opg link --size 128x96 -o " + dir + "o.png", out), 0) << out;
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(read_texture_png(dir + "o.png", pixels, w, h));
+    for (uint32_t p : pixels) ASSERT_EQ(p >> 24, 0xFFu) << std::hex << p;
+    EXPECT_EQ(pixel(dir + "o.png", 69, 43, 128, 96), 0xFFFF0000u);  // the plane, red
+    EXPECT_EQ(pixel(dir + "o.png", 2, 2, 128, 96), 0xFF000064u);    // the preview's clear
+}
+
 TEST_F(RenderCli, FramesShowAProgressBarOnlyOnATerminal) {
     const std::string args = dir + "p.opg grid --size 32x32 --frames 3 -o " + dir + "b.png";
     std::string out;

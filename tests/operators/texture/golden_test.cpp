@@ -15,6 +15,7 @@
 #include "operators/texture/texture_generators.h"
 #include "operators/texture/texture_image.h"
 #include "params_fixture.h"
+#include "support/golden_actual.h"
 
 namespace {
 
@@ -99,7 +100,9 @@ TEST(Golden, EveryOperatorMatchesItsStoredImage) {
         ASSERT_EQ(h, H) << c.name;
         size_t differing = 0;
         for (size_t i = 0; i < out.size(); ++i) differing += out[i] != stored[i];
-        EXPECT_EQ(differing, 0u) << c.name << ": pixels differ from " << path;
+        if (differing != 0)
+            ADD_FAILURE() << c.name << ": " << differing << " pixels differ from " << path
+                          << ui_test::write_actual_picture(path, out.data(), W, H);
     }
 }
 
