@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
     PlayerOptions options;
     std::vector<uint8_t> data;
     std::string error;
-    if (!parse_player_options(argc, argv, options, error) || !load_export_data(options, data, error)) {
+    if (!parse_player_options(argc, argv, options, error) || !load_export_data(options, data, error) ||
+        !load_export_song(options, error)) {
         std::fprintf(stderr, "corvane-player: %s\n", error.c_str());
         return 1;
     }
