@@ -191,6 +191,15 @@ void main_save(const std::string& path) {
 }
 
 void main_export(const std::string& folder) {
+    // The song exported is the score beside the project as it is now: one with a mistake
+    // stops the export rather than letting an older song go out in its place.
+    std::string error;
+    bool changed = false;
+    if (music_use_project_song(kProjectFile, error, &changed) == ProjectSong::Faulty) {
+        set_status("Export: " + error);
+        return;
+    }
+    if (changed) music_render_song(nullptr);
     const ExportResult r = export_intro(folder);
     std::string status = r.ok ? "Exported test.exp" : "Export: " + r.error;
     if (r.ok && r.summary.scripts_without_code)
