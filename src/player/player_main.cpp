@@ -2,21 +2,23 @@
 // export.inc, which this program was built with).
 #include <cstdio>
 
-#include "operators/registry.h"
-#include "operators/scene/engine_compute.h"
+#include "export/headless_session.h"
 #include "player/player_run.h"
 
 int main(int argc, char** argv) {
     PlayerOptions options;
     std::vector<uint8_t> data;
     std::string error;
-    if (!parse_player_options(argc, argv, options, error) || !load_export_data(options, data, error) ||
-        !load_export_song(options, error)) {
+    if (!parse_player_options(argc, argv, options, error) || !load_export_data(options, data, error)) {
         std::fprintf(stderr, "corvane-player: %s\n", error.c_str());
         return 1;
     }
-    install_operators();
-    install_engine_functions();
+    const HeadlessSession session;
+    // The song goes into the music layer the session has just started.
+    if (!load_export_song(options, error)) {
+        std::fprintf(stderr, "corvane-player: %s\n", error.c_str());
+        return 1;
+    }
     const int status = run_player(options, std::move(data), exported_scripts(), error);
     if (status != 0) std::fprintf(stderr, "corvane-player: %s\n", error.c_str());
     return status;
