@@ -14,6 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev binutils
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick ffmpeg
+  python3-mido
 )
 
 # Fonts a desktop machine has and a bare one lacks. CI installs them, so the tests also run

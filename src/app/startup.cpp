@@ -2,7 +2,9 @@
 #include "app/input.h"
 #include "app/options_dialog.h"
 #include "app/shell.h"
+#include "editor/main_panel.h"
 #include "music/music.h"
+#include "music/project_song.h"
 #include "operators/texture/texture_noise.h"
 #include "platform/shell/shell_state.h"
 
@@ -19,13 +21,17 @@ struct WindowCursor : CursorControl {
     void show(bool visible) override { window::show_cursor(visible); }
 };
 
+// The song of the project that Load reads: its score when it has one, else the built-in
+// song; "Use music from disk" takes song.wav instead.
 void prepare_music() {
+    // No status line exists before the editor opens: the reasons go to the console.
+    std::string error;
+    if (music_use_project_song(kProjectFile, error) == ProjectSong::Faulty)
+        std::fprintf(stderr, "%s (the built-in song plays)\n", error.c_str());
     if (shell().settings.load_wav)
         music_load_wav();
     else
         music_render_song([](double fraction) { show_progress(static_cast<float>(fraction)); });
-    // No status line exists before the editor opens: the reason goes to the console.
-    std::string error;
     if (shell().settings.save_wav && !music_save_wav(kSongWavPath, kSongFrames, &error))
         std::fprintf(stderr, "%s\n", error.c_str());
     music_open_output();

@@ -1,6 +1,6 @@
 // corvane-cli export FILE [--dir DIR]: the intro export of a project (export.inc,
-// test.exp and raw/<stream>) into DIR, by default the working folder; DIR is made when
-// missing.
+// test.exp and raw/<stream>, and song.bin when the project has its own score) into DIR,
+// by default the working folder; DIR is made when missing.
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -8,6 +8,7 @@
 #include "cli/command.h"
 #include "document/project_file.h"
 #include "export/write_export.h"
+#include "music/project_song.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ int run_export(const cli::Args& args) {
     LoadReport report;
     if (!cli::load_project(file, error, report)) return cli::fail(error);
     cli::warn_name_clashes(file);
+    const ProjectSong song = music_use_project_song(file, error);
+    if (song == ProjectSong::Faulty) return cli::fail("export refused, nothing written: " + error);
 
     // The folder is made when it is missing, and removed again when the export is refused.
     std::error_code ec;
@@ -40,6 +43,8 @@ int run_export(const cli::Args& args) {
     if (s.scripts_without_code)
         std::printf("%u scripts do not start with their parameter list: their rows hold no code\n",
                     s.scripts_without_code);
+    if (song == ProjectSong::Own)
+        std::printf("with its own song from %s as %s\n", score_path_for(file).c_str(), kExportSongFile);
     if (s.raw_files_skipped) std::printf("%d raw files could not be written\n", s.raw_files_skipped);
     return 0;
 }

@@ -20,7 +20,7 @@
 #include "cli/render_session.h"
 #include "cli/run_program.h"
 #include "editor/preview_draw.h"
-#include "music/embedded_song.h"
+#include "music/project_song.h"
 #include "music/music.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/read_back.h"
@@ -67,11 +67,12 @@ bool parse_video_options(const cli::Args& args, VideoOptions& v, std::string& er
     return true;
 }
 
-// The song from 0 to `seconds` as a WAV file.
-bool write_audio(const std::string& path, double seconds, std::string& error) {
+// The project's song (its score, else the built-in song) from 0 to `seconds` as a WAV file.
+bool write_audio(const std::string& project, const std::string& path, double seconds, std::string& error) {
+    if (music_use_project_song(project, error) == ProjectSong::Faulty) return false;
     std::string parse_error;
-    const std::optional<SongData> song = SongData::parse(embedded_song(), parse_error);
-    if (!song) return error = "the built-in song does not load: " + parse_error, false;
+    const std::optional<SongData> song = SongData::parse(music_song_bytes(), parse_error);
+    if (!song) return error = "the song does not load: " + parse_error, false;
     const double frames = std::ceil(seconds * audio::kRate);
     const int32_t blocks = int32_t(std::min<double>(kSongBlocks, std::ceil(frames / kBlockFrames) + 1));
     cli::ProgressBar bar("music");
@@ -152,7 +153,7 @@ int run_video(const cli::Args& args) {
     int status = 0;
     if (partial.empty()) {
         status = cli::fail("cannot write next to '" + v.render.out + "'");
-    } else if (!write_audio(wav, v.render.time + v.seconds, error)) {
+    } else if (!write_audio(v.render.file, wav, v.render.time + v.seconds, error)) {
         status = cli::fail(error);
     } else {
         const std::string size = std::to_string(v.render.width) + "x" + std::to_string(v.render.height);

@@ -11,6 +11,7 @@
 #include "editor/editor_state.h"
 #include "export/write_export.h"
 #include "music/music.h"
+#include "music/project_song.h"
 #include "operators/texture/image_cache.h"
 #include "operators/texture/texture_image.h"
 #include "platform/file/read_file.h"
@@ -33,9 +34,9 @@ void label_f(uint32_t flags, const char* format, auto... args) {
 }
 
 void file_buttons() {
-    if (ui_button("Load", L64)) main_load("work.opg", false);
+    if (ui_button("Load", L64)) main_load(kProjectFile, false);
     if (ui_button("Merge", L64)) main_load("merge.opg", true);
-    if (ui_button("Save", L64)) main_save("work.opg");
+    if (ui_button("Save", L64)) main_save(kProjectFile);
     if (ui_button("Export", L64)) main_export(".");
     ui_new_line();
     ui_new_line();
@@ -152,6 +153,18 @@ void channel_rows(editor::EditorSettings& s) {
 
 }  // namespace
 
+// The song of a loaded project: its score when it has one, else the built-in song,
+// rendered again when it is another than the one playing. Says what it did for the
+// status line.
+std::string load_project_song(const std::string& project_path) {
+    std::string error;
+    bool changed = false;
+    const ProjectSong song = music_use_project_song(project_path, error, &changed);
+    if (song == ProjectSong::Faulty) return "; " + error + " (the song is unchanged)";
+    if (changed) music_render_song(nullptr);
+    return song == ProjectSong::Own ? "; song " + score_path_for(project_path) : "";
+}
+
 void main_load(const std::string& path, bool merge) {
     std::vector<uint8_t> bytes;
     std::string error;
@@ -168,6 +181,7 @@ void main_load(const std::string& path, bool merge) {
     project_load_bytes(bytes.data(), bytes.size(), merge, &report);
     std::string text = (merge ? "Merged " : "Loaded ") + path;
     for (const std::string& w : report.warnings()) text += "; " + w;
+    if (!merge) text += load_project_song(path);
     set_status(text + editor::name_clash_notes());
 }
 
@@ -177,6 +191,15 @@ void main_save(const std::string& path) {
 }
 
 void main_export(const std::string& folder) {
+    // The song exported is the score beside the project as it is now: one with a mistake
+    // stops the export rather than letting an older song go out in its place.
+    std::string error;
+    bool changed = false;
+    if (music_use_project_song(kProjectFile, error, &changed) == ProjectSong::Faulty) {
+        set_status("Export: " + error);
+        return;
+    }
+    if (changed) music_render_song(nullptr);
     const ExportResult r = export_intro(folder);
     std::string status = r.ok ? "Exported test.exp" : "Export: " + r.error;
     if (r.ok && r.summary.scripts_without_code)

@@ -8,8 +8,13 @@
 // Draws for mode 1 (focused) and 2.
 void main_panel(void* user_data, int mode, int unused);
 
+// The project that Load and Save read and write; its song is the score named after it.
+constexpr const char* kProjectFile = "work.opg";
+
 // The project file actions of the panel's buttons. A file that cannot be read as a project
-// changes nothing; what happened is left in the editor's status line.
+// changes nothing; what happened is left in the editor's status line. Load (not Merge)
+// also takes the project's song: its score beside it, else the built-in song. Export
+// takes the score as it is then, and refuses one with a mistake.
 void main_load(const std::string& path, bool merge);
 void main_save(const std::string& path);
 void main_export(const std::string& folder);

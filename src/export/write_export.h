@@ -2,6 +2,9 @@
 // ":loader" and ":root" split into the data streams and the blob, written as
 //   export.inc   the functions, their table quill_functions and the blob as intro_data
 //   test.exp     the blob
+//   song.bin     the project's own song as song bytes, only when it has one; the same
+//                bytes are in export.inc as song_data (a player without them plays the
+//                built-in song)
 //   raw/<name>   each stream (raw/ is created when missing; a file that cannot be
 //                written is skipped)
 // Everything is built in memory first; a refused export writes nothing, and each file is
@@ -14,6 +17,8 @@
 #include <vector>
 
 class ParameterBlock;
+
+constexpr const char* kExportSongFile = "song.bin";
 
 struct ExportSummary {
     size_t visited = 0;   // new visits (operators)

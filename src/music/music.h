@@ -32,8 +32,10 @@ struct MusicState {
     bool playing;
     std::array<int16_t, 2 * kRingFrames> ring;
     std::unique_ptr<audio::AudioOut> device;
+    // The project's own song as song bytes; empty: the built-in song plays.
+    std::vector<uint8_t> own_song;
 
-    // Silent song, not playing, no device.
+    // Silent song, not playing, no device, the built-in song.
     void reset();
 };
 
@@ -49,8 +51,10 @@ using ProgressFn = std::function<void(double)>;
 // Two threads when the processor has two cores or more, and while the second one pays.
 constexpr int kRenderThreadsAuto = 0;
 
-// Renders the program's embedded song into the PCM buffer, as start-up does. False (the
-// song stays silent) only if the embedded bytes do not form a song.
+// The song that plays: the project's own, else the built-in one.
+std::span<const uint8_t> music_song_bytes();
+// Renders the song that plays into the PCM buffer, as start-up does. False (the song
+// stays silent) only if its bytes do not form a song.
 bool music_render_song(const ProgressFn& progress);
 // Renders the first `blocks` blocks of `song` through the sequencer and synthesizer into
 // the PCM buffer (the rest stays silent), reporting the share done every 100 blocks. One

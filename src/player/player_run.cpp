@@ -9,6 +9,7 @@
 
 #include "document/animation.h"
 #include "document/evaluate.h"
+#include "export/write_export.h"
 #include "music/music.h"
 #include "operators/scene/engine_compute.h"
 #include "operators/texture/image_files.h"
@@ -23,7 +24,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: corvane-player [test.exp] [--size WxH] [--headless --frames N [--time T] -o DIR]";
+    "usage: corvane-player [test.exp] [--size WxH] [--headless --frames N [--time T] -o DIR] "
+    "[--headless --wav OUT.wav]";
 constexpr size_t kExportLimit = kBlobLimit;
 
 bool parse_size(const char* text, int32_t& w, int32_t& h) {
@@ -99,7 +101,14 @@ bool write_png(gfx::Device& device, const std::string& path, std::string& error)
     return write_texture_png(path, pixels.data(), w, h, &error);
 }
 
+// The song as the window's start-up renders it, written as a WAV file instead of played.
+int write_song_wav(const PlayerOptions& o, std::string& error) {
+    if (!music_render_song(nullptr)) return error = "the song is damaged", 1;
+    return music_save_wav(o.wav_path, kSongFrames, &error) ? 0 : 1;
+}
+
 int play_headless(const PlayerOptions& o, PlayerGraph& graph, std::string& error) {
+    if (!o.wav_path.empty()) return write_song_wav(o, error);
     std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_offscreen(o.width, o.height, &error);
     if (!device) return error = "no headless OpenGL device: " + error, 1;
     std::error_code ignored;  // a folder that cannot be made shows in the first write's error
@@ -182,6 +191,8 @@ bool parse_player_options(int argc, char** argv, PlayerOptions& o, std::string& 
             time_given = true;
         } else if (a == "-o" && has_value) {
             o.out_dir = argv[++i];
+        } else if (a == "--wav" && has_value) {
+            o.wav_path = argv[++i];
         } else if (!a.empty() && a[0] == '-') {
             return error = "unknown or incomplete option '" + a + "'; " + kUsage, false;
         } else if (o.data_path.empty()) {
@@ -190,9 +201,12 @@ bool parse_player_options(int argc, char** argv, PlayerOptions& o, std::string& 
             return error = std::string("more than one export given; ") + kUsage, false;
         }
     }
-    if (o.headless && (!frames_given || o.out_dir.empty()))
-        return error = std::string("--headless needs --frames N and -o DIR; ") + kUsage, false;
-    if (!o.headless && (frames_given || time_given || !o.out_dir.empty()))
+    const bool frames = frames_given || time_given || !o.out_dir.empty();
+    if (!o.wav_path.empty() && (!o.headless || frames))
+        return error = std::string("--wav goes with --headless alone; ") + kUsage, false;
+    if (o.headless && o.wav_path.empty() && (!frames_given || o.out_dir.empty()))
+        return error = std::string("--headless needs --frames N and -o DIR, or --wav; ") + kUsage, false;
+    if (!o.headless && frames)
         return error = std::string("--frames, --time and -o go with --headless; ") + kUsage, false;
     return true;
 }
@@ -205,6 +219,20 @@ bool load_export_data(const PlayerOptions& o, std::vector<uint8_t>& bytes, std::
     }
     const std::string path = o.data_path.empty() ? "test.exp" : o.data_path;
     return read_file::read_all(path, "export", kExportLimit, bytes, error);
+}
+
+bool load_export_song(const PlayerOptions& o, std::string& error) {
+    std::vector<uint8_t>& song = music_state().own_song;
+    const std::span<const uint8_t> embedded = embedded_export_song();
+    if (o.data_path.empty() && !embedded_export_data().empty()) {
+        song.assign(embedded.begin(), embedded.end());
+        return true;
+    }
+    const std::filesystem::path data = o.data_path.empty() ? "test.exp" : o.data_path;
+    const std::string path = (data.parent_path() / kExportSongFile).string();
+    std::error_code ignored;
+    song.clear();
+    return !std::filesystem::exists(path, ignored) || song_load_file(path, song, error);
 }
 
 std::string player_frame_path(const std::string& dir, long frame) {

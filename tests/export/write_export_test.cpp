@@ -3,6 +3,7 @@
 
 #include "export/export_streams.h"
 #include "export/write_export.h"
+#include "music/music.h"
 
 namespace {
 
@@ -109,6 +110,31 @@ TEST_F(WriteExportTest, ExportingTwiceGivesTheSameFiles) {
     EXPECT_EQ(read_file("test.exp"), first_blob);
     EXPECT_NE(first_inc.find("quill_function_0001"), std::string::npos);
     EXPECT_EQ(first_inc.find("quill_function_0002"), std::string::npos);
+}
+
+// A project's own song goes beside the blob and into the include file after intro_data;
+// the blob and the streams do not change. Exported again without it, the old song.bin goes.
+TEST_F(WriteExportTest, AnOwnSongIsCarriedBesideTheBlobAndGoesWithoutOne) {
+    make_demo();
+    ASSERT_TRUE(export_intro(dir).ok);
+    const std::string plain_inc = read_text("export.inc");
+    const std::vector<uint8_t> plain_blob = read_file("test.exp");
+    const std::vector<uint8_t> plain_code = read_file("raw/code_bytes");
+    EXPECT_FALSE(exists("song.bin"));
+
+    const std::vector<uint8_t> song = {1, 2, 3, 0xFE};
+    music_state().own_song = song;
+    const ExportResult r = export_intro(dir);
+    music_state().reset();
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(read_file("song.bin"), song);
+    EXPECT_EQ(read_file("test.exp"), plain_blob);
+    EXPECT_EQ(read_file("raw/code_bytes"), plain_code);
+    EXPECT_EQ(read_text("export.inc"), plain_inc + "\n\nunsigned char song_data[] = {\n\t0x01,0x02,0x03,0xFE,\n};\n");
+
+    ASSERT_TRUE(export_intro(dir).ok);
+    EXPECT_FALSE(exists("song.bin"));
+    EXPECT_EQ(read_text("export.inc"), plain_inc);
 }
 
 TEST_F(WriteExportTest, MissingOrInvalidRootsWriteNothing) {

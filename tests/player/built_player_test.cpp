@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 #include "document/project_file.h"
+#include "music/music.h"
 #include "operators/texture/image_files.h"
 #include "script/script_call.h"
 #include "support/run_cli.h"
@@ -58,6 +60,45 @@ TEST_F(BuiltPlayer, PlaysTheExportAsTheRendererDrawsIt) {
         EXPECT_LE(differ, kWidth * kHeight / 200) << "frame " << f;
         EXPECT_EQ(far, 0) << "frame " << f;
     }
+}
+
+// A project with its own score: the export carries the song (song.bin and song_data),
+// and the player built for it plays exactly what corvane-cli renders from the score,
+// whether it takes the song it was built with or the song.bin beside a test.exp.
+TEST_F(BuiltPlayer, PlaysTheProjectsOwnSongAsTheScoreRendersIt) {
+    build_small_demo();
+    ASSERT_TRUE(project_save(dir + "/work.opg"));
+    {
+        std::ofstream score(dir + "/work.score");
+        score << "instrument 0 sine\n  unit 0 osc 0 128 128 0 128\n  volume 128\n  pan 128\n"
+                 "  env0 0 80 160 150 40\n  poly 2\nend\n"
+                 "pattern tune 1\n  base B4\n  seq 12 0 2 4 7\nend\n"
+                 "track 0\n  0 tune x2\nend\n";
+    }
+    std::string out;
+    ASSERT_EQ(run_cli("export " + dir + "/work.opg --dir " + dir, out), 0) << out;
+    EXPECT_NE(out.find("own song"), std::string::npos) << out;
+    ASSERT_TRUE(std::filesystem::exists(dir + "/song.bin"));
+    ASSERT_EQ(run_cli("build-player " + dir, out), 0) << out;
+    ASSERT_EQ(run_cli("song --score " + dir + "/work.score -o " + dir + "/cli.wav", out), 0) << out;
+    const std::vector<uint8_t> expected = read_file("cli.wav");
+    ASSERT_EQ(expected.size(), 44u + 4u * kSongFrames);
+
+    // The song it was built with, then the song.bin beside a test.exp read from a folder.
+    std::filesystem::create_directory(dir + "/copy");
+    for (const char* name : {"test.exp", "song.bin"})
+        std::filesystem::copy_file(dir + "/" + name, dir + "/copy/" + name);
+    const std::string player = dir + "/corvane-player";
+    ASSERT_EQ(run_command("cd " + dir + " && " + player + " --headless --wav built.wav", out), 0) << out;
+    ASSERT_EQ(run_command(player + " " + dir + "/copy/test.exp --headless --wav " + dir + "/beside.wav", out), 0)
+        << out;
+    EXPECT_TRUE(read_file("built.wav") == expected);
+    EXPECT_TRUE(read_file("beside.wav") == expected);
+
+    // Without the song.bin, the same test.exp plays the built-in song.
+    std::filesystem::remove(dir + "/copy/song.bin");
+    ASSERT_EQ(run_command(player + " " + dir + "/copy/test.exp --headless --wav " + dir + "/b.wav", out), 0) << out;
+    EXPECT_FALSE(read_file("b.wav") == expected);
 }
 
 // Scripts whose generated code does not compile (an upper-case keyword, text that could
