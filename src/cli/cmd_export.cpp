@@ -22,14 +22,19 @@ int run_export(const cli::Args& args) {
     if (!cli::load_project(file, error, report)) return cli::fail(error);
 
     const ExportResult result = export_intro(dir);
-    if (!result.ok) return cli::fail("export refused, nothing written: " + result.error);
+    if (!result.ok)
+        return cli::fail((result.partly_written ? "export incomplete: " : "export refused, nothing written: ") +
+                         result.error);
     const ExportSummary& s = result.summary;
     std::printf("exported %zu operators (%zu repeats), %u functions, blob %zu bytes into %s\n", s.visited,
                 s.repeats, s.functions, s.blob_bytes, dir.c_str());
     if (s.scripts_without_code)
         std::printf("%u scripts do not start with their parameter list: their rows hold no code\n",
                     s.scripts_without_code);
-    if (s.raw_files_skipped) std::printf("%d raw files could not be written\n", s.raw_files_skipped);
+    if (s.scripts_not_compiling)
+        std::printf("%u scripts do not compile: their rows hold no code\n", s.scripts_not_compiling);
+    if (s.raw_files_skipped)
+        std::printf("%d raw files could not be written (%s)\n", s.raw_files_skipped, s.raw_error.c_str());
     return 0;
 }
 

@@ -178,10 +178,14 @@ void main_save(const std::string& path) {
 
 void main_export(const std::string& folder) {
     const ExportResult r = export_intro(folder);
-    std::string status = r.ok ? "Exported test.exp" : "Export: " + r.error;
+    std::string status = r.ok ? "Exported test.exp" : (r.partly_written ? "Export incomplete: " : "Export: ") + r.error;
     if (r.ok && r.summary.scripts_without_code)
         status += "; " + std::to_string(r.summary.scripts_without_code) +
                   " scripts without a parameter list first got no code";
+    if (r.ok && r.summary.scripts_not_compiling)
+        status += "; " + std::to_string(r.summary.scripts_not_compiling) + " scripts that do not compile got no code";
+    if (r.ok && r.summary.raw_files_skipped)
+        status += "; " + std::to_string(r.summary.raw_files_skipped) + " raw files not written: " + r.summary.raw_error;
     set_status(status);
 }
 
@@ -190,7 +194,7 @@ void main_panel(void*, int mode, int) {
     editor::EditorSettings& s = editor::state().settings;
     ui_label("Main panel", L128);
     ui_new_line();
-    ui_label(editor::state().status.c_str(), L240);
+    ui_label_lines(editor::state().status.c_str(), L240);
     ui_new_line();
     file_buttons();
     camera_position(s.camera);
