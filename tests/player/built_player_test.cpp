@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 #include "document/project_file.h"
 #include "operators/texture/image_files.h"
@@ -38,6 +39,10 @@ TEST_F(BuiltPlayer, PlaysTheExportAsTheRendererDrawsIt) {
     const std::string frames = " --frames " + std::to_string(kFrames);
     const std::string play = dir + "/corvane-player " + dir + "/test.exp --headless" + frames + size;
     ASSERT_EQ(run_command(play + " -o " + dir + "/frames", out), 0) << out;
+    // A folder that cannot be made is reported with its reason, not as a missing file.
+    EXPECT_EQ(run_command(play + " -o " + dir + "/work.opg/frames", out), 1);
+    EXPECT_NE(out.find("cannot make the folder '" + dir + "/work.opg/frames': Not a directory"), std::string::npos)
+        << out;
     ASSERT_EQ(run_cli("render " + dir + "/work.opg :root" + size + frames + " -o " + dir + "/render.png", out), 0)
         << out;
     for (int f = 0; f < kFrames; ++f) {
@@ -84,6 +89,19 @@ TEST_F(BuiltPlayer, ScriptsThatDoNotBuildAreNamedByNumber) {
         << out;
     EXPECT_EQ(out.find("script function 0 "), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(dir + "/corvane-player"));
+}
+
+// A folder whose path CMake would read as syntax is refused before anything is made.
+TEST_F(BuiltPlayer, AFolderCMakeCannotBeGivenIsRefused) {
+    for (const char* name : {"quote\"d", "semi;colon"}) {
+        const std::string folder = dir + "/" + name;
+        std::filesystem::create_directory(folder);
+        std::ofstream(folder + "/export.inc") << "\n";
+        std::string out;
+        EXPECT_EQ(run_cli("build-player '" + folder + "'", out), 1) << name;
+        EXPECT_NE(out.find("cannot be passed to CMake"), std::string::npos) << name << ": " << out;
+        EXPECT_FALSE(std::filesystem::exists(folder + "/player-build")) << name;
+    }
 }
 
 // A script that never ends: the editor's machine stops it with its budget error, and so
