@@ -69,8 +69,9 @@ TEST_F(VideoCli, BadArgumentsAndAMissingFfmpegAreRefused) {
         for (size_t at; (at = args.find("@/")) != std::string::npos;) args.replace(at, 1, dir);
         EXPECT_EQ(run_cli("video " + args, out), 1) << c;
         EXPECT_EQ(out.rfind("corvane-cli: ", 0), 0u) << c << ": " << out;
-        if (std::string(c).find("--time") != std::string::npos)
+        if (std::string(c).find("--time") != std::string::npos) {
             EXPECT_NE(out.find("past the song's end"), std::string::npos) << c << ": " << out;
+        }
     }
     const std::string path = std::getenv("PATH");
     setenv("PATH", "/nonexistent", 1);
