@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "operators/registry.h"
-#include "operators/scene/engine_compute.h"
+#include "export/headless_session.h"
 #include "platform/gfx/recording_device.h"
 #include "player/export_blob.h"
 #include "player/graph_rebuild.h"
@@ -27,8 +26,7 @@ constexpr auto kFrameBound = std::chrono::seconds(10);
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    install_operators();
-    install_engine_functions();
+    headless_session_start();  // the player's own session, without a window or sound
     return 0;
 }
 
