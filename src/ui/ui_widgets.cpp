@@ -2,12 +2,9 @@
 
 #include "platform/shell/shell_state.h"
 #include "ui/ui_draw.h"
-#include "ui/ui_font.h"
 #include "ui/ui_state.h"
 
 #include <algorithm>
-#include <string>
-#include <string_view>
 
 bool ui_mouse_in(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const UiInput& in = ui_state().input;
@@ -41,37 +38,6 @@ void ui_label(const char* text, uint32_t flags) {
     }
     draw_text_w(l.x + 4, l.y + 1, w, ui_colour::edge, "%s", text ? text : "");
     ui_advance(w, 16);
-}
-
-namespace {
-
-// How much of text fits in width pixels, broken after its last blank that fits (the whole
-// fitting part when there is none); at least one character.
-size_t line_length(std::string_view text, int32_t width) {
-    const font::Font& f = font::interface_font();
-    size_t fit = 0;
-    for (int32_t used = 0; fit < text.size(); ++fit) {
-        used += f.advance(static_cast<unsigned char>(text[fit]));
-        if (used > width) break;
-    }
-    if (fit == text.size()) return fit;
-    const size_t blank = text.substr(0, fit + 1).rfind(' ');
-    return blank != std::string_view::npos && blank > 0 ? blank + 1 : std::max<size_t>(fit, 1);
-}
-
-}  // namespace
-
-void ui_label_lines(const char* text, uint32_t flags) {
-    std::string_view rest = text ? text : "";
-    const int32_t width = int32_t(flags & 0xF0) - 8;
-    for (;;) {
-        const size_t n = line_length(rest, width);
-        ui_label(std::string(rest.substr(0, n)).c_str(), flags);
-        rest.remove_prefix(n);
-        while (rest.starts_with(' ')) rest.remove_prefix(1);
-        if (rest.empty()) return;
-        ui_new_line();
-    }
 }
 
 bool ui_button(const char* text, uint32_t flags) {

@@ -24,10 +24,6 @@ enum UiButtonFlag : uint32_t {
 // A text label of width flags & 0xF0. Dragging it with the left button hands the motion
 // to every value field after it in the same row.
 void ui_label(const char* text, uint32_t flags);
-// A label over as many lines as its text needs at that width, each line a label of its
-// own, broken after a blank where one is near (a word wider than the label anywhere); the
-// cursor ends after the last line.
-void ui_label_lines(const char* text, uint32_t flags);
 // A button of width flags & 0xF0: fires on the press frame (or, with UI_HOLD, while held).
 bool ui_button(const char* text, uint32_t flags);
 void ui_new_line();

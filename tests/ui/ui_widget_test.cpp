@@ -31,22 +31,6 @@ protected:
     }
 };
 
-// A long message is shown whole: every glyph inside the label's width, over several lines.
-TEST_F(WidgetTest, ALabelOverLinesShowsTheWholeText) {
-    const std::string message =
-        "Export incomplete: cannot write './raw/code_bytes': No space left on device; 3 raw files not written";
-    int32_t lines_y = 0;
-    with_body([&] {
-        const int32_t top = ui_state().layout.y;
-        ui_label_lines(message.c_str(), 0xF0);
-        lines_y = ui_state().layout.y - top;
-    });
-    size_t glyphs = 0;
-    for (const char c : message) glyphs += c != ' ';
-    EXPECT_EQ(glyphs_in(device, ui_colour::edge, 101, 117, 101 + 0xF0, 117 + 16 * 6), glyphs);
-    EXPECT_GE(lines_y, 2 * 16);  // three lines at least: the cursor is on the last
-}
-
 TEST_F(WidgetTest, DraggingALabelMovesTheValuesOfItsRowOnly) {
     int32_t x = 10, y = 20, z = 30, next = 40;
     uint8_t small = 100;
