@@ -65,8 +65,10 @@ TEST_F(BuiltPlayer, PlaysTheExportAsTheRendererDrawsIt) {
     }
 }
 
-// Scripts whose generated code does not compile (an upper-case keyword, text that could
-// leave its function) stop the build; build-player names each by its function number.
+// Scripts whose generated code does not compile (an upper-case keyword, text C++ would
+// read differently: a comment ending in a line splice) stop the build; build-player names
+// each by its function number. Both compile in the editor: a script that does not gets no
+// function at all.
 TEST_F(BuiltPlayer, ScriptsThatDoNotBuildAreNamedByNumber) {
     put("TestModel", 0, 0);
     Operator* good = put("Engine", 0, 1);
@@ -76,7 +78,7 @@ TEST_F(BuiltPlayer, ScriptsThatDoNotBuildAreNamedByNumber) {
     set_text(*upper, "Code", "()\nRETURN 2;\n");
     put("TestModel", 8, 0);
     Operator* escape = put("Engine", 8, 1);
-    set_text(*escape, "Code", "()\nx = 1; } int evil = 1; double g() { return x;\n");
+    set_text(*escape, "Code", "()\nx = 1; // C++ would go on past the line end \\\nreturn x;\n");
     put("Demo", 0, 2, 12, ":root");
     put("Flat", 16, 0, 4, ":loader");
     relink_document();
