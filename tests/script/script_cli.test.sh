@@ -34,7 +34,7 @@ trap 'rm -rf "$tmp"' EXIT
 check "ok" 0 check "@$tmp/long.txt"
 got=$("$cli" script run - '&0' <"$tmp/long.txt" 2>&1)
 case "$got" in *2000*) ;; *) echo "FAIL: script run - from standard input: $got"; fails=$((fails + 1)) ;; esac
-check "corvane-cli: cannot open script file '$tmp/none.txt': No such file or directory" 1 check "@$tmp/none.txt"
+check "corvane-cli: cannot open script file '$tmp/none.txt': No such file or directory; usage: corvane-cli script check|ir [--engine] TEXT|@FILE|-" 1 check "@$tmp/none.txt"
 head -c 262145 /dev/zero | tr '\0' ' ' >"$tmp/big.txt"
-check "corvane-cli: the script on standard input is longer than 262144 bytes" 1 ir - <"$tmp/big.txt"
+check "corvane-cli: the script on standard input is longer than 262144 bytes; usage: corvane-cli script check|ir [--engine] TEXT|@FILE|-" 1 ir - <"$tmp/big.txt"
 [ "$fails" = 0 ]

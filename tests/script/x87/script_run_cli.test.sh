@@ -56,5 +56,5 @@ for machine in interp native; do
     check $'1\n2\n[0,0.5]' 0 --machine $machine '(&X,A[2],I) X=X*2; A[I]=SIN(0)+0.5; J=I*9; A[J]=1; A[J]+1' '&1' '[0]' 1
     check "ERROR: script stopped after 50000000 instructions" 1 --machine $machine '()X=0; WHILE(1) X=X+1;'
 done
-check "corvane-cli: --machine needs interp or native; usage: corvane-cli script run [--engine] [--bytes] [--repeat N] [--machine interp|native] TEXT [ARG...]" 1 --machine jit '()1'
+check "corvane-cli: --machine needs interp or native; usage: corvane-cli script run [--engine] [--bytes] [--repeat N] [--machine interp|native] TEXT|@FILE|- [ARG...]" 1 --machine jit '()1'
 exit $((fails > 0))
