@@ -75,7 +75,7 @@ int run_script(const cli::Args& args) {
 
 const cli::CliCommand command("script",
                               "script check|ir [--engine] TEXT|@FILE|- | script run [--engine] [--bytes] "
-                              "[--repeat N] [--machine interp|native] TEXT|@FILE|- [ARG...]",
+                              "[--listing native] [--repeat N] [--machine interp|native] TEXT|@FILE|- [ARG...]",
                               run_script);
 
 }  // namespace

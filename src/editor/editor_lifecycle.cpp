@@ -12,7 +12,6 @@ void editor_layer_start() {
 void editor_layer_stop() {
     editor_layer_reset();
     document_hooks() = DocumentHooks{};
-    panel_hooks() = PanelHooks{};
     editor_host() = EditorHost{};
 }
 
