@@ -34,8 +34,9 @@ int run_export(const cli::Args& args) {
     if (ec) return cli::fail("cannot make the folder '" + dir + "': " + ec.message());
     const ExportResult result = export_intro(dir);
     if (!result.ok) {
-        if (made) std::filesystem::remove(dir, ec);
-        return cli::fail("export refused, nothing written: " + result.error);
+        if (made) std::filesystem::remove(dir, ec);  // only when it is still empty
+        return cli::fail((result.partly_written ? "export incomplete: " : "export refused, nothing written: ") +
+                         result.error);
     }
     const ExportSummary& s = result.summary;
     std::printf("exported %zu operators (%zu repeats), %u functions, blob %zu bytes into %s\n", s.visited,
@@ -43,9 +44,12 @@ int run_export(const cli::Args& args) {
     if (s.scripts_without_code)
         std::printf("%u scripts do not start with their parameter list: their rows hold no code\n",
                     s.scripts_without_code);
+    if (s.scripts_not_compiling)
+        std::printf("%u scripts do not compile: their rows hold no code\n", s.scripts_not_compiling);
     if (song == ProjectSong::Own)
         std::printf("with its own song from %s as %s\n", score_path_for(file).c_str(), kExportSongFile);
-    if (s.raw_files_skipped) std::printf("%d raw files could not be written\n", s.raw_files_skipped);
+    if (s.raw_files_skipped)
+        std::printf("%d raw files could not be written (%s)\n", s.raw_files_skipped, s.raw_error.c_str());
     return 0;
 }
 

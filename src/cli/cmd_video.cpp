@@ -23,6 +23,7 @@
 #include "music/project_song.h"
 #include "music/music.h"
 #include "platform/gfx/gl_device.h"
+#include "platform/audio/audio_out.h"
 #include "platform/gfx/read_back.h"
 
 namespace {
@@ -64,6 +65,15 @@ bool parse_video_options(const cli::Args& args, VideoOptions& v, std::string& er
         v.render.height = 480;
     }
     if (v.render.width % 2 || v.render.height % 2) return error = "--size needs even sides for video", false;
+    // The video has the song's sound all through: a range past its end is refused rather
+    // than filled with silence or cut short.
+    const double song_seconds = double(kSongFrames) / audio::kRate;
+    if (v.render.time + v.seconds > song_seconds) {
+        char text[160];
+        std::snprintf(text, sizeof text, "--time %g with --seconds %g goes past the song's end at %.2f s",
+                      v.render.time, v.seconds, song_seconds);
+        return error = text, false;
+    }
     return true;
 }
 

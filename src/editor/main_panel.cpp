@@ -201,10 +201,14 @@ void main_export(const std::string& folder) {
     }
     if (changed) music_render_song(nullptr);
     const ExportResult r = export_intro(folder);
-    std::string status = r.ok ? "Exported test.exp" : "Export: " + r.error;
+    std::string status = r.ok ? "Exported test.exp" : (r.partly_written ? "Export incomplete: " : "Export: ") + r.error;
     if (r.ok && r.summary.scripts_without_code)
         status += "; " + std::to_string(r.summary.scripts_without_code) +
                   " scripts without a parameter list first got no code";
+    if (r.ok && r.summary.scripts_not_compiling)
+        status += "; " + std::to_string(r.summary.scripts_not_compiling) + " scripts that do not compile got no code";
+    if (r.ok && r.summary.raw_files_skipped)
+        status += "; " + std::to_string(r.summary.raw_files_skipped) + " raw files not written: " + r.summary.raw_error;
     set_status(status + editor::name_clash_notes());
 }
 

@@ -7,9 +7,10 @@
 //                built-in song)
 //   raw/<name>   each stream (raw/ is created when missing; a file that cannot be
 //                written is skipped)
-// Everything is built in memory first; a refused export writes nothing, and each file is
-// replaced only after its new contents are complete. Afterwards every script is compiled
-// back to machine code.
+// Everything is built in memory first and every file written to a temporary name; the
+// files are renamed into place only when export.inc and test.exp were both written, so a
+// refused export changes nothing. Afterwards every script is compiled back to machine
+// code.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -25,12 +26,15 @@ struct ExportSummary {
     size_t repeats = 0;
     uint32_t functions = 0;
     uint32_t scripts_without_code = 0;  // not starting with their parameter list
+    uint32_t scripts_not_compiling = 0;  // refused by the compiler: no code either
     size_t blob_bytes = 0;
     int raw_files_skipped = 0;
+    std::string raw_error;  // why the first of them could not be written
 };
 
 struct ExportResult {
     bool ok = false;
+    bool partly_written = false;  // the files were complete, but not all could be put in place
     std::string error;  // why nothing (or not everything) was written
     ExportSummary summary;
 };

@@ -16,6 +16,7 @@
 #include "platform/file/read_file.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/read_back.h"
+#include "platform/shell/arguments.h"
 #include "platform/window/keys.h"
 #include "platform/window/window.h"
 #include "player/graph_rebuild.h"
@@ -27,15 +28,6 @@ constexpr const char* kUsage =
     "usage: corvane-player [test.exp] [--size WxH] [--headless --frames N [--time T] -o DIR] "
     "[--headless --wav OUT.wav]";
 constexpr size_t kExportLimit = kBlobLimit;
-
-bool parse_size(const char* text, int32_t& w, int32_t& h) {
-    unsigned a = 0, b = 0;
-    char tail = 0;
-    if (std::sscanf(text, "%ux%u%c", &a, &b, &tail) != 2 || a < 1 || b < 1 || a > 8192 || b > 8192) return false;
-    w = int32_t(a);
-    h = int32_t(b);
-    return true;
-}
 
 bool parse_count(const char* text, long& out) {
     char* end = nullptr;
@@ -111,18 +103,31 @@ int play_headless(const PlayerOptions& o, PlayerGraph& graph, std::string& error
     if (!o.wav_path.empty()) return write_song_wav(o, error);
     std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_offscreen(o.width, o.height, &error);
     if (!device) return error = "no headless OpenGL device: " + error, 1;
-    std::error_code ignored;  // a folder that cannot be made shows in the first write's error
-    std::filesystem::create_directories(o.out_dir, ignored);
-    PlayerRendering rendering(*device, o.width, o.height, graph);
-    run_loader(graph, [](double) {});
-    int status = 0;
-    for (long f = 0; f < o.frames && status == 0; ++f) {
-        ++rendering.frame_counter;
-        draw_frame(*device, graph, o.width, o.height, music_bars_at(o.time + double(f) / 60.0));
-        if (!write_png(*device, player_frame_path(o.out_dir, f), error)) status = 1;
-    }
-    return status;
+    std::error_code made;
+    std::filesystem::create_directories(o.out_dir, made);
+    if (made) return error = "cannot make the folder '" + o.out_dir + "': " + made.message(), 1;
+    const bool written = render_headless(*device, graph, {o.width, o.height, o.time, o.frames}, [&](long f) {
+        return write_png(*device, player_frame_path(o.out_dir, f), error);
+    });
+    return written ? 0 : 1;
 }
+
+}  // namespace
+
+bool render_headless(gfx::Device& device, PlayerGraph& graph, const HeadlessFrames& frames,
+                     const std::function<bool(long)>& frame_done) {
+    PlayerRendering rendering(device, frames.width, frames.height, graph);
+    run_loader(graph, [](double) {});
+    bool going = true;
+    for (long f = 0; f < frames.count && going; ++f) {
+        ++rendering.frame_counter;
+        draw_frame(device, graph, frames.width, frames.height, music_bars_at(frames.time + double(f) / 60.0));
+        going = frame_done(f);
+    }
+    return going;
+}
+
+namespace {
 
 bool escape_pressed(const window::Window& w, bool& closed) {
     window::Message m;
@@ -180,7 +185,7 @@ bool parse_player_options(int argc, char** argv, PlayerOptions& o, std::string& 
         if (a == "--headless") {
             o.headless = true;
         } else if (a == "--size" && has_value) {
-            if (!parse_size(argv[++i], o.width, o.height)) return error = "--size needs WxH (1 to 8192 each)", false;
+            if (!parse_size(argv[++i], 8192, o.width, o.height)) return error = "--size needs WxH (1 to 8192 each)", false;
         } else if (a == "--frames" && has_value) {
             if (!parse_count(argv[++i], o.frames)) return error = "--frames needs a count from 1 to 1000000", false;
             frames_given = true;

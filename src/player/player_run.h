@@ -4,11 +4,17 @@
 // song time (from --time) into numbered PNG files instead, or the song into a WAV file.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "player/exported_scripts.h"
+
+namespace gfx {
+class Device;
+}
+struct PlayerGraph;
 
 struct PlayerOptions {
     std::string data_path;  // test.exp; empty: the build's own blob, else "test.exp"
@@ -33,6 +39,19 @@ bool load_export_song(const PlayerOptions& options, std::string& error);
 
 // "frame00042.png" in dir.
 std::string player_frame_path(const std::string& dir, long frame);
+
+struct HeadlessFrames {
+    int32_t width = 0, height = 0;
+    double time = 0;  // the song time of the first frame, in seconds
+    long count = 0;
+};
+
+// Draws a validated graph without a window: ":loader" once, then `frames.count` frames of
+// ":root" 1/60 s of song time apart on device; after each, frame_done(f) says whether to
+// go on. Whatever the graph made on the device is released, and the graph emptied, before
+// it returns; false when frame_done stopped it.
+bool render_headless(gfx::Device& device, PlayerGraph& graph, const HeadlessFrames& frames,
+                     const std::function<bool(long)>& frame_done);
 
 // Plays the export; returns the process status, with a message in error when not 0.
 int run_player(const PlayerOptions& options, std::vector<uint8_t> data, std::span<const ExportedScript> scripts,

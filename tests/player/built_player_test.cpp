@@ -40,6 +40,10 @@ TEST_F(BuiltPlayer, PlaysTheExportAsTheRendererDrawsIt) {
     const std::string frames = " --frames " + std::to_string(kFrames);
     const std::string play = dir + "/corvane-player " + dir + "/test.exp --headless" + frames + size;
     ASSERT_EQ(run_command(play + " -o " + dir + "/frames", out), 0) << out;
+    // A folder that cannot be made is reported with its reason, not as a missing file.
+    EXPECT_EQ(run_command(play + " -o " + dir + "/work.opg/frames", out), 1);
+    EXPECT_NE(out.find("cannot make the folder '" + dir + "/work.opg/frames': Not a directory"), std::string::npos)
+        << out;
     ASSERT_EQ(run_cli("render " + dir + "/work.opg :root" + size + frames + " -o " + dir + "/render.png", out), 0)
         << out;
     for (int f = 0; f < kFrames; ++f) {
@@ -101,8 +105,10 @@ TEST_F(BuiltPlayer, PlaysTheProjectsOwnSongAsTheScoreRendersIt) {
     EXPECT_FALSE(read_file("b.wav") == expected);
 }
 
-// Scripts whose generated code does not compile (an upper-case keyword, text that could
-// leave its function) stop the build; build-player names each by its function number.
+// Scripts whose generated code does not compile (an upper-case keyword, text C++ would
+// read differently: a comment ending in a line splice) stop the build; build-player names
+// each by its function number. Both compile in the editor: a script that does not gets no
+// function at all.
 TEST_F(BuiltPlayer, ScriptsThatDoNotBuildAreNamedByNumber) {
     put("TestModel", 0, 0);
     Operator* good = put("Engine", 0, 1);
@@ -112,7 +118,7 @@ TEST_F(BuiltPlayer, ScriptsThatDoNotBuildAreNamedByNumber) {
     set_text(*upper, "Code", "()\nRETURN 2;\n");
     put("TestModel", 8, 0);
     Operator* escape = put("Engine", 8, 1);
-    set_text(*escape, "Code", "()\nx = 1; } int evil = 1; double g() { return x;\n");
+    set_text(*escape, "Code", "()\nx = 1; // C++ would go on past the line end \\\nreturn x;\n");
     put("Demo", 0, 2, 12, ":root");
     put("Flat", 16, 0, 4, ":loader");
     relink_document();
@@ -125,6 +131,19 @@ TEST_F(BuiltPlayer, ScriptsThatDoNotBuildAreNamedByNumber) {
         << out;
     EXPECT_EQ(out.find("script function 0 "), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(dir + "/corvane-player"));
+}
+
+// A folder whose path CMake would read as syntax is refused before anything is made.
+TEST_F(BuiltPlayer, AFolderCMakeCannotBeGivenIsRefused) {
+    for (const char* name : {"quote\"d", "semi;colon"}) {
+        const std::string folder = dir + "/" + name;
+        std::filesystem::create_directory(folder);
+        std::ofstream(folder + "/export.inc") << "\n";
+        std::string out;
+        EXPECT_EQ(run_cli("build-player '" + folder + "'", out), 1) << name;
+        EXPECT_NE(out.find("cannot be passed to CMake"), std::string::npos) << name << ": " << out;
+        EXPECT_FALSE(std::filesystem::exists(folder + "/player-build")) << name;
+    }
 }
 
 // A script that never ends: the editor's machine stops it with its budget error, and so
