@@ -4,6 +4,7 @@
 #include "platform/shell/shell_state.h"
 #include "document/page.h"
 #include "editor/editor_state.h"
+#include "editor/project_session.h"
 #include "music/music.h"
 #include "operators/registry.h"
 #include "operators/scene/engine_compute.h"
@@ -38,19 +39,30 @@ void prepare_music() {
     music_open_output();
 }
 
+// The title names the project and shows a "*" while it has unsaved changes.
+void update_title(window::Window& main_window, std::string& shown) {
+    const std::string title = editor::window_title();
+    if (title == shown) return;
+    main_window.set_title(title);
+    shown = title;
+}
+
 void main_loop(window::Window& main_window) {
     WindowCursor cursor(main_window);
     const uint64_t frequency = window::counter_frequency();
     uint64_t previous = window::counter();
-    for (;;) {
+    std::string title;
+    while (!editor::state().project.quit) {
         window::Message m;
         if (window::poll_message(main_window, m)) {
-            if (main_window_message(m, cursor)) return;  // the close request ends the loop
+            // A close request ends the loop, unless unsaved changes make it ask first.
+            if (main_window_message(m, cursor) && editor::close_requested()) return;
             continue;
         }
         const uint64_t now = window::counter();
         shell.frame_time = static_cast<float>(static_cast<double>(now - previous) / frequency);
         render_frame();
+        update_title(main_window, title);
         previous = now;
     }
 }
@@ -86,7 +98,11 @@ void release_editor_resources() {
 
 }  // namespace
 
-int run_corvane() {
+int run_corvane(int argc, char** argv) {
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        std::fprintf(stderr, "usage: corvane [FILE.opg]\n");
+        return 2;
+    }
     install_operators();
     editor::install_editor();
     const ScriptSession scripts;  // "Code" rows compile on load and on "Compile"
@@ -109,7 +125,9 @@ int run_corvane() {
     main_window.show_and_focus();
     main_window.client_origin(shell.window_x, shell.window_y);
     prepare_music();
+    editor::open_project(argc == 2 ? argv[1] : "work.opg", argc == 2);
     main_loop(main_window);
+    editor::end_session();
     release_editor_resources();
     editor::editor_host() = editor::EditorHost{};
     release_device();

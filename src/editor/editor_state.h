@@ -10,6 +10,7 @@
 #include "document/operator.h"
 #include "document/page.h"
 #include "editor/preview_draw.h"
+#include "editor/project_session.h"
 
 namespace editor {
 
@@ -56,9 +57,17 @@ struct EditorHost {
 };
 EditorHost& editor_host();
 
+// Whether a change may be under way that has not yet become an undo step.
+struct StepWatch {
+    bool pending = false;  // input arrived since the last step ended
+    uint32_t buttons = 0;  // the mouse buttons held in the frame before
+};
+
 struct EditorState {
     EditorSettings settings;
     std::string status;  // what the last file action did, shown by the main panel
+    ProjectSession project;
+    StepWatch step_watch;
     bool texture_alpha = false;  // the preview shows a texture's alpha channel as grey
     Operator* preview_operator = nullptr;  // played by the preview
     Operator* params_operator = nullptr;   // shown in the parameter panel

@@ -2,6 +2,7 @@
 
 #include "document/page.h"
 #include "editor/add_menu.h"
+#include "editor/edit_history.h"
 #include "editor/editor_state.h"
 #include "editor/parameter_panel.h"
 #include "ui/ui_panel.h"
@@ -35,6 +36,7 @@ void install_panels() {
     hooks.detach_panels = forget_operator;
     hooks.open_params_panel = open_params_panel;
     hooks.open_add_menu = open_add_panel;
+    ui_frame_hooks().frame_start = history_frame;
 }
 
 }  // namespace editor
