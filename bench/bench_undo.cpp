@@ -16,12 +16,14 @@
 #include "document/page.h"
 #include "document/project_file.h"
 #include "document/undo_history.h"
-#include "operators/registry.h"
+#include "export/headless_session.h"
 #include "platform/file/atomic_file.h"
 #include "platform/file/read_file.h"
 #include "support/put_operator.h"
 
 namespace {
+
+const HeadlessSession session;
 
 std::vector<uint8_t> showcase_bytes() {
     std::vector<uint8_t> bytes;
@@ -33,7 +35,6 @@ std::vector<uint8_t> showcase_bytes() {
 }
 
 void build(int which) {
-    install_operators();
     document().reset();
     const std::vector<uint8_t> showcase = showcase_bytes();
     if (which < 2) {

@@ -115,14 +115,14 @@ bool history_step(const std::string& label) {
 
 void history_frame() {
     StepWatch& w = state().step_watch;
-    const bool busy = shell.mouse_buttons != 0 || text_editor_focused();
+    const bool busy = shell().mouse_buttons != 0 || text_editor_focused();
     if (w.pending && !busy) history_step();
-    if (shell.last_key || shell.last_char || shell.mouse_pressed || shell.mouse_buttons != w.buttons)
+    if (shell().last_key || shell().last_char || shell().mouse_pressed || shell().mouse_buttons != w.buttons)
         w.pending = true;
-    w.buttons = shell.mouse_buttons;
-    if (shell.last_key && !text_editor_focused() && shortcut(shell.last_key, shell.last_key_modifiers)) {
-        shell.last_key = 0;
-        shell.last_char = 0;
+    w.buttons = shell().mouse_buttons;
+    if (shell().last_key && !text_editor_focused() && shortcut(shell().last_key, shell().last_key_modifiers)) {
+        shell().last_key = 0;
+        shell().last_char = 0;
     }
 }
 

@@ -35,7 +35,7 @@ void set_viewport(Device& d, int32_t x, int32_t y, int32_t w, int32_t h) {
 
 void draw_frames_per_second() {
     char text[16];
-    std::snprintf(text, sizeof text, "%d", shell.frames_per_second);
+    std::snprintf(text, sizeof text, "%d", shell().frames_per_second);
     render_draw_text(0, 0, 0xFFFFFFFF, text);
 }
 

@@ -63,7 +63,7 @@ void preview_panel(void*, int mode, int) {
     const char* status = nullptr;
     if (!op) status = "No operator selected";
     else if (op->state != STATE_VALID) status = "Invalid linking";
-    if (status || !shell.device) {
+    if (status || !shell().device) {
         ui_label(status, L128);
         return;
     }
@@ -80,6 +80,6 @@ void preview_panel(void*, int mode, int) {
     ui_flush();  // what the toolkit queued so far lies under the preview
     const PreviewClient client{l.client_left, l.client_top, l.client_width, l.client_height};
     const TextureView view{e.texture_alpha, texture_controls};
-    status = preview_draw(*shell.device, *op, camera, client, shell.screen_width, shell.screen_height, view);
+    status = preview_draw(*shell().device, *op, camera, client, shell().screen_width, shell().screen_height, view);
     if (status) ui_label(status, L128);
 }

@@ -22,9 +22,9 @@ struct CursorLog : CursorControl {
 struct ShellTest : ::testing::Test {
     CursorLog cursor;
     void SetUp() override {
-        shell.reset();
-        shell.window_x = 10;
-        shell.window_y = 20;
+        shell().reset();
+        shell().window_x = 10;
+        shell().window_y = 20;
     }
     void send(window::Message::Kind kind, uint32_t key, int32_t x = 0, int32_t y = 0) {
         window::Message m;
@@ -42,24 +42,24 @@ TEST_F(ShellTest, CaptureHidesAtCentreAndReturnsToFrozenPosition) {
     send(M::MouseMove, 0, 100, 50);
     send(M::ButtonDown, 1, 100, 50);
     EXPECT_EQ(cursor.calls, (std::vector<std::string>{"hide", "place 522,404"}));
-    EXPECT_EQ(shell.mouse_buttons, 1u);
-    EXPECT_EQ(shell.mouse_pressed, 1u);
+    EXPECT_EQ(shell().mouse_buttons, 1u);
+    EXPECT_EQ(shell().mouse_pressed, 1u);
 
     cursor.calls.clear();
     send(M::MouseMove, 0, 515, 380);  // 3 right, 4 up of the centre (512, 384)
     send(M::MouseMove, 0, 512, 384);  // the warp back to the centre adds nothing
-    EXPECT_EQ(shell.mouse_dx, 3);
-    EXPECT_EQ(shell.mouse_dy, -4);
-    EXPECT_EQ(shell.mouse_x, 100);  // frozen while captured
+    EXPECT_EQ(shell().mouse_dx, 3);
+    EXPECT_EQ(shell().mouse_dy, -4);
+    EXPECT_EQ(shell().mouse_x, 100);  // frozen while captured
     EXPECT_EQ(cursor.calls, (std::vector<std::string>{"place 522,404"}));
 
     cursor.calls.clear();
     send(M::ButtonUp, 1);
     EXPECT_EQ(cursor.calls, (std::vector<std::string>{"place 110,70", "show"}));
-    EXPECT_EQ(shell.mouse_buttons, 0u);
-    EXPECT_EQ(shell.mouse_pressed, 0u);
-    EXPECT_EQ(shell.mouse_dx, 0);
-    EXPECT_EQ(shell.mouse_dy, 0);
+    EXPECT_EQ(shell().mouse_buttons, 0u);
+    EXPECT_EQ(shell().mouse_pressed, 0u);
+    EXPECT_EQ(shell().mouse_dx, 0);
+    EXPECT_EQ(shell().mouse_dy, 0);
 }
 
 TEST_F(ShellTest, RightWhileLeftKeepsTheCaptureUntilTheLastRelease) {
@@ -67,48 +67,48 @@ TEST_F(ShellTest, RightWhileLeftKeepsTheCaptureUntilTheLastRelease) {
     cursor.calls.clear();
     send(M::ButtonDown, 2);
     EXPECT_TRUE(cursor.calls.empty());  // no second hide or re-centre
-    EXPECT_EQ(shell.mouse_buttons, 3u);
+    EXPECT_EQ(shell().mouse_buttons, 3u);
 
     send(M::MouseMove, 0, 520, 384);
     cursor.calls.clear();
     send(M::ButtonUp, 1);  // right still held: capture goes on, motion kept
     EXPECT_TRUE(cursor.calls.empty());
-    EXPECT_EQ(shell.mouse_dx, 8);
-    EXPECT_EQ(shell.mouse_buttons, 2u);
+    EXPECT_EQ(shell().mouse_dx, 8);
+    EXPECT_EQ(shell().mouse_buttons, 2u);
 
     send(M::ButtonUp, 2);
     EXPECT_EQ(cursor.calls.back(), "show");
-    EXPECT_EQ(shell.mouse_dx, 0);
+    EXPECT_EQ(shell().mouse_dx, 0);
 }
 
 TEST_F(ShellTest, KeysCharactersAndMovesAreStored) {
     send(M::KeyDown, 0x41);
     send(M::Char, 'a');
     send(M::Move, 0, 0x1FFFF, -3);  // signed 16-bit halves
-    EXPECT_EQ(shell.last_key, 0x41u);
-    EXPECT_EQ(shell.last_char, uint32_t('a'));
-    EXPECT_EQ(shell.window_x, -1);
-    EXPECT_EQ(shell.window_y, -3);
+    EXPECT_EQ(shell().last_key, 0x41u);
+    EXPECT_EQ(shell().last_char, uint32_t('a'));
+    EXPECT_EQ(shell().window_x, -1);
+    EXPECT_EQ(shell().window_y, -3);
 }
 
 TEST(FrameTiming, FramesPerSecondUpdatesAfterMoreThanOneSecondAndCarriesTheRest) {
-    shell.reset();
+    shell().reset();
     for (int i = 0; i < 4; ++i) account_frame_rate(0.25f);
-    EXPECT_EQ(shell.frames_per_second, 0);  // exactly 1.0 is not "more than one second"
+    EXPECT_EQ(shell().frames_per_second, 0);  // exactly 1.0 is not "more than one second"
     account_frame_rate(0.5f);
-    EXPECT_EQ(shell.frames_per_second, 5);
-    EXPECT_FLOAT_EQ(shell.fps_accumulator, 0.5f);
-    EXPECT_EQ(shell.fps_frames, 0);
+    EXPECT_EQ(shell().frames_per_second, 5);
+    EXPECT_FLOAT_EQ(shell().fps_accumulator, 0.5f);
+    EXPECT_EQ(shell().fps_frames, 0);
 }
 
 TEST(FrameTiming, ProgressPresentsOnlyWhenItMovedEnough) {
-    shell.reset();
+    shell().reset();
     struct Step { float fraction; bool presents; };
     const Step steps[] = {{0.0f, true}, {0.005f, false}, {0.01f, true}, {0.01f, false}, {1.0f, true}};
     for (const Step& s : steps) {
         const float p = progress_to_present(s.fraction);
         EXPECT_EQ(p >= 0, s.presents) << s.fraction;
-        if (p >= 0) shell.last_progress = p;
+        if (p >= 0) shell().last_progress = p;
     }
 }
 
