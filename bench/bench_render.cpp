@@ -3,6 +3,8 @@
 //   TestModel) against a plain loop that writes the same 8,192 records;
 // - draw_list of 1,000 items through a two-pass material on the recording device against
 //   making the same device calls directly (calls per item reported);
+// - the same draw_list on llvmpipe, issuing only the OpenGL states that changed since the
+//   last draw against issuing all of them on every draw (state calls per draw reported);
 // - one Engine frame of a 10,000-triangle lit scene on llvmpipe at 800 x 600, against the
 //   same frame on the recording device: the script, gather, draw_list and the device's
 //   state tracking without any OpenGL (its share of the GL frame is reported; the OpenGL
@@ -29,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -222,6 +225,39 @@ void BM_DrawListReferenceCalls(benchmark::State& state) {
     per_second(state, "items/s", 1000);
 }
 BENCHMARK(BM_DrawListReferenceCalls)->Unit(benchmark::kMicrosecond);
+
+// draw_list of the same 1,000 items on the OpenGL device (llvmpipe, 256 x 256), issuing
+// only the pipeline states that changed since the last draw (state_cache 1) against
+// issuing all of them on every draw (0): OpenGL state calls per draw and the time.
+void BM_GlDrawList1000Items2Passes(benchmark::State& state) {
+    std::string error;
+    std::unique_ptr<gfx::GlDevice> gl = gfx::GlDevice::create_offscreen(256, 256, &error);
+    if (!gl) {
+        state.SkipWithError(("no headless OpenGL 3.3 context: " + error).c_str());
+        return;
+    }
+    gl->state_cache().issue_all = state.range(0) == 0;
+    DrawListScene scene(*gl);
+    gl->begin_scene();
+    draw_list(0);
+    gl->finish();
+    const gfx::GlStateCache& cache = gl->state_cache();
+    const uint64_t calls = cache.calls(), draws = cache.draws();
+    for (auto _ : state) {
+        draw_list(0);
+        gl->finish();
+    }
+    gl->end_scene();
+    const uint64_t drawn = std::max<uint64_t>(1, cache.draws() - draws);
+    state.counters["gl_state_calls/draw"] = double(cache.calls() - calls) / double(drawn);
+    per_second(state, "items/s", 1000);
+}
+BENCHMARK(BM_GlDrawList1000Items2Passes)
+    ->ArgName("state_cache")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // ---------------------------------------------------------------------------------------
 // An Engine frame

@@ -12,6 +12,7 @@
 
 #include "cli/command.h"
 #include "cli/run_program.h"
+#include "script/generated_names.h"
 
 namespace {
 
@@ -37,10 +38,11 @@ std::vector<int> functions_by_line(const fs::path& include) {
     std::vector<int> out{-1};  // line numbers start at 1
     std::ifstream in(include);
     int current = -1;
-    const std::string head = "double __cdecl quill_function_";
+    const std::string head = std::string("double __cdecl ") + kGeneratedFunctionPrefix;
+    const std::string table = std::string("void *") + kGeneratedFunctionTable + "[]";
     for (std::string line; std::getline(in, line);) {
         if (line.rfind(head, 0) == 0) current = std::atoi(line.c_str() + head.size());
-        else if (line.rfind("void *quill_functions[]", 0) == 0) current = -1;
+        else if (line.rfind(table, 0) == 0) current = -1;
         out.push_back(current);
     }
     return out;
@@ -63,9 +65,8 @@ std::string script_errors(const std::string& output, const fs::path& include) {
     }
     std::string out;
     for (const auto& [function, message] : first) {
-        char name[64];
-        std::snprintf(name, sizeof name, "script function %d (quill_function_%04d): ", function, function);
-        out += std::string("  ") + name + message + "\n";
+        out += "  script function " + std::to_string(function) + " (" + generated_function_name(uint32_t(function)) +
+               "): " + message + "\n";
     }
     return out;
 }

@@ -76,7 +76,7 @@ int run_script(const cli::Args& args) {
 
 const cli::CliCommand command("script",
                               "script check|ir [--engine] TEXT | script run [--engine] [--bytes] "
-                              "[--repeat N] TEXT [ARG...]",
+                              "[--listing native] [--repeat N] TEXT [ARG...]",
                               run_script);
 
 }  // namespace

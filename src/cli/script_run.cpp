@@ -5,6 +5,7 @@
 #include "script/script_call.h"
 #include "script/x87_emit.h"
 #include "platform/ia32/layout.h"
+#include "platform/ia32/machine.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,10 +15,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: corvane-cli script run [--engine] [--bytes] [--repeat N] [--machine interp|native] TEXT [ARG...]";
+    "usage: corvane-cli script run [--engine] [--bytes] [--listing native] [--repeat N] [--machine interp|native] "
+    "TEXT [ARG...]";
 
 struct RunOptions {
-    bool engine = false, bytes = false;
+    bool engine = false, bytes = false, native_listing = false;
     long repeat = 1;
     ia32::Engine machine = ia32::Engine::Native;
     std::string text;
@@ -35,6 +37,10 @@ bool parse_options(const cli::Args& args, RunOptions& o, std::string& error) {
     for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
         if (args[i] == "--engine") o.engine = true;
         else if (args[i] == "--bytes") o.bytes = true;
+        else if (args[i] == "--listing") {
+            if (++i == args.size() || args[i] != "native") return error = "--listing needs native", false;
+            o.native_listing = true;
+        }
         else if (args[i] == "--repeat") {
             if (++i == args.size() || !cli::parse_long(args[i], o.repeat) || o.repeat < 1 || o.repeat > 1000000)
                 return error = "--repeat needs a count from 1 to 1000000", false;
@@ -183,6 +189,13 @@ int run_once(const uint8_t* block, std::vector<GivenArg> given) {
     return 0;
 }
 
+// The host code the block's calls run as, or why there is none.
+void print_native_listing(const uint8_t* block) {
+    const std::vector<std::string> lines = ia32::machine().native_listing(script_code_address(block));
+    if (lines.empty()) std::printf("; not translated: the interpreter runs this code\n");
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+}
+
 }  // namespace
 
 int script_run_verb(const cli::Args& args) {
@@ -208,6 +221,7 @@ int script_run_verb(const cli::Args& args) {
             for (uint32_t k = 0; k < size; ++k) std::printf("%s%02X", k ? " " : "", block[k]);
             std::printf("\n");
         }
+        if (o.native_listing) print_native_listing(block);
         for (long k = 0; k < o.repeat && status == 0; ++k) status = run_once(block, given);
     }
     script_code_free(block);

@@ -13,7 +13,6 @@ void editor_layer_start() {
 void editor_layer_stop() {
     editor_layer_reset();
     document_hooks() = DocumentHooks{};
-    panel_hooks() = PanelHooks{};
     editor_host() = EditorHost{};
     ui_frame_hooks() = UiFrameHooks{};
 }

@@ -1,6 +1,6 @@
 // The editor's process-wide state as one piece: the main panel's settings and status, the
 // previewed and edited operators, the pages' views, and the hooks it installs (the
-// document's forget hooks and the panels').
+// document's forget hooks).
 #pragma once
 
 namespace editor {

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "document/flt16.h"
+#include "editor/edit_history.h"
 #include "editor/panels.h"
+#include "ui/ui_panel.h"
 
 namespace editor {
 
@@ -13,7 +15,7 @@ void forget_operator(Operator* op) {
     EditorState& s = state();
     if (s.preview_operator == op) s.preview_operator = nullptr;
     if (s.params_operator == op) s.params_operator = nullptr;
-    if (panel_hooks().forget_operator) panel_hooks().forget_operator(op);
+    panels_forget_operator(op);
 }
 
 bool holds(const OperatorPage& page, const Operator* op) {
@@ -26,15 +28,10 @@ void forget_page(OperatorPage* page) {
     for (Operator* op : {s.preview_operator, s.params_operator})
         if (op && holds(*page, op)) forget_operator(op);
     s.page_views.erase(page);
-    if (panel_hooks().forget_page) panel_hooks().forget_page(page);
+    panels_forget_page(page);
 }
 
 }  // namespace
-
-PanelHooks& panel_hooks() {
-    static PanelHooks hooks;
-    return hooks;
-}
 
 EditorHost& editor_host() {
     static EditorHost host;
@@ -55,7 +52,7 @@ EditorState& state() {
 void install_editor() {
     document_hooks().forget_operator = forget_operator;
     document_hooks().forget_page = forget_page;
-    install_panels();
+    ui_frame_hooks().frame_start = history_frame;
 }
 
 PageView& page_view(const OperatorPage& page) { return state().page_views[&page]; }
@@ -75,12 +72,12 @@ void select_operator(Operator* op, SelectKind kind) {
     EditorState& s = state();
     if (kind == SelectKind::Params) {
         Operator* previous = s.params_operator;
-        if (previous && panel_hooks().detach_panels) {
+        if (previous) {
             const uint32_t cat = category_of(previous->block.type_code);
-            if (cat != CAT_SCENE && cat != CAT_ENGINE) panel_hooks().detach_panels(previous);
+            if (cat != CAT_SCENE && cat != CAT_ENGINE) panels_forget_operator(previous);
         }
         s.params_operator = op;
-        if (panel_hooks().open_params_panel) panel_hooks().open_params_panel(op);
+        open_params_panel(op);
     } else {
         s.preview_operator = op;
     }
@@ -88,7 +85,7 @@ void select_operator(Operator* op, SelectKind kind) {
 
 void open_add_menu(OperatorPage& page, int mode) {
     if (mode >= 0) page_view(page).add_menu_mode = mode;
-    if (panel_hooks().open_add_menu) panel_hooks().open_add_menu(&page);
+    open_add_panel(page);
 }
 
 }  // namespace editor

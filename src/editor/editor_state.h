@@ -24,18 +24,6 @@ struct PageView {
     int32_t add_menu_mode = 1;  // 1 texture, 2 mesh, 3 scene, 4 material and engine
 };
 
-// Links from the editor to its panels, installed by install_editor. A removed operator
-// or page is forgotten by every panel; a panel is detached from an operator whose
-// parameter panel is replaced.
-struct PanelHooks {
-    void (*forget_operator)(Operator* op) = nullptr;
-    void (*forget_page)(OperatorPage* page) = nullptr;
-    void (*detach_panels)(Operator* op) = nullptr;
-    void (*open_params_panel)(Operator* op) = nullptr;
-    void (*open_add_menu)(OperatorPage* page) = nullptr;
-};
-PanelHooks& panel_hooks();
-
 // The main panel's settings. Numbers edited as 16-bit float codes are kept as codes, so
 // that a field shows exactly what it stores.
 struct EditorSettings {
@@ -80,8 +68,8 @@ struct EditorState {
 };
 EditorState& state();
 
-// Has the document report removed operators and pages to the editor, and installs the
-// panels' hooks (the parameter panel, the add menu, forgetting and detaching).
+// Has the document report removed operators and pages to the editor, and has the
+// interface run the undo history's frame start (editor/edit_history.h).
 void install_editor();
 
 PageView& page_view(const OperatorPage& page);

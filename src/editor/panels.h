@@ -3,9 +3,17 @@
 // when the document removes an operator or a page.
 #pragma once
 
+class Operator;
+class OperatorPage;
+
 namespace editor {
 
-// Fills panel_hooks(); install_editor calls it.
-void install_panels();
+// Panels showing the operator (or the page and its operators) let go of it.
+void panels_forget_operator(Operator* op);
+void panels_forget_page(OperatorPage* page);
+// Opens (or raises) the parameter panel on op.
+void open_params_panel(Operator* op);
+// Opens the add menu for the page, modal from the moment it opens.
+void open_add_panel(OperatorPage& page);
 
 }  // namespace editor

@@ -33,7 +33,8 @@ struct CategoryPrefix {
     uint32_t category;
 };
 const CategoryPrefix prefixes[] = {
-    {"scene.", 1}, {"tex.", 2}, {"mesh.", 3}, {"vidtex.", 4}, {"mat.", 5}, {"engine.", 6},
+    {"scene.", CAT_SCENE}, {"tex.", CAT_TEXTURE},  {"mesh.", CAT_MESH},
+    {"vidtex.", CAT_VIDTEX}, {"mat.", CAT_MATERIAL}, {"engine.", CAT_ENGINE},
 };
 
 }  // namespace
@@ -65,7 +66,7 @@ const OperatorType* find_operator_type(const char* text) {
     const OperatorType* found = nullptr;
     for (const OperatorType& t : all_types()) {
         if (std::strcmp(t.name, text) != 0) continue;
-        if (category && ((t.type_code >> 16) & 0xFF) != category) continue;
+        if (category && category_of(t.type_code) != category) continue;
         if (found) return nullptr;  // ambiguous without a category
         found = &t;
     }

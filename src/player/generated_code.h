@@ -1,10 +1,12 @@
 // What the generated scripts of an export (export.inc) are compiled against, in namespace
 // quill: the built-ins with the script language's meanings, the engine functions under
 // their C names with the scripts' argument counts, and the entry type of the function
-// table. Deliberately without any include: no library macro is in scope where the
-// generated code is, so a script's names can only mean what is declared here or its own
-// locals.
+// table. Deliberately without any library include: no library macro is in scope where
+// the generated code is, so a script's names can only mean what is declared here or its
+// own locals. The two headers of ours it reads hold nothing but the engine functions'
+// rows and the template that declares them.
 #pragma once
+#include "script/doubles_function.h"
 
 namespace quill {
 
@@ -63,17 +65,9 @@ double unit(double x);
 // INT: x truncated toward zero, still a double (the generated code's int(x) comes here).
 double int_of(double x);
 
-double eng_gather(double list, double input);
-double eng_render(double list, double pass);
-double eng_clear(double flags, double unused);
-double eng_get_chan(double channel);
-double eng_set_chan(double channel, double value);
-double eng_set_rt(double target);
-double eng_def_rt(double target, double width, double height);
-double eng_stretch(double source, double destination);
-double eng_camera(double list, double camera);
-double eng_qrender(double input, double pass);
-double eng_set_first_light(double list, double light);
-double eng_set_next_light(double unused);
+// The engine functions under their C names, taking as many arguments as scripts pass.
+#define ENGINE_FUNCTION(id, NAME, arity, c_name, c_arity) DoublesFunction<arity>::type c_name;
+#include "script/engine_function_rows.h"
+#undef ENGINE_FUNCTION
 
 }  // namespace quill

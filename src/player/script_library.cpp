@@ -35,23 +35,19 @@ double tan(double x) { return std::tan(x); }
 double unit(double x) { return x > 0 ? 1.0 : x == 0 ? 0.5 : 0.0; }  // NaN: 0
 double int_of(double x) { return std::trunc(x); }
 
-double eng_gather(double list, double input) { return budget_spent() ? 0 : ::eng_gather(list, input); }
-double eng_render(double list, double pass) { return budget_spent() ? 0 : ::eng_render(list, pass); }
-double eng_clear(double flags, double) { return budget_spent() ? 0 : ::eng_clear(flags); }
-double eng_get_chan(double channel) { return budget_spent() ? 0 : ::eng_get_chan(channel); }
-double eng_set_chan(double channel, double value) { return budget_spent() ? 0 : ::eng_set_chan(channel, value); }
-double eng_set_rt(double target) { return budget_spent() ? 0 : ::eng_set_rt(target); }
-double eng_def_rt(double target, double width, double height) {
-    return budget_spent() ? 0 : ::eng_def_rt(target, width, height);
-}
-double eng_stretch(double source, double destination) {
-    return budget_spent() ? 0 : ::eng_stretch(source, destination);
-}
-double eng_camera(double list, double camera) { return budget_spent() ? 0 : ::eng_camera(list, camera); }
-double eng_qrender(double input, double pass) { return budget_spent() ? 0 : ::eng_qrender(input, pass); }
-double eng_set_first_light(double list, double light) {
-    return budget_spent() ? 0 : ::eng_set_first_light(list, light);
-}
-double eng_set_next_light(double) { return budget_spent() ? 0 : ::eng_set_next_light(); }
+// Each engine function takes its row's script arity and passes on its C arity.
+#define ENGINE_PARAMETERS_1 [[maybe_unused]] double a
+#define ENGINE_PARAMETERS_2 ENGINE_PARAMETERS_1, [[maybe_unused]] double b
+#define ENGINE_PARAMETERS_3 ENGINE_PARAMETERS_2, [[maybe_unused]] double c
+#define ENGINE_ARGUMENTS_0
+#define ENGINE_ARGUMENTS_1 a
+#define ENGINE_ARGUMENTS_2 a, b
+#define ENGINE_ARGUMENTS_3 a, b, c
+#define ENGINE_FUNCTION(id, NAME, arity, c_name, c_arity)  \
+    double c_name(ENGINE_PARAMETERS_##arity) {              \
+        return budget_spent() ? 0 : ::c_name(ENGINE_ARGUMENTS_##c_arity); \
+    }
+#include "script/engine_function_rows.h"
+#undef ENGINE_FUNCTION
 
 }  // namespace quill

@@ -3,6 +3,8 @@
 
 #include "script/compiler.h"
 
+#include <cstddef>
+
 void script_set_bindings(const ScriptBinding* table, int count) {
     ScriptCompiler& c = script_compiler();
     c.bindings = count > 0 ? table : nullptr;
@@ -42,33 +44,44 @@ EngineFunctions& engine_functions() {
     return functions;
 }
 
+// A row's binding signature, "NAME(,)" for arity 2, and its name in lower case as the C
+// translation sees it.
+template <size_t N, int Arity>
+struct EngineSignature {
+    char text[N + Arity + 1] = {};
+    constexpr explicit EngineSignature(const char (&name)[N]) {
+        for (size_t k = 0; k + 1 < N; ++k) text[k] = name[k];
+        text[N - 1] = '(';
+        for (int k = 1; k < Arity; ++k) text[N - 1 + size_t(k)] = ',';
+        text[N + Arity - 1] = ')';
+    }
+};
+template <size_t N>
+struct LowerName {
+    char text[N] = {};
+    constexpr explicit LowerName(const char (&name)[N]) {
+        for (size_t k = 0; k < N; ++k) text[k] = name[k] >= 'A' && name[k] <= 'Z' ? char(name[k] - 'A' + 'a') : name[k];
+    }
+};
+
+namespace engine_names {
+#define ENGINE_FUNCTION(id, NAME, arity, c_name, c_arity)                        \
+    constexpr EngineSignature<sizeof #NAME, arity> signature_##id{#NAME}; \
+    constexpr LowerName<sizeof #NAME> lower_##id{#NAME};
+#include "script/engine_function_rows.h"
+#undef ENGINE_FUNCTION
+}  // namespace engine_names
+
 const ScriptBinding engine_bindings[kEngineBindingCount] = {
-    {"GATHER(,)", engine_thunk<0>, nullptr},
-    {"RENDER(,)", engine_thunk<1>, nullptr},
-    {"CLEAR(,)", engine_thunk<2>, nullptr},
-    {"GET_CHAN()", engine_thunk<3>, nullptr},
-    {"SET_CHAN(,)", engine_thunk<4>, nullptr},
-    {"SET_RT()", engine_thunk<5>, nullptr},
-    {"DEF_RT(,,)", engine_thunk<6>, nullptr},
-    {"STRETCH(,)", engine_thunk<7>, nullptr},
-    {"CAMERA(,)", engine_thunk<8>, nullptr},
-    {"QRENDER(,)", engine_thunk<9>, nullptr},
-    {"FIRST_LIGHT(,)", engine_thunk<10>, nullptr},
-    {"NEXT_LIGHT()", engine_thunk<11>, nullptr},
+#define ENGINE_FUNCTION(id, NAME, arity, c_name, c_arity) \
+    {engine_names::signature_##id.text, engine_thunk<int(EngineFunction::id)>, nullptr},
+#include "script/engine_function_rows.h"
+#undef ENGINE_FUNCTION
 };
 
 const ScriptExportName engine_export_names[kEngineBindingCount + 1] = {
-    {"gather", "eng_gather"},
-    {"render", "eng_render"},
-    {"clear", "eng_clear"},
-    {"get_chan", "eng_get_chan"},
-    {"set_chan", "eng_set_chan"},
-    {"set_rt", "eng_set_rt"},
-    {"def_rt", "eng_def_rt"},
-    {"stretch", "eng_stretch"},
-    {"camera", "eng_camera"},
-    {"qrender", "eng_qrender"},
-    {"first_light", "eng_set_first_light"},
-    {"next_light", "eng_set_next_light"},
+#define ENGINE_FUNCTION(id, NAME, arity, c_name, c_arity) {engine_names::lower_##id.text, #c_name},
+#include "script/engine_function_rows.h"
+#undef ENGINE_FUNCTION
     {nullptr, nullptr},
 };

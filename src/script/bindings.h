@@ -30,10 +30,12 @@ struct BindingSignature {
 };
 BindingSignature parse_binding_signature(const char* signature);
 
-// The engine functions in binding-table order.
+// The engine functions in binding-table order (script/engine_function_rows.h).
 enum class EngineFunction {
-    Gather, Render, Clear, GetChan, SetChan, SetRt, DefRt, Stretch, Camera, QRender,
-    FirstLight, NextLight, Count
+#define ENGINE_FUNCTION(id, NAME, arity, c_name, c_arity) id,
+#include "script/engine_function_rows.h"
+#undef ENGINE_FUNCTION
+    Count
 };
 constexpr int kEngineBindingCount = static_cast<int>(EngineFunction::Count);
 

@@ -1,35 +1,54 @@
 #include "script/ir.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
+#include <vector>
 
 namespace {
 
-constexpr const char* kNames[] = {
-    "NUL", "GOTO", "RETURN", "RND", "NRND", "NOP", "MOV", "NEGMOV", "NEQU0", "IF0", "IF1",
-    "ABS", "SGN", "UNIT", "FLOOR", "CEIL", "ROUND0", "SIN", "COS", "TAN", "ASIN", "ACOS",
-    "ATAN", "SQRT", "EXP", "FACT", "LOG",
-    "*", "/", "%%", "+", "-", "<", "<=", ">", ">=", "==", "!=", "&&", "||",
-    "POW", "MIN", "MAX", "FMOD", "ATAN2", "LOGB", "PEEK", "UNUSED47",
-    "POKE", "POKETIMES", "POKESLASH", "POKEPERC", "POKEPLUS", "POKEMINUS", "USERFUNC",
+struct OpcodeRow {
+    const char* name;
+    uint8_t precedence;
+    const char* builtins;
 };
-static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<size_t>(IrOpcode::Count));
+
+constexpr OpcodeRow kRows[] = {
+#define IR_OPCODE(id, name, precedence, builtins) {name, precedence, builtins},
+#include "script/ir_opcode_rows.h"
+#undef IR_OPCODE
+};
+static_assert(std::size(kRows) == static_cast<size_t>(IrOpcode::Count));
+
+const OpcodeRow* row_of(IrOpcode op) {
+    const auto n = static_cast<size_t>(op);
+    return n < std::size(kRows) ? &kRows[n] : nullptr;
+}
 
 }  // namespace
 
 const char* ir_opcode_name(IrOpcode op) {
-    const auto n = static_cast<size_t>(op);
-    return n < static_cast<size_t>(IrOpcode::Count) ? kNames[n] : "?";
+    const OpcodeRow* row = row_of(op);
+    return row ? row->name : "?";
 }
 
 uint8_t ir_precedence(IrOpcode op) {
-    switch (op) {
-    case IrOpcode::POW: return 0;
-    case IrOpcode::MUL: case IrOpcode::DIV: case IrOpcode::MOD: return 1;
-    case IrOpcode::ADD: case IrOpcode::SUB: return 2;
-    case IrOpcode::LT: case IrOpcode::LE: case IrOpcode::GT: case IrOpcode::GE: return 3;
-    case IrOpcode::EQ: case IrOpcode::NE: return 4;
-    case IrOpcode::AND: return 5;
-    case IrOpcode::OR: return 6;
-    default: return 255;
-    }
+    const OpcodeRow* row = row_of(op);
+    return row ? row->precedence : 255;
+}
+
+std::span<const IrBuiltin> ir_builtins() {
+    static const std::vector<IrBuiltin> builtins = [] {
+        std::vector<IrBuiltin> out;
+        for (size_t n = 0; n < std::size(kRows); ++n) {
+            const std::string_view names = kRows[n].builtins;
+            for (size_t at = 0; at < names.size();) {
+                const size_t end = std::min(names.find(' ', at), names.size());
+                out.push_back({names.substr(at, end - at), static_cast<IrOpcode>(n)});
+                at = end + 1;
+            }
+        }
+        return out;
+    }();
+    return builtins;
 }

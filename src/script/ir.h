@@ -4,31 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 
-// Opcode numbers are fixed: the optimiser and the emitter test ranges of them.
+// The opcodes (script/ir_opcode_rows.h); their numbers are fixed: the optimiser and the
+// emitter test ranges of them.
 enum class IrOpcode : uint32_t {
-    NUL = 0,    // label definition: dest = LabelRef
-    GOTO,       // jump to src1 (LabelRef)
-    RETURN,     // return src1
-    RND,        // dest = uniform random in [0, 1)
-    NRND,       // dest = normal random
-    NOP,        // plain parentheses (never emitted)
-    MOV,        // dest = src1
-    NEGMOV,     // dest = -src1
-    NEQU0,      // dest = src1 != 0 ? 1 : 0
-    IF0,        // jump to src1 if src2 == 0
-    IF1,        // jump to src1 if src2 != 0
-    // unary built-ins (11..26)
-    ABS, SGN, UNIT, FLOOR, CEIL, ROUND0, SIN, COS, TAN, ASIN, ACOS, ATAN, SQRT, EXP, FACT, LOG,
-    // binary operators (27..39): * / % + - < <= > >= == != && ||
-    MUL, DIV, MOD, ADD, SUB, LT, LE, GT, GE, EQ, NE, AND, OR,
-    // binary built-ins (40..45)
-    POW, MIN, MAX, FMOD, ATAN2, LOGB,
-    PEEK,       // dest = element src2 of array src1 (computed index)
-    UNUSED47,
-    // element src2 of array src1 =, *=, /=, %=, +=, -= operand 3
-    POKE, POKETIMES, POKESLASH, POKEPERC, POKEPLUS, POKEMINUS,
-    USERFUNC,   // dest = call of callee with the sources as arguments
+#define IR_OPCODE(id, name, precedence, builtins) id,
+#include "script/ir_opcode_rows.h"
+#undef IR_OPCODE
     Count
 };
 
@@ -41,6 +25,14 @@ const char* ir_opcode_name(IrOpcode op);
 // Binding level of a binary operator: 0 for "^" (POW), 1..6 for the operators, 255 for
 // every other opcode.
 uint8_t ir_precedence(IrOpcode op);
+
+// A built-in function as scripts name it ("ATN"), and the opcode it calls.
+struct IrBuiltin {
+    std::string_view name;
+    IrOpcode op;
+};
+// Every built-in name of every opcode.
+std::span<const IrBuiltin> ir_builtins();
 
 // Range helpers used by the passes and the emitter.
 constexpr bool ir_is_unary_builtin(IrOpcode op) {

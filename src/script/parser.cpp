@@ -5,6 +5,7 @@
 // A region of text to parse ends at a NUL; controlled statements, conditions and
 // arguments are parsed by writing a NUL after them for the time of the call.
 #include "script/compiler_internal.h"
+#include "script/ir.h"
 #include "script/preprocess.h"
 
 #include <charconv>
@@ -38,22 +39,6 @@ struct Operand {
     char* next = nullptr;
     Found found = Found::Statement;
     int32_t slot = -1;
-};
-
-struct Builtin {
-    const char* text;  // including the "("
-    IrOpcode op;
-};
-
-constexpr Builtin kBuiltins[] = {
-    {"ACOS(", IrOpcode::ACOS}, {"ASIN(", IrOpcode::ASIN}, {"ATAN2(", IrOpcode::ATAN2},
-    {"ATAN(", IrOpcode::ATAN}, {"ATN(", IrOpcode::ATAN},   {"ABS(", IrOpcode::ABS},
-    {"COS(", IrOpcode::COS},   {"CEIL(", IrOpcode::CEIL},  {"EXP(", IrOpcode::EXP},
-    {"FACT(", IrOpcode::FACT}, {"FLOOR(", IrOpcode::FLOOR}, {"FMOD(", IrOpcode::FMOD},
-    {"INT(", IrOpcode::ROUND0}, {"LOG(", IrOpcode::LOG},   {"MIN(", IrOpcode::MIN},
-    {"MAX(", IrOpcode::MAX},   {"POW(", IrOpcode::POW},    {"SQRT(", IrOpcode::SQRT},
-    {"SQR(", IrOpcode::SQRT},  {"SIN(", IrOpcode::SIN},    {"SGN(", IrOpcode::SGN},
-    {"TAN(", IrOpcode::TAN},   {"UNIT(", IrOpcode::UNIT},
 };
 
 bool starts_with(const char* p, const char* word) { return std::strncmp(p, word, std::strlen(word)) == 0; }
@@ -290,8 +275,9 @@ private:
     // ---- operands and statements ----
 
     Operand parse_operand(char* p, const Loop* loop, TextKind kind, bool negative) {
-        for (const Builtin& b : kBuiltins)
-            if (starts_with(p, b.text)) return call_builtin(p + std::strlen(b.text) - 1, b.op, loop, negative);
+        for (const IrBuiltin& b : ir_builtins())
+            if (std::strncmp(p, b.name.data(), b.name.size()) == 0 && p[b.name.size()] == '(')
+                return call_builtin(p + b.name.size(), b.op, loop, negative);
         if (starts_with(p, "BREAK;") || starts_with(p, "CONTINUE;")) return jump_out(p, loop);
         if (keyword(p, "DO")) return statement(parse_do(p + 2, loop));
         if (keyword(p, "ENUM")) return statement(parse_enum(p + 4));

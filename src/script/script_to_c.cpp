@@ -2,17 +2,31 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "script/generated_names.h"
+#include "script/ir.h"
+
 namespace {
 
-// Words the translation never declares: C keywords and the built-ins the player defines.
-constexpr const char* kKnownWords[] = {
-    "if", "else", "do", "while", "for", "return", "break", "continue", "abs", "acos", "asin",
-    "atan", "atn", "ceil", "cos", "exp", "fact", "floor", "int", "log", "sgn", "sin", "sqr",
-    "sqrt", "tan", "unit", "atan2", "fmod", "log", "min", "max", "pow", "pi",
-};
+// Words the translation never declares: C keywords, pi, and the built-ins the player
+// defines (the compiler's built-in names in lower case).
+constexpr const char* kKeywords[] = {"if", "else", "do", "while", "for", "return", "break", "continue", "pi"};
+
+const std::vector<std::string>& builtin_words() {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> out;
+        for (const IrBuiltin& b : ir_builtins()) {
+            std::string word(b.name);
+            for (char& c : word) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            out.push_back(word);
+        }
+        return out;
+    }();
+    return words;
+}
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool starts_identifier(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
@@ -54,13 +68,10 @@ const char* c_name_of(std::string_view word, const ScriptExportName* names) {
     return nullptr;
 }
 
-// The built-ins and the engine functions: everything known but the C keywords and pi.
+// The built-ins and the engine functions.
 bool is_function_name(std::string_view word, const ScriptExportName* names) {
-    for (const char* known : kKnownWords)
-        if (word == known)
-            return word != "pi" && word != "if" && word != "else" && word != "do" && word != "while" &&
-                   word != "for" && word != "return" && word != "break" && word != "continue";
-    return c_name_of(word, names) != nullptr;
+    const std::vector<std::string>& builtins = builtin_words();
+    return std::find(builtins.begin(), builtins.end(), word) != builtins.end() || c_name_of(word, names) != nullptr;
 }
 
 // Writes the head's parameters and returns the body's start (the text's end when the
@@ -277,12 +288,10 @@ std::optional<uint32_t> script_to_c(std::string_view text, const ScriptExportNam
     ++in.pos;
 
     const uint32_t number = state.exported_function_count;
-    std::string out;
-    char head[64];
-    std::snprintf(head, sizeof head, "\n\ndouble __cdecl quill_function_%04u", number);
-    out += head;
+    std::string out = "\n\ndouble __cdecl " + generated_function_name(number);
 
-    std::unordered_set<std::string_view> known(std::begin(kKnownWords), std::end(kKnownWords));
+    std::unordered_set<std::string_view> known(std::begin(kKeywords), std::end(kKeywords));
+    known.insert(builtin_words().begin(), builtin_words().end());
     const std::string_view body = text.substr(write_parameters(in, out, known));
     for (const ScriptExportName* n = names; n && n->script_name; ++n) known.insert(n->script_name);
     if (const char* reason = unsafe_body(body, names)) {

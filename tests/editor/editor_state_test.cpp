@@ -7,6 +7,7 @@
 #include "document/page.h"
 #include "editor/editor_state.h"
 #include "operators/registry.h"
+#include "ui/ui_panel.h"
 
 namespace {
 
@@ -16,17 +17,14 @@ protected:
         editor::install_editor();
         document().reset();
         editor::state().reset();
-        forgotten = nullptr;
-        editor::panel_hooks().forget_operator = [](Operator* op) { forgotten = op; };
+        ui_state().reset();
     }
     void TearDown() override {
-        editor::panel_hooks() = {};
+        ui_state().reset();
         document().reset();
         editor::state().reset();
     }
     Operator* put(OperatorPage& p, int32_t id) { return p.add(std::unique_ptr<Operator>(create_operator(id))); }
-
-    static inline Operator* forgotten = nullptr;
 };
 
 TEST_F(EditorStateTest, RemovingClearsGlobalReferences) {
@@ -36,10 +34,13 @@ TEST_F(EditorStateTest, RemovingClearsGlobalReferences) {
     editor::select_operator(a, editor::SelectKind::Params);
     editor::select_operator(a, editor::SelectKind::Preview);
     EXPECT_EQ(editor::state().params_operator, a);
+    const UiPanel* params = ui_find_panel("OpParams");
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(params->user_data, a);
     p.remove_operator(a);
     EXPECT_EQ(editor::state().params_operator, nullptr);
     EXPECT_EQ(editor::state().preview_operator, nullptr);
-    EXPECT_EQ(forgotten, a);
+    EXPECT_EQ(params->user_data, nullptr);  // the parameter panel let go of it
     ASSERT_EQ(p.operators.size(), 1u);
     EXPECT_EQ(p.operators[0].get(), b);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "document/animation.h"
 #include "document/evaluate.h"
@@ -67,20 +68,15 @@ void apply_camera() {
     d->set_transform(D3DTS_PROJECTION, &projection.m[0][0]);
 }
 
-template <int N>
-double call(const double* a);
-template <> double call<0>(const double* a) { return eng_gather(a[0], a[1]); }
-template <> double call<1>(const double* a) { return eng_render(a[0], a[1]); }
-template <> double call<2>(const double* a) { return eng_clear(a[0]); }
-template <> double call<3>(const double* a) { return eng_get_chan(a[0]); }
-template <> double call<4>(const double* a) { return eng_set_chan(a[0], a[1]); }
-template <> double call<5>(const double* a) { return eng_set_rt(a[0]); }
-template <> double call<6>(const double* a) { return eng_def_rt(a[0], a[1], a[2]); }
-template <> double call<7>(const double* a) { return eng_stretch(a[0], a[1]); }
-template <> double call<8>(const double* a) { return eng_camera(a[0], a[1]); }
-template <> double call<9>(const double* a) { return eng_qrender(a[0], a[1]); }
-template <> double call<10>(const double* a) { return eng_set_first_light(a[0], a[1]); }
-template <> double call<11>(const double*) { return eng_set_next_light(); }
+// An engine function called with the first Arity of the script's arguments.
+template <auto Function, size_t... K>
+double call_with([[maybe_unused]] const double* a, std::index_sequence<K...>) {
+    return Function(a[K]...);
+}
+template <auto Function, int Arity>
+double call(const double* a) {
+    return call_with<Function>(a, std::make_index_sequence<Arity>());
+}
 
 }  // namespace
 
@@ -226,14 +222,12 @@ double eng_set_next_light() {
     return 0;
 }
 
-namespace {
-template <int... I>
-void install(std::integer_sequence<int, I...>) {
-    (engine_functions().set(EngineFunction(I), &call<I>), ...);
+void install_engine_functions() {
+#define ENGINE_FUNCTION(id, NAME, arity, c_name, c_arity) \
+    engine_functions().set(EngineFunction::id, call<c_name, c_arity>);
+#include "script/engine_function_rows.h"
+#undef ENGINE_FUNCTION
 }
-}  // namespace
-
-void install_engine_functions() { install(std::make_integer_sequence<int, kEngineBindingCount>()); }
 
 void engine_compute(ParameterBlock& block) {
     const auto* code = static_cast<const ScriptCodeSlot*>(slot_pointer(params<EngineParams>(block).code));

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "operators/scene/render_state.h"
+#include "script/doubles_function.h"
 
 struct RenderTarget {
     gfx::Texture* texture = nullptr;  // default pool, registered device resource
@@ -29,19 +30,11 @@ EngineState& engine_state();
 // every device resource, and detaches the render host.
 void release_rendering();
 
-// Engine functions as scripts call them (arguments truncated towards zero).
-double eng_gather(double list, double input);
-double eng_render(double list, double pass);
-double eng_clear(double flags);
-double eng_get_chan(double channel);
-double eng_set_chan(double channel, double value);
-double eng_set_rt(double target);
-double eng_def_rt(double target, double width, double height);
-double eng_stretch(double source, double destination);
-double eng_camera(double list, double camera);
-double eng_qrender(double input, double pass);
-double eng_set_first_light(double list, double light);
-double eng_set_next_light();
+// Engine functions as scripts call them (arguments truncated towards zero), each taking
+// its row's C arity of the script's arguments: eng_gather(list, input), eng_clear(flags).
+#define ENGINE_FUNCTION(id, NAME, arity, c_name, c_arity) DoublesFunction<c_arity>::type c_name;
+#include "script/engine_function_rows.h"
+#undef ENGINE_FUNCTION
 
 // Binds the twelve functions into the script machine's engine binding table.
 void install_engine_functions();

@@ -2,7 +2,7 @@
 // the four render lists and their records, the scene matrix stack and the gather-time
 // material. Evaluating a scene chain in the gather phase pushes transforms and appends
 // records to the current list; drawing a list later runs each item's object in the draw
-// phase (draw_list, operators/scene/draw_list.h).
+// phase (draw_list, operators/scene/material_compute.h).
 //
 // What the renderer needs from the program's shell (the device, the vertex-shader path,
 // the frame counter, where panel text goes) comes through RenderHost, which the shell or

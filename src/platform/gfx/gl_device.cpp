@@ -326,6 +326,7 @@ void GlDevice::backend_clear(const Rect& area, uint32_t flags, uint32_t color, f
         bits |= GL_STENCIL_BUFFER_BIT;
     }
     glClear(bits);
+    state_cache_.forget(STATE_GROUP_SCISSOR | STATE_GROUP_COLOR_MASK | STATE_GROUP_DEPTH | STATE_GROUP_STENCIL);
 }
 
 void GlDevice::backend_stretch(Surface& src, const Rect& sr, Surface& dst, const Rect& dr) {
@@ -336,6 +337,7 @@ void GlDevice::backend_stretch(Surface& src, const Rect& sr, Surface& dst, const
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
     glDisable(GL_SCISSOR_TEST);
+    state_cache_.forget(STATE_GROUP_SCISSOR);
     glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, to);
@@ -354,6 +356,7 @@ void GlDevice::backend_present() {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
+    state_cache_.forget(STATE_GROUP_SCISSOR);
     // Rows are stored top first; the window's row 0 is at the bottom.
     glBlitFramebuffer(0, 0, GLint(params_.back_buffer_width), GLint(params_.back_buffer_height),
                       0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);

@@ -5,6 +5,7 @@
 #pragma once
 #include "platform/gfx/device_core.h"
 #include "platform/gfx/gl_program_key.h"
+#include "platform/gfx/gl_state_cache.h"
 
 #include <map>
 #include <memory>
@@ -40,6 +41,8 @@ public:
     const std::string& last_program_error() const { return program_error_; }
     // Waits until rendering has finished (for timing).
     void finish();
+    // Draws issue only the OpenGL states that changed since the last draw.
+    GlStateCache& state_cache() { return state_cache_; }
 
     struct Shared;  // the context and liveness, shared with object backends
 
@@ -101,6 +104,7 @@ private:
     unsigned samplers_[MAX_TEXTURE_STAGES] = {};
     uint32_t sampler_shadow_[MAX_TEXTURE_STAGES][SAMPLER_STATE_COUNT] = {};
     std::vector<uint8_t> scratch_;
+    GlStateCache state_cache_;
     struct Batch {
         std::vector<uint8_t> data;
         uint32_t count = 0, stride = 0;

@@ -2,6 +2,7 @@
 // streams for one draw.
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/gl_program.h"
+#include "platform/gfx/gl_state_cache.h"
 #include "platform/gfx/vs_decode.h"
 
 #include <epoxy/gl.h>
@@ -125,10 +126,10 @@ GlProgram* GlDevice::program_for(const ProgramKey& key) {
 
 void GlDevice::apply_pipeline_state(bool pretransformed) {
     const DeviceState& s = state_;
+    GlPipelineState g{};
     const Viewport& v = s.viewport;
-    glViewport(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));
-    if (pretransformed) glDepthRange(0.0, 1.0);
-    else glDepthRange(v.min_z, v.max_z);
+    g.viewport = {GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height), pretransformed ? 0.0 : v.min_z,
+                  pretransformed ? 1.0 : v.max_z};
     // Drawing stays inside the viewport, and inside the scissor rectangle when on.
     Rect r{int32_t(v.x), int32_t(v.y), int32_t(v.x + v.width), int32_t(v.y + v.height)};
     if (s.render[D3DRS_SCISSORTESTENABLE]) {
@@ -137,65 +138,44 @@ void GlDevice::apply_pipeline_state(bool pretransformed) {
         r.right = std::max(r.left, std::min(r.right, s.scissor.right));
         r.bottom = std::max(r.top, std::min(r.bottom, s.scissor.bottom));
     }
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    g.scissor = {r.left, r.top, r.right - r.left, r.bottom - r.top};
 
-    bool depth = s.render[D3DRS_ZENABLE] != D3DZB_FALSE && params_.enable_auto_depth_stencil;
-    if (depth) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(gl_compare(s.render[D3DRS_ZFUNC]));
-    } else {
-        glDisable(GL_DEPTH_TEST);
-    }
-    glDepthMask(s.render[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    const bool depth = s.render[D3DRS_ZENABLE] != D3DZB_FALSE && params_.enable_auto_depth_stencil;
+    g.depth = {depth, depth ? gl_compare(s.render[D3DRS_ZFUNC]) : 0, s.render[D3DRS_ZWRITEENABLE] ? 1u : 0u};
 
     if (s.render[D3DRS_STENCILENABLE] && params_.enable_auto_depth_stencil) {
-        glEnable(GL_STENCIL_TEST);
-        glStencilFunc(gl_compare(s.render[D3DRS_STENCILFUNC]), GLint(s.render[D3DRS_STENCILREF] & 0xFF),
-                      s.render[D3DRS_STENCILMASK]);
-        glStencilOp(gl_stencil_op(s.render[D3DRS_STENCILFAIL]),
-                    gl_stencil_op(s.render[D3DRS_STENCILZFAIL]),
-                    gl_stencil_op(s.render[D3DRS_STENCILPASS]));
-        glStencilMask(s.render[D3DRS_STENCILWRITEMASK]);
-    } else {
-        glDisable(GL_STENCIL_TEST);
+        g.stencil = {1,
+                     gl_compare(s.render[D3DRS_STENCILFUNC]),
+                     s.render[D3DRS_STENCILREF] & 0xFF,
+                     s.render[D3DRS_STENCILMASK],
+                     gl_stencil_op(s.render[D3DRS_STENCILFAIL]),
+                     gl_stencil_op(s.render[D3DRS_STENCILZFAIL]),
+                     gl_stencil_op(s.render[D3DRS_STENCILPASS]),
+                     s.render[D3DRS_STENCILWRITEMASK]};
     }
 
     if (s.render[D3DRS_ALPHABLENDENABLE]) {
-        glEnable(GL_BLEND);
-        uint32_t src = s.render[D3DRS_SRCBLEND], dst = s.render[D3DRS_DESTBLEND];
-        GLenum gs = gl_blend(src), gd = gl_blend(dst);
-        if (src == D3DBLEND_BOTHSRCALPHA) { gs = GL_SRC_ALPHA; gd = GL_ONE_MINUS_SRC_ALPHA; }
-        if (src == D3DBLEND_BOTHINVSRCALPHA) { gs = GL_ONE_MINUS_SRC_ALPHA; gd = GL_SRC_ALPHA; }
-        glBlendFunc(gs, gd);
-        glBlendEquation(gl_blend_op(s.render[D3DRS_BLENDOP]));
-        float bf[4];
-        color4(s.render[D3DRS_BLENDFACTOR], bf);
-        glBlendColor(bf[0], bf[1], bf[2], bf[3]);
-    } else {
-        glDisable(GL_BLEND);
+        const uint32_t src = s.render[D3DRS_SRCBLEND], dst = s.render[D3DRS_DESTBLEND];
+        GlPipelineState::Blend& b = g.blend;
+        b.on = 1;
+        b.src = gl_blend(src);
+        b.dst = gl_blend(dst);
+        if (src == D3DBLEND_BOTHSRCALPHA) { b.src = GL_SRC_ALPHA; b.dst = GL_ONE_MINUS_SRC_ALPHA; }
+        if (src == D3DBLEND_BOTHINVSRCALPHA) { b.src = GL_ONE_MINUS_SRC_ALPHA; b.dst = GL_SRC_ALPHA; }
+        b.equation = gl_blend_op(s.render[D3DRS_BLENDOP]);
+        color4(s.render[D3DRS_BLENDFACTOR], b.color);
     }
 
-    uint32_t cw = s.render[D3DRS_COLORWRITEENABLE];
-    glColorMask(cw & 1, (cw >> 1) & 1, (cw >> 2) & 1, (cw >> 3) & 1);
+    const uint32_t cw = s.render[D3DRS_COLORWRITEENABLE];
+    g.color_mask = {cw & 1, (cw >> 1) & 1, (cw >> 2) & 1, (cw >> 3) & 1};
 
     // Rows are flipped against OpenGL, so screen-clockwise is OpenGL counter-clockwise.
-    switch (s.render[D3DRS_CULLMODE]) {
-    case D3DCULL_CW:
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
-        glCullFace(GL_FRONT);
-        break;
-    case D3DCULL_CCW:
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
-        glCullFace(GL_BACK);
-        break;
-    default: glDisable(GL_CULL_FACE); break;
-    }
-    uint32_t fill = s.render[D3DRS_FILLMODE];
-    glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT
-                                     : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+    const uint32_t cull = s.render[D3DRS_CULLMODE];
+    if (cull == D3DCULL_CW || cull == D3DCULL_CCW)
+        g.raster = {1, GL_CCW, GLenum(cull == D3DCULL_CW ? GL_FRONT : GL_BACK), 0};
+    const uint32_t fill = s.render[D3DRS_FILLMODE];
+    g.raster.polygon_mode = fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL;
+    state_cache_.apply(g);
 }
 
 void GlDevice::apply_uniforms(GlProgram& p, const ProgramKey& key) {

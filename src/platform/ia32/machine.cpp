@@ -172,20 +172,31 @@ const Machine::Translation& Machine::native_at(uint32_t entry) {
     int index;
     std::shared_ptr<Sequence> seq = sequence_at(entry, index);
     std::shared_ptr<NativeBlock> block;
-    if (seq && index == 0) {
-        // Fixed addresses reach memory directly when committed with the rights needed
-        // outside the object areas, or inside a bound object (those stay until reset).
-        const FixedAccess fixed = [this](uint32_t addr, uint32_t size, uint8_t need) {
-            const uint8_t rights = mem_.rights(addr, size);
-            if ((rights & (need | kObjects)) == need) return true;
-            if ((rights & need) != need || !in_area(addr, kBoundBase, kBoundSize)) return false;
-            const Object* o = object_at(addr);
-            return o && addr - o->start + uint64_t(size) <= o->size;
-        };
-        block = translate(*seq, host(seq->start), fixed);
-    }
+    if (seq && index == 0) block = translate(*seq, host(seq->start), fixed_access());
     last_native_entry_ = entry;
     return *(last_native_ = &native_.emplace(entry, Translation{std::move(block), seq}).first->second);
+}
+
+// Fixed addresses reach memory directly when committed with the rights needed outside the
+// object areas, or inside a bound object (those stay until reset).
+FixedAccess Machine::fixed_access() const {
+    return [this](uint32_t addr, uint32_t size, uint8_t need) {
+        const uint8_t rights = mem_.rights(addr, size);
+        if ((rights & (need | kObjects)) == need) return true;
+        if ((rights & need) != need || !in_area(addr, kBoundBase, kBoundSize)) return false;
+        const Object* o = object_at(addr);
+        return o && addr - o->start + uint64_t(size) <= o->size;
+    };
+}
+
+std::vector<std::string> Machine::native_listing(uint32_t entry) {
+    std::vector<std::string> lines;
+    uint32_t start, size;
+    int index;
+    if (!ok() || !arena_.find(entry, start, size)) return lines;
+    const std::shared_ptr<Sequence> seq = sequence_at(entry, index);
+    if (seq && index == 0) translate(*seq, host(seq->start), fixed_access(), &lines);
+    return lines;
 }
 
 void Machine::prepare(uint32_t entry) {

@@ -7,6 +7,7 @@
 #include "platform/ia32/decoder.h"
 #include "platform/ia32/guest_memory.h"
 #include "platform/ia32/layout.h"
+#include "platform/ia32/native_translate.h"
 #include "platform/ia32/x87.h"
 
 #include <cstdint>
@@ -63,8 +64,6 @@ struct Cpu {
     Fpu fpu;
 };
 
-class NativeBlock;
-
 // Which machine runs the calls: the interpreter (the reference), translated code (falling
 // back to the interpreter wherever translation cannot match it exactly), or both on the same
 // state, comparing everything a call leaves behind (for tests).
@@ -115,6 +114,9 @@ public:
     void prepare(uint32_t entry);
     // True when calls at entry run translated code (after prepare or a first call).
     bool translated(uint32_t entry) const;
+    // The host code calls at entry would run, one line per instruction with its bytes and
+    // assembly; empty when the entry's code is not translated (the interpreter runs it).
+    std::vector<std::string> native_listing(uint32_t entry);
 
     uint64_t budget = kDefaultBudget;
     uint16_t control_word = kDefaultControlWord;
@@ -139,6 +141,7 @@ private:
         std::shared_ptr<Sequence> seq;
     };
     const Translation& native_at(uint32_t entry);
+    FixedAccess fixed_access() const;
 
     // The interpreter's memory rules, shared with translated code: the host bytes of an
     // access (a zeroed scratch when it is skipped), or null on a fault at fault_at. last is

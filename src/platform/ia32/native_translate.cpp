@@ -1,7 +1,9 @@
 #include "platform/ia32/native_translate.h"
 
 #include "platform/ia32/guest_memory.h"
+#include "platform/ia32/host_assembly.h"
 #include "platform/ia32/layout.h"
+#include "platform/ia32/listing.h"
 #include "platform/ia32/x87.h"
 
 #include <sys/mman.h>
@@ -9,7 +11,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace ia32 {
@@ -20,78 +23,33 @@ NativeBlock::~NativeBlock() {
 
 namespace {
 
-enum HostReg : uint8_t { RAX, RCX, RDX, RBX, RSP, RBP, RSI, RDI, R8, R9, R10, R11, R12, R13, R14, R15 };
-constexpr uint8_t kNone = 0xFF;
-enum Cc : uint8_t { B = 2, AE = 3, E = 4, NE = 5, BE = 6, A = 7, S = 8 };
+using namespace host_patterns;
+enum Cc : uint8_t { B, AE, E, NE, BE, A, S, O };
+constexpr const Row* kJcc[] = {&kJb, &kJae, &kJe, &kJne, &kJbe, &kJa, &kJs, &kJo};
 
-struct Mem {
-    uint8_t base = kNone, index = kNone, scale = 0;
-    int32_t disp = 0;
-};
 constexpr Mem kGuest{R15, R11, 0, 0};  // the checked guest operand: base + R11
 constexpr Mem ctx(int offset) { return Mem{R9, kNone, 0, offset}; }
 
 uint8_t host(uint8_t guest_reg) { return kHostReg[guest_reg & 7]; }
 
-// One instruction (or a piece of one) written through a local cursor: byte stores through
-// the code buffer's own pointer and length would make the compiler reload both after every
-// byte.
-struct Piece {
-    uint8_t* v;
-    unsigned k = 0;
-
-    explicit Piece(uint8_t* at) : v(at) {}
-
-    void u8(uint32_t x) { v[k++] = uint8_t(x); }
-    void u32(uint32_t x) {
-        std::memcpy(v + k, &x, 4);  // the host is little-endian, as the guest
-        k += 4;
-    }
-    void rex(bool w, uint8_t reg, uint8_t index, uint8_t base) {
-        const uint8_t r = uint8_t(0x40 | (w ? 8 : 0) | (reg & 8 ? 4 : 0) | (index != kNone && (index & 8) ? 2 : 0) |
-                                  (base != kNone && (base & 8) ? 1 : 0));
-        if (r != 0x40) u8(r);
-    }
-    void op(std::initializer_list<uint8_t> list) {
-        for (uint8_t x : list) u8(x);
-    }
-    // op reg, r/m (register form).
-    void rr(std::initializer_list<uint8_t> code, uint8_t reg, uint8_t rm, bool w, bool p66) {
-        if (p66) u8(0x66);
-        rex(w, reg, kNone, rm);
-        op(code);
-        u8(0xC0 | (reg & 7) << 3 | (rm & 7));
-    }
-    // op reg, [memory].
-    void rm(std::initializer_list<uint8_t> code, uint8_t reg, Mem m, bool w, bool p66) {
-        if (p66) u8(0x66);
-        rex(w, reg, m.index, m.base);
-        op(code);
-        const uint8_t r = uint8_t((reg & 7) << 3);
-        const uint8_t index = m.index == kNone ? 4 : (m.index & 7);
-        if (m.base == kNone) {  // SIB form: [index·s + disp32] or [disp32], never RIP-relative
-            u8(0x04 | r);
-            u8(m.scale << 6 | index << 3 | 5);
-            u32(uint32_t(m.disp));
-            return;
-        }
-        const uint8_t mod = m.disp == 0 && (m.base & 7) != 5 ? 0 : m.disp >= -128 && m.disp <= 127 ? 1 : 2;
-        if (m.index != kNone || (m.base & 7) == 4) {
-            u8(mod << 6 | r | 4);
-            u8(m.scale << 6 | index << 3 | (m.base & 7));
-        } else {
-            u8(mod << 6 | r | (m.base & 7));
-        }
-        if (mod == 1) u8(uint8_t(int8_t(m.disp)));
-        if (mod == 2) u32(uint32_t(m.disp));
-    }
+// One written row, kept for a listing; a row of null marks the guest instruction that the
+// rows after it translate.
+struct Written {
+    const Row* row;
+    Operands o;
+    uint8_t buf;
+    size_t at;
+    unsigned size;
+    std::string guest;
 };
 
-// x86-64 encoding of the few forms translated code uses. Room is made once per guest
-// instruction (reserve), not per piece.
+// Translated code as it is written: rows with their operands, and a listing of them when
+// asked for. Room is made once per guest instruction (reserve), not per row.
 struct Code {
     std::unique_ptr<uint8_t[]> b;  // left unset: only the bytes below n are ever read
     size_t size = 0, n = 0;
+    uint8_t id = 0;
+    std::vector<Written>* trace = nullptr;
 
     void reserve(size_t k) {
         if (n + k <= size) return;
@@ -101,54 +59,26 @@ struct Code {
         b = std::move(bigger);
         size = grown;
     }
-    Piece piece() { return Piece(b.get() + n); }
-    void put(const Piece& p) { n += p.k; }
-    void u8(uint32_t v) { b[n++] = uint8_t(v); }
-    void bytes(std::initializer_list<uint8_t> list) {
-        std::memcpy(&b[n], list.begin(), list.size());
-        n += list.size();
+    void put(const Row& row, const Operands& o, const char* guest = nullptr) {
+        const unsigned k = encode(b.get() + n, row, o);
+        if (trace) [[unlikely]]
+            trace->push_back({&row, o, id, n, k, guest ? guest : ""});
+        n += k;
     }
-    void u16(uint32_t v) {
-        const uint16_t x = uint16_t(v);
-        std::memcpy(&b[n], &x, 2);
-        n += 2;
-    }
-    void u32(uint32_t v) {
-        std::memcpy(&b[n], &v, 4);
-        n += 4;
-    }
-    void u64(uint64_t v) {
-        std::memcpy(&b[n], &v, 8);
-        n += 8;
-    }
-    void rr(std::initializer_list<uint8_t> op, uint8_t reg, uint8_t rm, bool w = false, bool p66 = false) {
-        Piece p = piece();
-        p.rr(op, reg, rm, w, p66);
-        put(p);
-    }
-    void rm(std::initializer_list<uint8_t> op, uint8_t reg, Mem m, bool w = false, bool p66 = false) {
-        Piece p = piece();
-        p.rm(op, reg, m, w, p66);
-        put(p);
-    }
-    void setz_zf() { bytes({0x41, 0x0F, 0x94, 0xC6}); }          // SETZ R14B
-    void test_zf() { bytes({0x45, 0x84, 0xF6}); }                // TEST R14B, R14B
-    void mov_r32(uint8_t dst, uint8_t src) { rr({0x89}, src, dst); }
-    void lea32(uint8_t dst, Mem m) { rm({0x8D}, dst, m); }
-    void mov_imm32(uint8_t dst, uint32_t v) {
-        Piece p = piece();
-        p.rex(false, 0, kNone, dst);
-        p.u8(0xB8 | (dst & 7));
-        p.u32(v);
-        put(p);
-    }
-    void cmp_imm32(uint8_t reg, uint32_t v) {
-        Piece p = piece();
-        p.rr({0x81}, 7, reg, false, false);
-        p.u32(v);
-        put(p);
-    }
-    void fnstsw_cond() { rm({0xDD}, 7, ctx(native_offset::cond)); }
+    void op(const Row& row, uint64_t imm = 0) { put(row, {0, kNone, {}, imm}); }
+    void rr(const Row& row, uint8_t reg, uint8_t rm, uint64_t imm = 0) { put(row, {reg, rm, {}, imm}); }
+    void rm(const Row& row, uint8_t reg, Mem m, uint64_t imm = 0) { put(row, {reg, kNone, m, imm}); }
+    // Rows whose reg field is their opcode's extension.
+    void ext(const Row& row, uint8_t rm, uint64_t imm = 0) { put(row, {0, rm, {}, imm}); }
+    void ext(const Row& row, Mem m, uint64_t imm = 0) { put(row, {0, kNone, m, imm}); }
+    void setz_zf() { op(kSetZf); }
+    void test_zf() { op(kTestZf); }
+    void mov_r32(uint8_t dst, uint8_t src) { rr(kMov, src, dst); }
+    void lea32(uint8_t dst, Mem m) { rm(kLea, dst, m); }
+    void mov_imm32(uint8_t dst, uint32_t v) { put(kMovImm, {dst, kNone, {}, v}); }
+    void cmp_imm32(uint8_t reg, uint32_t v) { ext(kCmpImm, reg, v); }
+    void fnstsw_cond() { ext(kFnstsw, ctx(native_offset::cond)); }
+    void site(const NativeSite* s) { op(kMovR10Imm64, reinterpret_cast<uint64_t>(s)); }
 };
 
 // Per-op rights and size of the memory operand.
@@ -261,8 +191,11 @@ bool sets_cond(OpKind k) {
 
 class Translator {
 public:
-    Translator(const Sequence& seq, const uint8_t* bytes, const FixedAccess& fixed)
-        : seq_(seq), ops_(seq.ops), bytes_(bytes), fixed_(fixed) {}
+    Translator(const Sequence& seq, const uint8_t* bytes, const FixedAccess& fixed, std::vector<std::string>* listing)
+        : seq_(seq), ops_(seq.ops), bytes_(bytes), fixed_(fixed), listing_(listing) {
+        cold_.id = 1;
+        if (listing_) main_.trace = cold_.trace = &written_;
+    }
 
     std::unique_ptr<NativeBlock> run();
 
@@ -276,12 +209,16 @@ private:
     int new_label() { labels_.push_back({}); return int(labels_.size() - 1); }
     void bind(int buf, int label) { labels_[size_t(label)] = {buf, code(buf).n}; }
     Code& code(int buf) { return buf ? cold_ : main_; }
-    void jump(int buf, int label) { code(buf).u8(0xE9); rel(buf, label); }
-    void jcc(int buf, Cc cc, int label) { code(buf).bytes({0x0F, uint8_t(0x80 | cc)}); rel(buf, label); }
-    void rel(int buf, int label) {
-        fixups_.push_back({buf, code(buf).n, label});
-        code(buf).u32(0);
+    void jump(int buf, int label) { rel(buf, kJmp, label); }
+    void jcc(int buf, Cc cc, int label) { rel(buf, *kJcc[cc], label); }
+    // A jump whose distance is set once the label is placed: the last 4 bytes of the row.
+    void rel(int buf, const Row& row, int label) {
+        code(buf).op(row);
+        fixups_.push_back({buf, code(buf).n - 4, label});
     }
+    void copy_guest(size_t i, bool memory);
+    void list_guest(size_t i);
+    void write_listing(const uint8_t* out) const;
 
     const NativeSite* site(size_t from, size_t at, const MemOperand& m = {}, Access a = {0, 0});
     int bail(const NativeSite* s);
@@ -305,6 +242,8 @@ private:
     const std::vector<Op>& ops_;
     const uint8_t* bytes_;
     const FixedAccess& fixed_;
+    std::vector<std::string>* listing_;
+    std::vector<Written> written_;
     std::unique_ptr<NativeBlock> block_;
     std::vector<int> depth_;
     // Registers pushed and not popped before each op, counting those FFREE emptied: how far
@@ -415,9 +354,8 @@ void Translator::stack_entry_check() {
     NativeSite* s = const_cast<NativeSite*>(site(0, 0));
     s->refund = 0;  // nothing charged yet
     s->refund_x87 = 0;
-    main_.rm({0x8D}, R10, Mem{R12, kNone, 0, int32_t(stack_low_ - int64_t(kStackBase))}, true);  // LEA R10, [R12 + low - base]
-    main_.rr({0x81}, 7, R10, true);  // CMP R10, size - (high - low)
-    main_.u32(uint32_t(int64_t(kStackSize) - (stack_high_ - stack_low_)));
+    main_.rm(kLea64, R10, Mem{R12, kNone, 0, int32_t(stack_low_ - int64_t(kStackBase))});
+    main_.ext(kCmpImm64, R10, uint32_t(int64_t(kStackSize) - (stack_high_ - stack_low_)));
     jcc(0, A, bail(s));
 }
 
@@ -440,9 +378,8 @@ const NativeSite* Translator::site(size_t from, size_t at, const MemOperand& m, 
 int Translator::bail(const NativeSite* s) {
     const int label = new_label();
     bind(1, label);
-    cold_.bytes({0x49, 0xBA});  // MOV R10, site
-    cold_.u64(reinterpret_cast<uint64_t>(s));
-    cold_.rm({0xFF}, 4, ctx(native_offset::exit_stub));
+    cold_.site(s);
+    cold_.ext(kJmpM64, ctx(native_offset::exit_stub));
     return label;
 }
 
@@ -451,13 +388,9 @@ void Translator::head(size_t i) {
     const uint32_t x87 = x87_before_[end] - x87_before_[i];
     NativeSite* s = const_cast<NativeSite*>(site(i, i));
     s->refund_x87 = 0;  // the x87 count is added after the budget check
-    main_.rr({0x81}, 5, R13, true);  // SUB R13, n
-    main_.u32(uint32_t(end - i));
+    main_.ext(kSubImm64, R13, uint32_t(end - i));
     jcc(0, B, bail(s));
-    if (x87) {
-        main_.rr({0x81}, 0, R8, true);  // ADD R8, x87
-        main_.u32(x87);
-    }
+    if (x87) main_.ext(kAddImm64, R8, x87);
 }
 
 // Leaves in R11 the offset from R15 of the operand's host bytes.
@@ -472,9 +405,8 @@ void Translator::access(size_t i, const MemOperand& m, Access a) {
         const uint32_t addr = uint32_t(m.disp) + (m.base == kNoReg ? 0 : fixed_value_);
         main_.mov_imm32(R11, addr);
         if (fixed_(addr, a.size, a.need)) return;
-        main_.bytes({0x49, 0xBA});
-        main_.u64(reinterpret_cast<uint64_t>(s));
-        main_.rm({0xFF}, 2, ctx(native_offset::access_stub));
+        main_.site(s);
+        main_.ext(kCallM64, ctx(native_offset::access_stub));
         return;
     }
     plain(s, m, a);
@@ -493,11 +425,11 @@ static bool argument_test_fits(Access a) { return a.size == 2 || a.size == 4 || 
 void Translator::argument_test(int buf, Access a, bool inside, int to) {
     static_assert(native_offset::args_lo < 128 && native_offset::args_span < 128);
     const int outside = inside ? new_label() : to;
-    code(buf).bytes({0x45, 0x89, 0xDA,                               // MOV R10D, R11D
-                     0x45, 0x2B, 0x51, uint8_t(native_offset::args_lo),     // SUB R10D, args_lo
-                     0x45, 0x3B, 0x51, uint8_t(native_offset::args_span)}); // CMP R10D, args_span
+    code(buf).mov_r32(R10, R11);
+    code(buf).rm(kSubLoad, R10, ctx(native_offset::args_lo));
+    code(buf).rm(kCmpLoad, R10, ctx(native_offset::args_span));
     jcc(buf, AE, outside);
-    code(buf).bytes({0x41, 0xF6, 0xC3, uint8_t(a.size - 1)});  // TEST R11B, size - 1
+    code(buf).op(kTestR11bImm, a.size - 1u);
     jcc(buf, inside ? E : NE, to);
     if (inside) bind(buf, outside);
 }
@@ -520,19 +452,17 @@ void Translator::plain(const NativeSite* s, const MemOperand& m, Access a) {
         return stub_call(s, back);
     }
     cold_.mov_r32(R10, R11);
-    cold_.rm({0x2B}, R10, ctx(native_offset::obj_start));  // SUB R10D, start
-    cold_.rr({0x81}, 0, R10, true);                          // ADD R10, size
-    cold_.u32(a.size);
-    cold_.rm({0x3B}, R10, ctx(native_offset::obj_size), true);
+    cold_.rm(kSubLoad, R10, ctx(native_offset::obj_start));
+    cold_.ext(kAddImm64, R10, a.size);
+    cold_.rm(kCmpLoad64, R10, ctx(native_offset::obj_size));
     jcc(1, BE, back);  // inside the object reached last
     if (argument_test_fits(a)) argument_test(1, a, true, back);
     stub_call(s, back);
 }
 
 void Translator::stub_call(const NativeSite* s, int back) {
-    cold_.bytes({0x49, 0xBA});
-    cold_.u64(reinterpret_cast<uint64_t>(s));
-    cold_.rm({0xFF}, 2, ctx(native_offset::check_stub));
+    cold_.site(s);
+    cold_.ext(kCallM64, ctx(native_offset::check_stub));
     jump(1, back);
 }
 
@@ -542,32 +472,40 @@ void Translator::indexed(const NativeSite* s, const MemOperand& m, Access a) {
     if (m.base != kNoReg) main_.lea32(R11, Mem{host(m.base), kNone, 0, m.disp});
     else main_.mov_imm32(R11, uint32_t(m.disp));
     main_.mov_r32(R10, R11);
-    main_.rm({0x2B}, R10, ctx(native_offset::obj_start));
-    main_.rm({0x3B}, R10, ctx(native_offset::obj_size));
+    main_.rm(kSubLoad, R10, ctx(native_offset::obj_start));
+    main_.rm(kCmpLoad, R10, ctx(native_offset::obj_size));
     jcc(0, AE, helper);
-    main_.rr({0x63}, R11, host(m.index), true);  // MOVSXD R11, index
-    if (m.scale) {
-        main_.rr({0xC1}, 4, R11, true);
-        main_.u8(m.scale);
-    }
-    main_.rr({0x01}, R11, R10, true);  // ADD R10, R11: the offset in the object
+    main_.rr(kSignExtend, R11, host(m.index));
+    if (m.scale) main_.ext(kShlImm64, R11, m.scale);
+    main_.rr(kAdd64, R11, R10);  // the offset in the object
     jcc(0, S, helper);
-    main_.rm({0x8D}, R11, Mem{R10, kNone, 0, a.size}, true);
-    main_.rm({0x3B}, R11, ctx(native_offset::obj_size), true);
+    main_.rm(kLea64, R11, Mem{R10, kNone, 0, a.size});
+    main_.rm(kCmpLoad64, R11, ctx(native_offset::obj_size));
     jcc(0, A, helper);
-    main_.rm({0x8B}, R11, ctx(native_offset::obj_start));
-    main_.rr({0x01}, R10, R11, true);  // ADD R11, R10
+    main_.rm(kLoad, R11, ctx(native_offset::obj_start));
+    main_.rr(kAdd64, R10, R11);
     bind(0, back);
     bind(1, helper);
-    cold_.bytes({0x49, 0xBA});
-    cold_.u64(reinterpret_cast<uint64_t>(s));
-    cold_.rm({0xFF}, 2, ctx(native_offset::access_stub));
+    cold_.site(s);
+    cold_.ext(kCallM64, ctx(native_offset::access_stub));
     jump(1, back);
+}
+
+// x87 instructions run as themselves: the guest's bytes, a memory operand becoming the
+// checked one.
+void Translator::copy_guest(size_t i, bool memory) {
+    const Op& o = ops_[i];
+    const uint8_t* b = bytes_ + (o.addr - seq_.start);
+    Operands ops;
+    ops.guest[0] = b[0];
+    ops.guest[1] = b[1];
+    if (memory) ops.m = kGuest;
+    if (!listing_) return main_.put(memory ? kGuestX87Memory : kGuestX87, ops);
+    main_.put(memory ? kGuestX87Memory : kGuestX87, ops, disassemble(o, b).c_str());
 }
 
 void Translator::x87_memory(size_t i) {
     const Op& o = ops_[i];
-    const uint8_t* b = bytes_ + (o.addr - seq_.start);
     const Access a = access_of(o.kind);
     access(i, o.m, a);
     switch (o.kind) {
@@ -575,30 +513,28 @@ void Translator::x87_memory(size_t i) {
         // The guest sees its own word; the host keeps exceptions masked and is only
         // reloaded when the word changes.
         const int same = new_label();
-        main_.rm({0x0F, 0xB7}, R10, kGuest);
-        main_.rm({0x89}, R10, ctx(native_offset::guest_cw), false, true);
-        main_.rr({0x83}, 1, R10);
-        main_.u8(0x3F);
-        main_.rm({0x3B}, R10, ctx(native_offset::host_cw_now), false, true);
+        main_.rm(kLoadZeroExtended16, R10, kGuest);
+        main_.rm(kMov16, R10, ctx(native_offset::guest_cw));
+        main_.ext(kOrImm8, R10, 0x3F);
+        main_.rm(kCmpLoad16, R10, ctx(native_offset::host_cw_now));
         jcc(0, E, same);
-        main_.rm({0x89}, R10, ctx(native_offset::host_cw_now), false, true);
-        main_.rm({0xD9}, 5, ctx(native_offset::host_cw_now));
+        main_.rm(kMov16, R10, ctx(native_offset::host_cw_now));
+        main_.ext(kFldcw, ctx(native_offset::host_cw_now));
         bind(0, same);
         return;
     }
     case OpKind::FNStcw:
-        main_.rm({0x0F, 0xB7}, R10, ctx(native_offset::guest_cw));
-        main_.rm({0x89}, R10, kGuest, false, true);
+        main_.rm(kLoadZeroExtended16, R10, ctx(native_offset::guest_cw));
+        main_.rm(kMov16, R10, kGuest);
         return;
     default:
-        main_.rm({b[0]}, uint8_t((b[1] >> 3) & 7), kGuest);
+        copy_guest(i, true);
         if (sets_cond(o.kind)) status(i);
     }
 }
 
 void Translator::integer(size_t i) {
     const Op& o = ops_[i];
-    static constexpr uint8_t kAluExt[4] = {0, 1, 4, 5}, kAluRm[4] = {0x03, 0x0B, 0x23, 0x2B};
     const uint8_t r = host(o.r), r2 = host(o.r2);
     MemOperand stack;
     stack.base = ESP;
@@ -606,38 +542,32 @@ void Translator::integer(size_t i) {
     case OpKind::Nop: return;
     case OpKind::MovRI: main_.mov_imm32(r, o.imm); return;
     case OpKind::MovRR: main_.mov_r32(r, r2); return;
-    case OpKind::MovRM: access(i, o.m, {4, kRead}); main_.rm({0x8B}, r, kGuest); return;
-    case OpKind::MovMR: access(i, o.m, {4, kWrite}); main_.rm({0x89}, r, kGuest); return;
-    case OpKind::AluRI: main_.rr({0x81}, kAluExt[o.r2], r); main_.u32(o.imm); main_.setz_zf(); return;
-    case OpKind::AluRM: access(i, o.m, {4, kRead}); main_.rm({kAluRm[o.r2]}, r, kGuest); main_.setz_zf(); return;
+    case OpKind::MovRM: access(i, o.m, {4, kRead}); main_.rm(kLoad, r, kGuest); return;
+    case OpKind::MovMR: access(i, o.m, {4, kWrite}); main_.rm(kMov, r, kGuest); return;
+    case OpKind::AluRI: main_.ext(kAluImm[o.r2 & 3], r, o.imm); main_.setz_zf(); return;
+    case OpKind::AluRM: access(i, o.m, {4, kRead}); main_.rm(kAluLoad[o.r2 & 3], r, kGuest); main_.setz_zf(); return;
     case OpKind::AluMI:
         access(i, o.m, {4, kRead | kWrite});
-        main_.rm({0x81}, kAluExt[o.r2], kGuest);
-        main_.u32(o.imm);
+        main_.ext(kAluImm[o.r2 & 3], kGuest, o.imm);
         main_.setz_zf();
         return;
     case OpKind::ShrRI:
         if (!o.imm) return;
-        main_.rr({0xC1}, 5, r);
-        main_.u8(o.imm);
+        main_.ext(kShrImm, r, uint8_t(o.imm));
         main_.setz_zf();
         return;
-    case OpKind::ImulRRI: main_.rr({0x69}, r, r2); main_.u32(o.imm); return;
+    case OpKind::ImulRRI: main_.rr(kImulImm, r, r2, o.imm); return;
     case OpKind::PushR:
     case OpKind::PushI:
         stack.disp = -4;
         access(i, stack, {4, kWrite});
-        if (o.kind == OpKind::PushR) {
-            main_.rm({0x89}, r, kGuest);
-        } else {
-            main_.rm({0xC7}, 0, kGuest);
-            main_.u32(o.imm);
-        }
+        if (o.kind == OpKind::PushR) main_.rm(kMov, r, kGuest);
+        else main_.ext(kStoreImm, kGuest, o.imm);
         main_.lea32(R12, Mem{R12, kNone, 0, -4});
         return;
     case OpKind::PopR:
         access(i, stack, {4, kRead});
-        main_.rm({0x8B}, R10, kGuest);
+        main_.rm(kLoad, R10, kGuest);
         main_.lea32(R12, Mem{R12, kNone, 0, 4});
         main_.mov_r32(r, R10);
         return;
@@ -650,26 +580,24 @@ void Translator::integer(size_t i) {
                            o.m.scale, o.m.disp});
         return;
     // The 16-bit forms always work on AX, whatever register the bytes name.
-    case OpKind::Mov16RM: access(i, o.m, {2, kRead}); main_.rm({0x8B}, RAX, kGuest, false, true); return;
-    case OpKind::Mov16MR: access(i, o.m, {2, kWrite}); main_.rm({0x89}, RAX, kGuest, false, true); return;
+    case OpKind::Mov16RM: access(i, o.m, {2, kRead}); main_.rm(kLoad16, RAX, kGuest); return;
+    case OpKind::Mov16MR: access(i, o.m, {2, kWrite}); main_.rm(kMov16, RAX, kGuest); return;
     case OpKind::Alu16RI:
-        main_.bytes({0x66, uint8_t(Alu(o.r2) == Alu::And ? 0x25 : 0x0D)});
-        main_.u16(o.imm);
+        main_.op(Alu(o.r2) == Alu::And ? kAndAxImm : kOrAxImm, uint16_t(o.imm));
         main_.setz_zf();
         return;
     case OpKind::Test16RI:
-        main_.bytes({0x66, 0xA9});
-        main_.u16(o.imm);
+        main_.op(kTestAxImm, uint16_t(o.imm));
         main_.setz_zf();
         return;
     case OpKind::Xchg16MR:
         access(i, o.m, {2, kRead | kWrite});
-        main_.rm({0x8B}, R10, kGuest, false, true);
-        main_.rm({0x89}, RAX, kGuest, false, true);
-        main_.rr({0x89}, R10, RAX, false, true);
+        main_.rm(kLoad16, R10, kGuest);
+        main_.rm(kMov16, RAX, kGuest);
+        main_.rr(kMov16, R10, RAX);
         return;
     case OpKind::AndAhI:
-        main_.bytes({0x80, 0xE4, uint8_t(o.imm)});
+        main_.op(kAndAhImm, uint8_t(o.imm));
         main_.setz_zf();
         return;
     default: return;
@@ -704,23 +632,23 @@ bool Translator::round_down_at(size_t i) const {
 // control word, AX the caller's word, ZF clear. FISTTP truncates; one is taken off where
 // truncation went up, unless the result is the indefinite.
 void Translator::round_down() {
-    main_.rm({0x8B}, RAX, ctx(native_offset::guest_cw), false, true);  // MOV AX, guest word
+    main_.rm(kLoad16, RAX, ctx(native_offset::guest_cw));
     main_.lea32(R11, Mem{R12, kNone, 0, 0});
-    main_.bytes({0xD9, 0xC0});                   // FLD ST0
-    main_.rm({0xDD}, 1, kGuest);                 // FISTTP QWORD [ESP]
-    main_.rm({0xDF}, 5, kGuest);                 // FILD QWORD [ESP]
-    main_.bytes({0xDF, 0xF1, 0xDD, 0xD8});       // FCOMIP ST1; FSTP ST0
+    main_.op(kFldSt0);
+    main_.ext(kFisttp64, kGuest);
+    main_.ext(kFild64, kGuest);
+    main_.op(kFcomipSt1);
+    main_.op(kFstpSt0);
     const int done = new_label();
-    jcc(0, BE, done);                            // truncated down, equal or NaN
-    main_.rm({0x8B}, R10, kGuest, true);         // MOV R10, [ESP]
-    main_.bytes({0x49, 0xFF, 0xCA});             // DEC R10
-    main_.bytes({0x0F, 0x80});                   // JO done: the indefinite stays
-    rel(0, done);
-    main_.rm({0x89}, R10, kGuest, true);         // MOV [ESP], R10
+    jcc(0, BE, done);  // truncated down, equal or NaN
+    main_.rm(kLoad64, R10, kGuest);
+    main_.op(kDecR10);
+    jcc(0, O, done);  // the indefinite stays
+    main_.rm(kMov64, R10, kGuest);
     bind(0, done);
-    main_.rm({0xDF}, 5, kGuest);                 // FILD QWORD [ESP]
-    main_.rm({0x89}, RAX, kGuest, false, true);  // MOV [ESP], AX
-    main_.bytes({0x45, 0x31, 0xF6});             // XOR R14D, R14D: ZF clear
+    main_.ext(kFild64, kGuest);
+    main_.rm(kMov16, RAX, kGuest);
+    main_.op(kClearZf);
 }
 
 // True when op i directly follows, in the same basic block, an instruction whose
@@ -747,8 +675,8 @@ bool Translator::status_from_previous(size_t i) const {
 // instruction reads it there.
 void Translator::status(size_t i) {
     if (i + 1 < ops_.size() && status_from_previous(i + 1)) {
-        main_.bytes({0xDF, 0xE0});                                   // FNSTSW AX
-        main_.rm({0x89}, RAX, ctx(native_offset::cond), false, true);  // MOV [cond], AX
+        main_.op(kFnstswAx);
+        main_.rm(kMov16, RAX, ctx(native_offset::cond));
         return;
     }
     main_.fnstsw_cond();
@@ -756,7 +684,6 @@ void Translator::status(size_t i) {
 
 void Translator::op(size_t i) {
     const Op& o = ops_[i];
-    const uint8_t* b = bytes_ + (o.addr - seq_.start);
     if (o.x87 && access_of(o.kind).size) return x87_memory(i);
     switch (o.kind) {
     case OpKind::Invalid: jump(0, bail(site(i, i))); return;
@@ -778,59 +705,94 @@ void Translator::op(size_t i) {
         main_.lea32(R10, Mem{R11, kNone, 0, -int32_t(kTrapBase)});
         main_.cmp_imm32(R10, kTrapEnd - kTrapBase);
         jcc(0, AE, bail(s));
-        main_.bytes({0x49, 0xBA});
-        main_.u64(reinterpret_cast<uint64_t>(s));
-        main_.rm({0xFF}, 2, ctx(native_offset::trap_stub));
+        main_.site(s);
+        main_.ext(kCallM64, ctx(native_offset::trap_stub));
         return;
     }
     case OpKind::Ret: {
         MemOperand stack;
         stack.base = ESP;
         access(i, stack, {4, kRead});
-        main_.rm({0x8B}, R10, kGuest);
+        main_.rm(kLoad, R10, kGuest);
         main_.cmp_imm32(R10, kHostReturn);
         jcc(0, NE, bail(site(i, i)));
         main_.lea32(R12, Mem{R12, kNone, 0, 4});
         // ST(0) for the host (the indefinite when empty), and the x87 stack emptied with TOP
         // back where it was at entry (registers FFREE emptied are stepped over), so that the
         // next entry finds the FPU as the host leaves it.
-        main_.rm({0xDB}, 7, ctx(native_offset::trap_result));
-        for (int k = 1; k < depth_[i]; ++k) main_.bytes({0xDD, 0xD8});
+        main_.ext(kFstp80, ctx(native_offset::trap_result));
+        for (int k = 1; k < depth_[i]; ++k) main_.op(kFstpSt0);
         if (phys_known_) {
-            for (int k = (phys_[i] - std::max(depth_[i], 1)) & 7; k > 0; --k) main_.bytes({0xD9, 0xF7});  // FINCSTP
+            for (int k = (phys_[i] - std::max(depth_[i], 1)) & 7; k > 0; --k) main_.op(kFincstp);
         }
-        main_.rm({0xFF}, 4, ctx(native_offset::return_stub));
+        main_.ext(kJmpM64, ctx(native_offset::return_stub));
         return;
     }
     case OpKind::FNStswAx:
         // Right after the instruction that set C0..C3 the host's word is the whole answer.
         if (status_from_previous(i)) {
-            main_.bytes({0x66, 0x25, 0x00, 0x7F});  // AND AX, TOP | C0..C3
+            main_.op(kAndAxImm, 0x7F00);  // TOP and C0..C3
             return;
         }
         // TOP from the host, C0..C3 as the last condition-setting instruction left them.
-        main_.bytes({0xDF, 0xE0, 0x66, 0x25, 0x00, 0x38});
-        main_.rm({0x0F, 0xB7}, R10, ctx(native_offset::cond));
-        main_.rr({0x81}, 4, R10);
-        main_.u32(kCondMask);
-        main_.rr({0x09}, R10, RAX);
+        main_.op(kFnstswAx);
+        main_.op(kAndAxImm, 0x3800);
+        main_.rm(kLoadZeroExtended16, R10, ctx(native_offset::cond));
+        main_.ext(kAndImm, R10, kCondMask);
+        main_.rr(kOr, R10, RAX);
         return;
     case OpKind::FPtan:
         // Out of range operands leave nothing pushed: the interpreter takes over after it.
-        main_.bytes({b[0], b[1]});
+        copy_guest(i, false);
         main_.fnstsw_cond();
-        main_.rm({0xF7}, 0, ctx(native_offset::cond), false, true);
-        main_.u16(kC2);
+        main_.ext(kTestImm16, ctx(native_offset::cond), kC2);
         jcc(0, NE, bail(site(i, i + 1)));
         return;
     default:
         if (o.x87) {
-            main_.bytes({b[0], b[1]});
+            copy_guest(i, false);
             if (sets_cond(o.kind)) status(i);
             if (o.kind == OpKind::FComi) main_.setz_zf();
             return;
         }
         integer(i);
+    }
+}
+
+// Marks in a listing where the translation of guest instruction i begins.
+void Translator::list_guest(size_t i) {
+    if (!listing_) return;
+    const Op& o = ops_[i];
+    written_.push_back({nullptr, {}, 0, main_.n, 0, disassemble(o, bytes_ + (o.addr - seq_.start))});
+    char at[16];
+    std::snprintf(at, sizeof at, "%08x  ", o.addr);
+    written_.back().guest.insert(0, at);
+}
+
+// One line per written row: its offset in the block, its bytes and its assembly; each guest
+// instruction before its translation, the out-of-line code after the rest.
+void Translator::write_listing(const uint8_t* out) const {
+    for (uint8_t buf = 0; buf < 2; ++buf) {
+        if (buf) listing_->push_back("; out of line");
+        for (const Written& w : written_) {
+            if (w.buf != buf) continue;
+            if (!w.row) {
+                listing_->push_back("; " + w.guest);
+                continue;
+            }
+            const size_t at = buf ? main_.n + w.at : w.at;
+            uint64_t target = 0;
+            if (w.row->form == Form::Rel32) {
+                int32_t rel;
+                std::memcpy(&rel, out + at + w.size - 4, 4);
+                target = uint64_t(int64_t(at + w.size) + rel);
+            }
+            char line[64];
+            int k = std::snprintf(line, sizeof line, "%6zx ", at);
+            for (unsigned b = 0; b < w.size && k < 48; ++b) k += std::snprintf(line + k, sizeof line - size_t(k), " %02x", out[at + b]);
+            listing_->push_back(std::string(line) + std::string(size_t(std::max(0, 40 - k)), ' ') + "  " +
+                                assembly(*w.row, w.o, target, w.guest));
+        }
     }
 }
 
@@ -852,10 +814,12 @@ std::unique_ptr<NativeBlock> Translator::run() {
             head(i);
         }
         if (ops_[i].kind == OpKind::FNStcw && round_down_at(i)) {
+            for (size_t k = 0; k < kRoundDownOps; ++k) list_guest(i + k);
             round_down();
             i += kRoundDownOps - 1;
             continue;
         }
+        list_guest(i);
         op(i);
     }
     const size_t total = main_.n + cold_.n;
@@ -869,6 +833,7 @@ std::unique_ptr<NativeBlock> Translator::run() {
         const int32_t rel = int32_t(int64_t(final_of(l.buf, l.at)) - int64_t(at + 4));
         std::memcpy(out + at, &rel, 4);
     }
+    if (listing_) write_listing(out);
     const size_t mapped = (total + kPageSize - 1) / kPageSize * kPageSize;
     // Populated at once: one call instead of a page fault per page written.
     void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
@@ -884,8 +849,9 @@ std::unique_ptr<NativeBlock> Translator::run() {
     return std::move(block_);
 }
 
-std::unique_ptr<NativeBlock> translate(const Sequence& seq, const uint8_t* bytes, const FixedAccess& fixed) {
-    return Translator(seq, bytes, fixed).run();
+std::unique_ptr<NativeBlock> translate(const Sequence& seq, const uint8_t* bytes, const FixedAccess& fixed,
+                                       std::vector<std::string>* listing) {
+    return Translator(seq, bytes, fixed, listing).run();
 }
 
 }  // namespace ia32

@@ -13,6 +13,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace ia32 {
 
@@ -42,7 +44,9 @@ using FixedAccess = std::function<bool(uint32_t addr, uint32_t size, uint8_t nee
 // Translates the sequence (its code bytes at `bytes`). Null when the sequence uses the x87
 // stack in a way the translation cannot match exactly (a register read while it may be
 // empty, a push that may overflow, depths that differ where paths meet): the interpreter
-// runs it instead.
-std::unique_ptr<NativeBlock> translate(const Sequence& seq, const uint8_t* bytes, const FixedAccess& fixed);
+// runs it instead. With `listing`, its lines get the host code written, each instruction with
+// its bytes and assembly under the guest instruction it translates.
+std::unique_ptr<NativeBlock> translate(const Sequence& seq, const uint8_t* bytes, const FixedAccess& fixed,
+                                       std::vector<std::string>* listing = nullptr);
 
 }  // namespace ia32

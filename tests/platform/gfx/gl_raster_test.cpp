@@ -54,6 +54,32 @@ TEST_F(GlTest, ClearIgnoresColourWriteMask) {
     EXPECT_EQ(pixel(5, 5), RED);
 }
 
+// Draws issue only the states that changed since the last draw; a clear in between sets
+// the scissor rectangle and the colour mask its own way, and the next draw sets its own
+// again though they did not change for it.
+TEST_F(GlTest, DrawsAfterAClearSetTheirOwnScissorAndColourMask) {
+    clear(BLACK);
+    untextured();
+    const Rect strip{10, 0, 12, 64}, corner{0, 0, 4, 4};
+    auto clear_corner = [&] {
+        dev->set_render_state(D3DRS_SCISSORTESTENABLE, 0);
+        ASSERT_EQ(dev->clear(1, &corner, D3DCLEAR_TARGET, BLACK, 1, 0), D3D_OK);
+        dev->set_render_state(D3DRS_SCISSORTESTENABLE, 1);
+    };
+    ASSERT_EQ(dev->set_scissor_rect(strip), D3D_OK);
+    dev->set_render_state(D3DRS_SCISSORTESTENABLE, 1);
+    quad(0, 0, 64, 64, RED);
+    clear_corner();
+    quad(0, 0, 64, 64, WHITE);
+    EXPECT_TRUE(exactly_rect(pixels(), width, 10, 0, 12, 64, WHITE, BLACK));
+
+    dev->set_render_state(D3DRS_COLORWRITEENABLE, 0);
+    quad(0, 0, 64, 64, RED);
+    clear_corner();
+    quad(0, 0, 64, 64, RED);
+    EXPECT_TRUE(exactly_rect(pixels(), width, 10, 0, 12, 64, WHITE, BLACK));
+}
+
 TEST_F(GlTest, ClearRejectsBadFlags) {
     EXPECT_EQ(dev->clear(0, nullptr, 0, 0, 1, 0), D3DERR_INVALIDCALL);
     EXPECT_EQ(dev->clear(0, nullptr, 8, 0, 1, 0), D3DERR_INVALIDCALL);
