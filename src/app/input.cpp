@@ -43,7 +43,10 @@ bool main_window_message(const window::Message& m, CursorControl& cursor) {
         shell().window_x = static_cast<int16_t>(m.x);
         shell().window_y = static_cast<int16_t>(m.y);
         break;
-    case Message::KeyDown: shell().last_key = m.key; break;
+    case Message::KeyDown:
+        shell().last_key = m.key;
+        shell().last_key_modifiers = m.modifiers;
+        break;
     case Message::Char: shell().last_char = m.key; break;
     case Message::MouseMove: mouse_move(m.x, m.y, cursor); break;
     case Message::ButtonDown: mouse_press(m.key, cursor); break;

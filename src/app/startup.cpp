@@ -2,7 +2,8 @@
 #include "app/input.h"
 #include "app/options_dialog.h"
 #include "app/shell.h"
-#include "editor/main_panel.h"
+#include "editor/editor_state.h"
+#include "editor/project_session.h"
 #include "music/music.h"
 #include "music/project_song.h"
 #include "operators/texture/texture_noise.h"
@@ -21,12 +22,12 @@ struct WindowCursor : CursorControl {
     void show(bool visible) override { window::show_cursor(visible); }
 };
 
-// The song of the project that Load reads: its score when it has one, else the built-in
+// The song of the project the editor opens: its score when it has one, else the built-in
 // song; "Use music from disk" takes song.wav instead.
-void prepare_music() {
+void prepare_music(const std::string& project) {
     // No status line exists before the editor opens: the reasons go to the console.
     std::string error;
-    if (music_use_project_song(kProjectFile, error) == ProjectSong::Faulty)
+    if (music_use_project_song(project, error) == ProjectSong::Faulty)
         std::fprintf(stderr, "%s (the built-in song plays)\n", error.c_str());
     if (shell().settings.load_wav)
         music_load_wav();
@@ -37,26 +38,41 @@ void prepare_music() {
     music_open_output();
 }
 
+// The title names the project and shows a "*" while it has unsaved changes.
+void update_title(window::Window& main_window, std::string& shown) {
+    const std::string title = editor::window_title();
+    if (title == shown) return;
+    main_window.set_title(title);
+    shown = title;
+}
+
 void main_loop(window::Window& main_window) {
     WindowCursor cursor(main_window);
     const uint64_t frequency = window::counter_frequency();
     uint64_t previous = window::counter();
-    for (;;) {
+    std::string title;
+    while (!editor::state().project.quit) {
         window::Message m;
         if (window::poll_message(main_window, m)) {
-            if (main_window_message(m, cursor)) return;  // the close request ends the loop
+            // A close request ends the loop, unless unsaved changes make it ask first.
+            if (main_window_message(m, cursor) && editor::close_requested()) return;
             continue;
         }
         const uint64_t now = window::counter();
         shell().frame_time = static_cast<float>(static_cast<double>(now - previous) / frequency);
         render_frame();
+        update_title(main_window, title);
         previous = now;
     }
 }
 
 }  // namespace
 
-int run_corvane() {
+int run_corvane(int argc, char** argv) {
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        std::fprintf(stderr, "usage: corvane [FILE.opg]\n");
+        return 2;
+    }
     window::Window main_window;  // outlives the session, which releases the device
     EditorSession session;       // "Code" rows compile on load and on "Compile"
     if (!run_options_dialog()) return 0;
@@ -75,7 +91,10 @@ int run_corvane() {
     session.connect_window(main_window);
     main_window.show_and_focus();
     main_window.client_origin(shell().window_x, shell().window_y);
-    prepare_music();
+    const std::string project = argc == 2 ? argv[1] : "work.opg";
+    prepare_music(project);
+    editor::open_project(project, argc == 2);
     main_loop(main_window);
+    editor::end_session();
     return 0;
 }

@@ -24,6 +24,7 @@ void DocumentState::reset() {
         for (const auto& page : pages) document_hooks().forget_page(page.get());
     pages.clear();
     tree_destroy(clipboard);
+    history.reset({});
 }
 
 OperatorPage::OperatorPage() = default;

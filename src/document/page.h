@@ -8,6 +8,7 @@
 
 #include "document/node_tree.h"
 #include "document/operator.h"
+#include "document/undo_history.h"
 
 constexpr int kMaxPages = 128;
 
@@ -53,7 +54,8 @@ DocumentHooks& document_hooks();
 struct DocumentState {
     std::vector<std::unique_ptr<OperatorPage>> pages;
     NodeTree clipboard;  // the page editor's copy buffer
-    // Drops every page (the editor forgets them) and the clipboard.
+    UndoHistory history;  // the document's changes, as project file bytes
+    // Drops every page (the editor forgets them), the clipboard and the history.
     void reset();
 };
 DocumentState& document();

@@ -1,6 +1,7 @@
 #include "editor/editor_lifecycle.h"
 
 #include "editor/editor_state.h"
+#include "ui/ui_panel.h"
 
 namespace editor {
 
@@ -13,6 +14,7 @@ void editor_layer_stop() {
     editor_layer_reset();
     document_hooks() = DocumentHooks{};
     editor_host() = EditorHost{};
+    ui_frame_hooks() = UiFrameHooks{};
 }
 
 void editor_layer_reset() {

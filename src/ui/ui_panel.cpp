@@ -294,7 +294,13 @@ void ui_forget(const void* pointer) {
     }
 }
 
+UiFrameHooks& ui_frame_hooks() {
+    static UiFrameHooks hooks;
+    return hooks;
+}
+
 void ui_draw_frame() {
+    if (ui_frame_hooks().frame_start) ui_frame_hooks().frame_start();
     UiState& s = ui_state();
     s.batch.frame_started = true;
     s.batch.current_font = nullptr;

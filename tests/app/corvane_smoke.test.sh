@@ -2,7 +2,8 @@
 # Runs the real corvane under Xvfb: the options dialog appears with its texts, "Start" is
 # clicked, the 1024x768 main window opens with the editor's panels and runs frames, real X
 # input adds a page, places a Flat from the add menu and plays it in the preview, and
-# Alt+F4 ends the program with exit code 0. Screenshots of both stages are left in the work folder.
+# Alt+F4 asks about the unsaved changes; "Quit without saving" ends the program with exit
+# code 0. Screenshots of both stages are left in the work folder.
 set -u
 build=$1
 work=$(mktemp -d)
@@ -38,7 +39,7 @@ read -r min max <<<"$(region "$work/dialog.png" 60x10+40+211)"     # "Start" cap
 awk "BEGIN{exit !($min < 0.3)}" || fail "no Start caption ($min $max)"
 
 xdotool mousemove --window "$dialog" 60 215 click 1
-main=$(timeout 60 xdotool search --sync --name "^Corvane$" | head -1)
+main=$(timeout 60 xdotool search --sync --name "^Corvane" | head -1)
 [ -n "$main" ] || fail "the main window did not open"
 geometry=$(xwininfo -id "$main" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
 [ "$geometry" = "1024x768" ] || fail "main window is $geometry, not 1024x768"
@@ -83,8 +84,11 @@ awk "BEGIN{exit !($max < 0.05)}" || fail "the Flat's black 256x256 image is not 
 
 xdotool windowfocus --sync "$main" 2>/dev/null
 xdotool key --clearmodifiers alt+F4
+sleep 1
+kill -0 $app_pid 2>/dev/null || fail "Alt+F4 over unsaved changes did not ask first"
+press 207 157    # the question's "Quit without saving"
 for _ in $(seq 100); do kill -0 $app_pid 2>/dev/null || break; sleep 0.1; done
-kill -0 $app_pid 2>/dev/null && fail "Alt+F4 did not end the program"
+kill -0 $app_pid 2>/dev/null && fail "\"Quit without saving\" did not end the program"
 wait $app_pid
 code=$?
 app_pid=""

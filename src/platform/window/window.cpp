@@ -60,6 +60,10 @@ void Window::show_and_focus() {
     SDL_RaiseWindow(handle_);
 }
 
+void Window::set_title(const std::string& title) {
+    if (handle_) SDL_SetWindowTitle(handle_, title.c_str());
+}
+
 void Window::client_origin(int32_t& x, int32_t& y) const {
     int ix = 0, iy = 0;
     if (handle_) SDL_GetWindowPosition(handle_, &ix, &iy);
@@ -112,6 +116,7 @@ bool translate(const Window& target, const SDL_Event& e, Message& out) {
         }
         out.kind = Message::KeyDown;
         out.key = vk_from_sdl_key(e.key.keysym.sym);
+        out.modifiers = ((e.key.keysym.mod & KMOD_SHIFT) ? MOD_SHIFT : 0u) | ((e.key.keysym.mod & KMOD_CTRL) ? MOD_CONTROL : 0u);
         // Control characters have no text-input event; the system sends them as characters.
         return out.key != 0;
     }
