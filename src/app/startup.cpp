@@ -1,4 +1,4 @@
-#include "app/input.h"
+#include "app/input_queue.h"
 #include "app/options_dialog.h"
 #include "app/shell.h"
 #include "platform/shell/shell_state.h"
@@ -26,28 +26,32 @@ struct WindowCursor : CursorControl {
     void show(bool visible) override { window::show_cursor(visible); }
 };
 
+// What went wrong before the editor opens goes to the console at once and to the status
+// line, where the author sees it when the editor opens.
+void tell(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    editor::state().status = text;
+}
+
+// Music from disk that cannot be read is rendered instead.
 void prepare_music() {
-    if (shell.settings.load_wav)
-        music_load_wav();
-    else
-        music_render_song([](double fraction) { show_progress(static_cast<float>(fraction)); });
-    // No status line exists before the editor opens: the reason goes to the console.
     std::string error;
-    if (shell.settings.save_wav && !music_save_wav(kSongWavPath, kSongFrames, &error))
-        std::fprintf(stderr, "%s\n", error.c_str());
+    const bool loaded = shell.settings.load_wav && music_load_wav(kSongWavPath, &error);
+    if (shell.settings.load_wav && !loaded) tell(error + "; the song is rendered instead");
+    if (!loaded)
+        music_render_song([](double fraction) { show_progress(static_cast<float>(fraction)); });
+    if (shell.settings.save_wav && !music_save_wav(kSongWavPath, kSongFrames, &error)) tell(error);
     music_open_output();
 }
 
 void main_loop(window::Window& main_window) {
     WindowCursor cursor(main_window);
+    InputQueue input;
     const uint64_t frequency = window::counter_frequency();
     uint64_t previous = window::counter();
     for (;;) {
-        window::Message m;
-        if (window::poll_message(main_window, m)) {
-            if (main_window_message(m, cursor)) return;  // the close request ends the loop
-            continue;
-        }
+        input.pump(main_window);
+        if (input.deliver(cursor)) return;  // the close request ends the loop
         const uint64_t now = window::counter();
         shell.frame_time = static_cast<float>(static_cast<double>(now - previous) / frequency);
         render_frame();
