@@ -5,6 +5,7 @@
 #include "editor/editor_state.h"
 #include "editor/parameter_panel.h"
 #include "ui/ui_panel.h"
+#include "ui/ui_value.h"
 
 namespace editor {
 
@@ -35,6 +36,8 @@ void install_panels() {
     hooks.detach_panels = forget_operator;
     hooks.open_params_panel = open_params_panel;
     hooks.open_add_menu = open_add_panel;
+    // A value field whose typed text is no value says so in the status line.
+    ui_hooks().report = [](const std::string& message) { state().status = message; };
 }
 
 }  // namespace editor
