@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "document/evaluate.h"
+#include "export/headless_session.h"
 #include "support/put_operator.h"
 #include "document/linking.h"
 #include "operators/registry.h"
@@ -14,10 +15,11 @@ namespace {
 
 constexpr int kOpsPerPage = 80;
 
+const HeadlessSession session;
+
 // Every page: 10 texture chains of 8 (a generator, then filters), the first chain starting
 // with a Load of the previous page's global result.
 void build_document(int pages) {
-    install_operators();
     document().reset();
     char name[32];
     for (int p = 0; p < pages; ++p) {

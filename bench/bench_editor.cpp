@@ -6,22 +6,18 @@
 // share of a frame is EditorFrame - PreviewOnly (and, seen from the other side,
 // PanelsOnly - BareFrame); the processor time of the editor's own code alone is
 // PanelsOnlyRecording, the panels' frame on the recording device, which draws nothing.
+#include "app/editor_session.h"
 #include "app/shell.h"
 #include "document/linking.h"
 #include "document/page.h"
 #include "editor/editor_state.h"
 #include "editor/editor_update.h"
 #include "editor/preview_draw.h"
-#include "operators/scene/engine_compute.h"
-#include "operators/scene/material_compute.h"
-#include "operators/scene/render_state.h"
 #include "operators/texture/texture_noise.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/recording_device.h"
-#include "platform/gfx/resource_list.h"
 #include "platform/shell/shell_state.h"
 #include "support/put_operator.h"
-#include "ui/ui_font.h"
 #include "ui/ui_panel.h"
 
 #include <benchmark/benchmark.h>
@@ -88,39 +84,23 @@ std::unique_ptr<gfx::Device> make_device(bool recording) {
 
 struct Editor {
     std::unique_ptr<gfx::Device> device;
+    EditorSession session;
     Operator* scene = nullptr;
 
     explicit Editor(bool recording = false) : device(make_device(recording)) {
-        shell.reset();
-        shell.device = device.get();
-        shell.frame_time = 1.0f / 60.0f;
-        ui_state().reset();
-        editor::install_editor();
-        editor::state().reset();
+        shell().reset();
+        shell().device = device.get();
+        shell().frame_time = 1.0f / 60.0f;
         texture_tables();
-        render_host().device = device.get();
-        render_host().create_vertex_shader = create_vertex_shader;
-        render_host().frame_counter = &shell.frame_counter;
-        install_engine_functions();
+        session.connect_device();
         scene = build_scene();
         frame();  // opens the panels
         frame();
     }
-    ~Editor() {
-        document().reset();
-        engine_state().reset();
-        material_state().reset();
-        render_state().reset();
-        editor::state().reset();
-        ui_state().reset();
-        font::ui_fonts.reset();
-        gfx::device_resources_release_all();
-        render_host() = RenderHost{};
-        shell.reset();
-    }
+    ~Editor() { shell().reset(); }
     // As the shell draws it: clear, editor update, the panels inside the scene, present.
     void frame() {
-        ++shell.frame_counter;
+        ++shell().frame_counter;
         device->set_viewport({0, 0, 1024, 768, 0.0f, 1.0f});
         device->clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER | gfx::D3DCLEAR_STENCIL, 0xFF000000,
                       1.0f, 0);
@@ -172,7 +152,7 @@ void BM_PreviewOnly(benchmark::State& state) {
     const PreviewClient client{render.x + 1, render.y + 17, render.width - 2, render.height - 18};
     auto& d = static_cast<gfx::GlDevice&>(*e.device);
     for (auto _ : state) {
-        ++shell.frame_counter;
+        ++shell().frame_counter;
         d.set_viewport({0, 0, 1024, 768, 0.0f, 1.0f});
         d.clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER | gfx::D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
         d.begin_scene();

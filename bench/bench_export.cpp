@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "export/headless_session.h"
 #include "support/put_operator.h"
 #include "document/linking.h"
 #include "operators/registry.h"
@@ -16,6 +17,8 @@
 #include "export/write_export.h"
 
 namespace {
+
+const HeadlessSession session;  // the layers, for the whole program
 
 constexpr int kPages = 128;
 constexpr int kDiamonds = 26;  // 1 + 3 x 26 + 1 = 80 operators per page

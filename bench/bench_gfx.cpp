@@ -2,6 +2,7 @@
 // quads per frame (one draw call each), and a frame that changes texture-stage states
 // between draws with a warm program cache. References in the same run: the same
 // geometry in a single draw call, and the same draws without state changes.
+#include "export/headless_session.h"
 #include "platform/gfx/gl_device.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,8 @@
 using namespace gfx;
 
 namespace {
+
+const HeadlessSession session;  // the layers, for the whole program
 
 struct TlVertex {
     float x, y, z, rhw;

@@ -2,6 +2,7 @@
 // memcpys of the same vertex data and of the same buffer bytes as bandwidth references.
 // Each reports its minor page faults per iteration: re-evaluating a mesh of unchanged size
 // touches no new page.
+#include "export/headless_session.h"
 #include "operators/mesh/mesh_buffers.h"
 #include "operators/mesh/mesh_generators.h"
 #include "operators/mesh/mesh_modifiers.h"
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace {
+
+const HeadlessSession session;  // the layers, for the whole program
 
 constexpr int kCells = 255;
 constexpr int64_t kPlaneVertices = (kCells + 1) * (kCells + 1);

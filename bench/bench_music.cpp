@@ -1,5 +1,6 @@
 // Song rendering speed, as a multiple of real time ("x_realtime": seconds of audio per
 // second of processor time on one core).
+#include "export/headless_session.h"
 #include "music/embedded_song.h"
 #include "music/music.h"
 #include "music/sequencer.h"
@@ -10,6 +11,8 @@
 #include "../tests/support/dense_song.h"
 
 namespace {
+
+const HeadlessSession session;  // the layers, for the whole program
 
 using dense::dense_song;
 

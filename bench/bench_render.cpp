@@ -24,8 +24,7 @@
 #include "operators/mesh/mesh_operators.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/recording_device.h"
-#include "platform/gfx/resource_list.h"
-#include "script/convert.h"
+#include "export/headless_session.h"
 #include "support/put_operator.h"
 
 #include <benchmark/benchmark.h>
@@ -44,30 +43,12 @@ constexpr int32_t kAdd = 0x10001, kTestModel = 0x10003, kMultiply = 0x10004,
                   kModel = 0x10005, kMatLink = 0x10006, kCamera = 0x10007, kLight = 0x10008, kPlane = 0x30301,
                   kMaterial = 0x50501, kMatPass = 0x50502, kEngine = 0x60601;
 
-// A fresh document and render state for one benchmark, with the device given.
+// A fresh session for one benchmark, with one page; rendering on the device given.
 struct Session {
-    OperatorPage* page;
-    explicit Session(gfx::Device* device) {
-        install_operators();
-        install_script_compilers();
-        install_engine_functions();
-        document().reset();
-        channels.reset();
-        render_state().reset();
-        material_state().reset();
-        engine_state().reset();
-        render_host() = RenderHost{};
-        render_host().device = device;
-        page = add_page();
-    }
-    ~Session() {
-        document().reset();
-        engine_state().reset();
-        material_state().reset();
-        render_state().reset();
-        gfx::device_resources_release_all();
-        render_host() = RenderHost{};
-    }
+    HeadlessSession layers;
+    OperatorPage* page = add_page();
+    Session() = default;
+    explicit Session(gfx::Device& device) : layers(device) {}
     Operator* put(int32_t type, int x, int y, int width = 4) { return put_operator(*page, type, x, y, width); }
     void check_valid() const {
         relink_document();
@@ -99,7 +80,7 @@ void per_second(benchmark::State& state, const char* name, double per_iteration)
 // Gather
 
 void BM_GatherMultiplyChains(benchmark::State& state) {
-    Session s(nullptr);
+    Session s;
     s.put(kTestModel, 0, 0);
     Operator* inner = s.put(kMultiply, 0, 1);
     Operator* outer = s.put(kMultiply, 0, 2);
@@ -163,7 +144,7 @@ struct DrawListScene {
     Session s;
     Operator* top = nullptr;
     Operator* passes[2] = {};  // in drawing order: the one nearest the Material first
-    explicit DrawListScene(gfx::Device& device) : s(&device) {
+    explicit DrawListScene(gfx::Device& device) : s(device) {
         passes[1] = s.put(kMatPass, 4, 0);
         s.put(kPlane, 0, 1);
         passes[0] = s.put(kMatPass, 4, 1);
@@ -253,7 +234,7 @@ BENCHMARK(BM_DrawListReferenceCalls)->Unit(benchmark::kMicrosecond);
 struct EngineScene {
     Session s;
     Operator* engine = nullptr;
-    explicit EngineScene(gfx::Device& device) : s(&device) {
+    explicit EngineScene(gfx::Device& device) : s(device) {
         Operator* plane = s.put(kPlane, 0, 0);
         Operator* pass = s.put(kMatPass, 4, 0);
         s.put(kModel, 0, 1);

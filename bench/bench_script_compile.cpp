@@ -5,10 +5,13 @@
 
 #include <string>
 
+#include "export/headless_session.h"
 #include "script/compiler.h"
 #include "script/x87_emit.h"
 
 namespace {
+
+const HeadlessSession session;  // the layers, for the whole program
 
 // `count` statements over 50 variables, each reading another and the parameter.
 // Every variable a script reads must have been assigned before.

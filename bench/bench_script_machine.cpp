@@ -3,6 +3,7 @@
 // each in the interpreter, as translated code, as plain -O2 C++ and as C++ compiled to x87
 // code (-mfpmath=387 -ffast-math, FSIN/FCOS as scripts use them); and the translation of a
 // 4 KiB code block. Reports calls per second and x87 instructions per second of the machine.
+#include "export/headless_session.h"
 #include "platform/ia32/machine.h"
 #include "platform/ia32/native_translate.h"
 #include "script/compiler.h"
@@ -20,6 +21,8 @@
 #include "x87_reference.h"
 
 namespace {
+
+const HeadlessSession session;  // the layers, for the whole program
 
 const char* kVertexScript =
     "(&X,&Y,&U,&V,CX,CY,SX,SY)"

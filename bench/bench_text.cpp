@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "export/headless_session.h"
 #include "platform/font/text_image.h"
 
 namespace {
+
+const HeadlessSession session;  // the layers, for the whole program
 
 constexpr int kSide = 1024;
 

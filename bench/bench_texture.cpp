@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "export/headless_session.h"
 #include "operators/texture/image_cache.h"
 #include "operators/texture/pixel_kernels.h"
 #include "operators/texture/sampler.h"
@@ -16,6 +17,8 @@
 #include "operators/texture/texture_image.h"
 
 namespace {
+
+const HeadlessSession session;  // the layers, for the whole program
 
 constexpr int kSide = 1024;
 constexpr size_t kPixels = size_t(kSide) * kSide;

@@ -2,8 +2,10 @@
 // buttons, value fields of every kind, choice buttons) at 1024 x 768, on the recording
 // device (the toolkit's own CPU time) and on llvmpipe (the whole frame). Reference in the
 // same run: the same quads drawn one draw call each, as an unbatched toolkit would.
+#include "export/headless_session.h"
 #include "platform/shell/shell_state.h"
 #include "ui/ui_font.h"
+#include "ui/ui_lifecycle.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/recording_device.h"
 #include "platform/gfx/resource_list.h"
@@ -21,6 +23,8 @@
 #include <vector>
 
 namespace {
+
+const HeadlessSession session;  // the layers, for the whole program
 
 constexpr ChoiceItem kModes[] = {{0, "Add"}, {1, "Sub"}, {2, "Mul"}, {0, nullptr}};
 const ParamDescriptor kModeRow = row_choice("Mode", kModes, 0x03);
@@ -66,10 +70,10 @@ void panel_body(void* user_data, int, int) {
 struct Scene {
     PanelValues values[6];
     explicit Scene(gfx::Device& device) {
-        shell.reset();
-        ui_state().reset();
-        shell.device = &device;
-        shell.mouse_x = shell.mouse_y = 2;
+        shell().reset();
+        ui_layer_start();
+        shell().device = &device;
+        shell().mouse_x = shell().mouse_y = 2;
         static const char* const names[] = {"P1", "P2", "P3", "P4", "P5", "P6"};
         for (int i = 0; i < 6; ++i) {
             UiPanel* p = ui_open_panel(&values[i], panel_body, names[i], nullptr, nullptr);
@@ -80,10 +84,9 @@ struct Scene {
         }
     }
     ~Scene() {
-        ui_state().reset();
-        font::ui_fonts.reset();
-        gfx::device_resources.reset();
-        shell.reset();
+        ui_layer_stop();
+        gfx::device_resources().reset();
+        shell().reset();
     }
 };
 

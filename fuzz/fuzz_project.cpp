@@ -1,6 +1,5 @@
 // Project files from arbitrary bytes: loading never crashes, hangs or allocates by a field;
-// the scripts of the loaded document compile (with the script compilers installed, as in
-// the editor); every valid texture and mesh operator evaluates at a small image size; and
+// the scripts of the loaded document compile (in the headless session, as in the CLI); every valid texture and mesh operator evaluates at a small image size; and
 // a resave is stable: saving what loaded and loading that again saves the same bytes.
 // Seed corpus: fuzz/corpus/project/ (and tests/document/fixtures/*.opg).
 #include <cstddef>
@@ -12,9 +11,8 @@
 #include "document/page.h"
 #include "document/project_file.h"
 #include "operators/mesh/mesh.h"
-#include "operators/registry.h"
+#include "export/headless_session.h"
 #include "operators/texture/texture_image.h"
-#include "script/convert.h"
 
 namespace {
 
@@ -45,8 +43,7 @@ std::vector<uint8_t> saved_document() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    install_operators();
-    install_script_compilers();
+    headless_session_start();
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // code must compute what the code before optimisation computes (run by the reference
 // interpreter of the tests), for arguments drawn per input from a table of awkward values:
 // finite results within rounding, non-finite ones bit for bit.
+#include "export/headless_session.h"
 #include "../tests/script/ir_interpreter.cpp"
 
 #include "script/compiler.h"
@@ -96,6 +97,11 @@ bool close_enough(double a, double b, bool finite_only_rewrites) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    headless_session_start();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -1,5 +1,6 @@
 // Script texts through the whole compiler and the machine: compile, emit, run with a small
 // instruction budget. Any crash, sanitizer report or fault of emitted code is a finding.
+#include "export/headless_session.h"
 #include "platform/ia32/machine.h"
 #include "script/bindings.h"
 #include "script/compiler.h"
@@ -26,6 +27,11 @@ ia32::CallArg host_function(int arity) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    headless_session_start();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -2,6 +2,7 @@
 // what the rest is: machine code run directly (odd) or a script text compiled and run
 // (even). Every call runs in both machines from the same state (Check mode); any
 // difference in result, error, instruction counts, arguments or runtime data aborts.
+#include "export/headless_session.h"
 #include "platform/ia32/machine.h"
 #include "script/compiler.h"
 #include "script/script_call.h"
@@ -63,6 +64,11 @@ void run_script(const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    headless_session_start();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;

@@ -2,12 +2,18 @@
 // accepts must play without any out-of-range access. Each input plays a few ticks only
 // (a song's events start on any tick, so the fuzzer reaches them by shortening the
 // delays, not by rendering longer), keeping thousands of inputs per second.
+#include "export/headless_session.h"
 #include "music/sequencer.h"
 #include "music/synth.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    headless_session_start();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;

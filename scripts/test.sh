@@ -24,3 +24,4 @@ fi
 build=build
 [ "${1:-}" = "--sanitize" ] && build=build-asan
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
+bash scripts/shuffled_tests.sh "$build"

@@ -23,8 +23,8 @@ gfx::PresentParameters& present_params() { return holder().params; }
 
 bool create_device(window::Window& window) {
     gfx::PresentParameters pp;
-    pp.back_buffer_width = static_cast<uint32_t>(shell.screen_width);
-    pp.back_buffer_height = static_cast<uint32_t>(shell.screen_height);
+    pp.back_buffer_width = static_cast<uint32_t>(shell().screen_width);
+    pp.back_buffer_height = static_cast<uint32_t>(shell().screen_height);
     pp.back_buffer_format = gfx::D3DFMT_A8R8G8B8;
     pp.back_buffer_count = 1;
     pp.multisample_type = 0;
@@ -34,7 +34,7 @@ bool create_device(window::Window& window) {
     pp.auto_depth_stencil_format = gfx::D3DFMT_D24S8;
     pp.flags = gfx::D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL;
     pp.refresh_rate = 0;
-    pp.presentation_interval = shell.settings.no_vsync ? gfx::D3DPRESENT_INTERVAL_IMMEDIATE
+    pp.presentation_interval = shell().settings.no_vsync ? gfx::D3DPRESENT_INTERVAL_IMMEDIATE
                                                        : gfx::D3DPRESENT_INTERVAL_DEFAULT;
     holder().params = pp;
 
@@ -50,20 +50,20 @@ bool create_device(window::Window& window) {
 
 void adopt_device(std::unique_ptr<gfx::Device> device) {
     holder().device = std::move(device);
-    shell.device = holder().device.get();
+    shell().device = holder().device.get();
 }
 
 void release_device() {
-    shell.device = nullptr;
+    shell().device = nullptr;
     holder().device.reset();
 }
 
 gfx::Result create_vertex_shader(const uint32_t* tokens, gfx::VertexShader** result) {
-    if (!shell.device) return gfx::D3DERR_INVALIDCALL;
-    if (shell.software_vertex_processing) return shell.device->create_vertex_shader(tokens, result);
+    if (!shell().device) return gfx::D3DERR_INVALIDCALL;
+    if (shell().software_vertex_processing) return shell().device->create_vertex_shader(tokens, result);
     uint32_t converted[kVs11MaxTokens];
     // The source is read no further than the converted buffer could ever hold.
     const size_t n = convert_vs_1_1(tokens, kVs11MaxTokens, converted);
     if (n == 0) return gfx::D3DERR_INVALIDCALL;
-    return shell.device->create_vertex_shader(converted, result, n);
+    return shell().device->create_vertex_shader(converted, result, n);
 }

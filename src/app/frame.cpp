@@ -13,8 +13,8 @@ void full_screen_viewport(gfx::Device& d) {
     gfx::Viewport vp;
     vp.x = 0;
     vp.y = 0;
-    vp.width = static_cast<uint32_t>(shell.screen_width);
-    vp.height = static_cast<uint32_t>(shell.screen_height);
+    vp.width = static_cast<uint32_t>(shell().screen_width);
+    vp.height = static_cast<uint32_t>(shell().screen_height);
     vp.min_z = 0.0f;
     vp.max_z = 1.0f;
     d.set_viewport(vp);
@@ -30,8 +30,8 @@ void clear_black(gfx::Device& d) {
 void reset_device(gfx::Device& d) {
     gfx::device_resources_release_all();
     gfx::PresentParameters& pp = present_params();
-    pp.back_buffer_width = static_cast<uint32_t>(shell.screen_width);
-    pp.back_buffer_height = static_cast<uint32_t>(shell.screen_height);
+    pp.back_buffer_width = static_cast<uint32_t>(shell().screen_width);
+    pp.back_buffer_height = static_cast<uint32_t>(shell().screen_height);
     pp.back_buffer_format = gfx::D3DFMT_A8R8G8B8;
     pp.back_buffer_count = 1;
     d.reset(pp);
@@ -40,7 +40,7 @@ void reset_device(gfx::Device& d) {
 }  // namespace
 
 void render_frame() {
-    gfx::Device* d = shell.device;
+    gfx::Device* d = shell().device;
     if (!d) return;
     const gfx::Result level = d->test_cooperative_level();
     if (level == gfx::D3DERR_DEVICENOTRESET) {
@@ -49,7 +49,7 @@ void render_frame() {
     }
     if (level != gfx::D3D_OK) return;
 
-    ++shell.frame_counter;
+    ++shell().frame_counter;
     full_screen_viewport(*d);
     d->set_render_state(gfx::D3DRS_SCISSORTESTENABLE, 0);
     clear_black(*d);
@@ -59,7 +59,7 @@ void render_frame() {
     d->end_scene();
     music_update_output();
     d->present();
-    account_frame_rate(shell.frame_time);
+    account_frame_rate(shell().frame_time);
 }
 
 void show_progress(float fraction) {
@@ -67,7 +67,7 @@ void show_progress(float fraction) {
     if (window::key_held(window::VK_ESCAPE) || window::close_requested()) window::exit_now(0);
     const float p = progress_to_present(fraction);
     if (p < 0) return;
-    if (gfx::Device* d = shell.device) {
+    if (gfx::Device* d = shell().device) {
         const gfx::Result level = d->test_cooperative_level();
         if (level == gfx::D3D_OK) {
             full_screen_viewport(*d);
@@ -80,5 +80,5 @@ void show_progress(float fraction) {
             reset_device(*d);
         }
     }
-    shell.last_progress = p;
+    shell().last_progress = p;
 }

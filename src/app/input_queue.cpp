@@ -19,7 +19,7 @@ bool InputQueue::must_wait(const window::Message& m, const Seen& seen) {
     // A free move would put a pending press or key where it did not happen; captured
     // motion only adds up.
     case Message::MouseMove:
-        return shell.mouse_buttons == 0 && (seen.press || seen.key || seen.character);
+        return shell().mouse_buttons == 0 && (seen.press || seen.key || seen.character);
     case Message::None:
     case Message::Close:
     case Message::Move:
@@ -35,7 +35,7 @@ void InputQueue::note(const window::Message& m, Seen& seen) {
     case Message::ButtonUp: seen.release = true; break;
     case Message::KeyDown: seen.key = true; break;
     case Message::Char: seen.character = true; break;
-    case Message::MouseMove: seen.motion |= shell.mouse_buttons != 0; break;
+    case Message::MouseMove: seen.motion |= shell().mouse_buttons != 0; break;
     default: break;
     }
 }

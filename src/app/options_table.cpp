@@ -2,7 +2,7 @@
 #include "platform/shell/shell_state.h"
 
 const OptionRow* option_rows() {
-    StartupSettings& s = shell.settings;  // a global: its address never changes
+    StartupSettings& s = shell().settings;  // a global: its address never changes
     static const OptionRow rows[] = {
         {3, "resolution", &s.resolution, "Resolution:", " 800x600\0 1024x768\0 1280x1024\0", 100},
         {2, "vs_1_1", &s.vs_1_1, "Use vertex shader 1.1", nullptr, 101},

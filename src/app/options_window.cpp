@@ -132,6 +132,6 @@ bool run_options_dialog() {
         draw_dialog(*device, painter, ui);
     }
     if (ui.result == kDialogOpen) ui.result = kDialogClosed;
-    resolution_size(shell.settings.resolution, shell.screen_width, shell.screen_height);
+    resolution_size(shell().settings.resolution, shell().screen_width, shell().screen_height);
     return ui.result == kDialogStart;
 }

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-// The device is owned here; shell.device points at it while it exists.
+// The device is owned here; shell().device points at it while it exists.
 bool create_device(window::Window& window);
 // Adopts a device made elsewhere (headless runs and tests).
 void adopt_device(std::unique_ptr<gfx::Device> device);

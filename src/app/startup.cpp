@@ -1,17 +1,11 @@
+#include "app/editor_session.h"
 #include "app/input_queue.h"
 #include "app/options_dialog.h"
 #include "app/shell.h"
-#include "platform/shell/shell_state.h"
-#include "document/page.h"
 #include "editor/editor_state.h"
 #include "music/music.h"
-#include "operators/registry.h"
-#include "operators/scene/engine_compute.h"
-#include "operators/scene/render_state.h"
 #include "operators/texture/texture_noise.h"
-#include "ui/ui_font.h"
-#include "ui/ui_state.h"
-#include "script/convert.h"
+#include "platform/shell/shell_state.h"
 
 #include <cstdio>
 #include <string>
@@ -36,11 +30,11 @@ void tell(const std::string& text) {
 // Music from disk that cannot be read is rendered instead.
 void prepare_music() {
     std::string error;
-    const bool loaded = shell.settings.load_wav && music_load_wav(kSongWavPath, &error);
-    if (shell.settings.load_wav && !loaded) tell(error + "; the song is rendered instead");
+    const bool loaded = shell().settings.load_wav && music_load_wav(kSongWavPath, &error);
+    if (shell().settings.load_wav && !loaded) tell(error + "; the song is rendered instead");
     if (!loaded)
         music_render_song([](double fraction) { show_progress(static_cast<float>(fraction)); });
-    if (shell.settings.save_wav && !music_save_wav(kSongWavPath, kSongFrames, &error)) tell(error);
+    if (shell().settings.save_wav && !music_save_wav(kSongWavPath, kSongFrames, &error)) tell(error);
     music_open_output();
 }
 
@@ -53,69 +47,34 @@ void main_loop(window::Window& main_window) {
         input.pump(main_window);
         if (input.deliver(cursor)) return;  // the close request ends the loop
         const uint64_t now = window::counter();
-        shell.frame_time = static_cast<float>(static_cast<double>(now - previous) / frequency);
+        shell().frame_time = static_cast<float>(static_cast<double>(now - previous) / frequency);
         render_frame();
         previous = now;
     }
 }
 
-// The renderer draws on the shell's device, creates its shaders through the shell and
-// binds the engine functions its scripts call.
-void connect_renderer() {
-    RenderHost& host = render_host();
-    host.device = shell.device;
-    host.create_vertex_shader = create_vertex_shader;
-    host.frame_counter = &shell.frame_counter;
-    install_engine_functions();
-}
-
-// The page editor puts the system cursor on the grid cell it scrolls to.
-void connect_editor(const window::Window& main_window) {
-    static const window::Window* cursor_window = nullptr;
-    cursor_window = &main_window;
-    editor::editor_host().place_cursor = [](int32_t x, int32_t y) {
-        window::set_cursor_position(*cursor_window, x, y);
-    };
-}
-
-// Everything made on the device goes before the device does, while the list of device
-// resources still exists: the document's textures and buffers, the engine's render targets,
-// the interface's font atlases and vertex buffer.
-void release_editor_resources() {
-    document().reset();
-    ui_state().reset();
-    font::ui_fonts.reset();
-    release_rendering();
-}
-
 }  // namespace
 
 int run_corvane() {
-    install_operators();
-    editor::install_editor();
-    const ScriptSession scripts;  // "Code" rows compile on load and on "Compile"
+    window::Window main_window;  // outlives the session, which releases the device
+    EditorSession session;       // "Code" rows compile on load and on "Compile"
     if (!run_options_dialog()) return 0;
 
-    window::Window main_window;
-    if (!main_window.create("Corvane", 0, 0, shell.screen_width, shell.screen_height, true, true)) {
+    if (!main_window.create("Corvane", 0, 0, shell().screen_width, shell().screen_height, true, true)) {
         window::message_box("Can't setup Direct3D!", "Error!", nullptr);
         return 0;
     }
-    shell.software_vertex_processing = !shell.settings.vs_1_1;
+    shell().software_vertex_processing = !shell().settings.vs_1_1;
     if (!create_device(main_window)) {
         window::message_box("Can't setup Direct3D!", "Error!", &main_window);
-        release_device();
         return 0;
     }
     texture_tables();
-    connect_renderer();
-    connect_editor(main_window);
+    session.connect_device();
+    session.connect_window(main_window);
     main_window.show_and_focus();
-    main_window.client_origin(shell.window_x, shell.window_y);
+    main_window.client_origin(shell().window_x, shell().window_y);
     prepare_music();
     main_loop(main_window);
-    release_editor_resources();
-    editor::editor_host() = editor::EditorHost{};
-    release_device();
     return 0;
 }

@@ -7,14 +7,11 @@
 #include "cli/render_session.h"
 #include "document/operator.h"
 #include "editor/preview_draw.h"
-#include "operators/scene/render_state.h"
 #include "operators/texture/image_files.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/read_back.h"
-#include "ui/ui_font.h"
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,17 +20,6 @@ namespace {
 
 const char* const kUsage =
     "usage: corvane-cli render FILE OP [--time T] [--size WxH] [--camera X,Y,Z,YAW,PITCH] [--frames N] -o OUT.png";
-
-gfx::Device* text_device = nullptr;
-
-void draw_text(int32_t x, int32_t y, uint32_t argb, const char* text) {
-    font::Font& f = font::interface_font();
-    if (!text_device || !f.valid()) return;
-    gfx::Viewport vp;
-    text_device->get_viewport(&vp);
-    const gfx::Rect clip{0, 0, int32_t(vp.x + vp.width), int32_t(vp.y + vp.height)};
-    f.draw(*text_device, x, y, argb, text, std::strlen(text), clip);
-}
 
 // "out.png" with frame 7 -> "out7.png".
 std::string frame_path(const std::string& out, long frame, bool numbered) {
@@ -60,11 +46,7 @@ int run_render(const cli::Args& args) {
 
     std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_offscreen(o.width, o.height, &error);
     if (!device) return cli::fail("no headless OpenGL device: " + error);
-    cli::start_rendering(*device);
-    int32_t frame_counter = 0;
-    render_host().frame_counter = &frame_counter;
-    render_host().draw_text = draw_text;
-    text_device = device.get();
+    cli::DeviceRendering rendering(*device, true);
 
     PreviewCamera camera;
     camera.x = o.camera[0];
@@ -78,7 +60,7 @@ int run_render(const cli::Args& args) {
         std::optional<cli::ProgressBar> bar;  // a flip-book shows its progress on a terminal
         if (o.frames > 0) bar.emplace("rendering");
         for (long f = 0; f < frames && failure.empty(); ++f) {
-            ++frame_counter;
+            ++rendering.frame_counter;
             const char* label =
                 cli::draw_preview_frame(*device, *op, camera, o.width, o.height, o.time + double(f) / 60.0);
             if (label) failure = "operator '" + o.op_name + "': " + label;
@@ -87,11 +69,7 @@ int run_render(const cli::Args& args) {
         }
         if (bar && failure.empty()) bar->finish();
     }  // an unfinished bar ends its line before the message
-    const int status = failure.empty() ? 0 : cli::fail(failure);
-    font::ui_fonts.reset();
-    cli::stop_rendering();
-    text_device = nullptr;
-    return status;
+    return failure.empty() ? 0 : cli::fail(failure);
 }
 
 const cli::CliCommand command("render",

@@ -62,8 +62,8 @@ int run_scene(const cli::Args& args) {
         return cli::fail("operator '" + o.op_name + "' is not a scene operator");
 
     gfx::RecordingDevice device;
-    cli::start_rendering(device);
-    channels[0] = music_bars_at(o.time);
+    const cli::DeviceRendering rendering(device, false);
+    channels()[0] = music_bars_at(o.time);
     invalidate_document();
     render_list_clear(0);
     evaluate(op->block);

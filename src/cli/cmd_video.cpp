@@ -22,7 +22,6 @@
 #include "editor/preview_draw.h"
 #include "music/embedded_song.h"
 #include "music/music.h"
-#include "operators/scene/render_state.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/read_back.h"
 
@@ -110,16 +109,14 @@ bool render_frames(const VideoOptions& v, Operator& op, cli::ProgramInput& ffmpe
     const cli::RenderOptions& o = v.render;
     std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_offscreen(o.width, o.height, &error);
     if (!device) return error = "no headless OpenGL device: " + error, false;
-    cli::start_rendering(*device);
-    int32_t frame_counter = 0;
-    render_host().frame_counter = &frame_counter;
+    cli::DeviceRendering rendering(*device, false);
     const long frames = std::max(1L, std::lround(v.seconds * double(v.fps)));
     PreviewCamera camera;
     std::vector<uint32_t> pixels;  // the frames as bgra bytes
     cli::ProgressBar bar("video");
     bool ok = true;
     for (long f = 0; f < frames && ok; ++f) {
-        ++frame_counter;
+        ++rendering.frame_counter;
         const char* label =
             cli::draw_preview_frame(*device, op, camera, o.width, o.height, o.time + double(f) / double(v.fps));
         int32_t w = 0, h = 0;
@@ -136,7 +133,6 @@ bool render_frames(const VideoOptions& v, Operator& op, cli::ProgramInput& ffmpe
         bar.update(double(f + 1) / double(frames));
     }
     if (ok) bar.finish();
-    cli::stop_rendering();
     return ok;
 }
 

@@ -1,6 +1,6 @@
 // corvane-cli: batch tool on the Corvane core.
 #include "cli/command.h"
-#include "script/convert.h"
+#include "export/headless_session.h"
 
 #include <cerrno>
 #include <cfloat>
@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "operators/registry.h"
 
 namespace cli {
 
@@ -56,8 +55,7 @@ static void print_help(std::FILE* to) {
 }  // namespace cli
 
 int main(int argc, char** argv) {
-    install_operators();
-    const ScriptSession scripts;  // scripts in project files compile on load, as in the editor
+    const HeadlessSession session;  // scripts in project files compile on load, as in the editor
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         cli::print_help(argc < 2 ? stderr : stdout);
         return argc < 2 ? 1 : 0;

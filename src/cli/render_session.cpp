@@ -1,6 +1,7 @@
 #include "cli/render_session.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "cli/op_lookup.h"
 #include "document/animation.h"
@@ -9,10 +10,10 @@
 #include "document/project_file.h"
 #include "editor/preview_draw.h"
 #include "music/music.h"
-#include "operators/scene/engine_compute.h"
-#include "operators/scene/material_compute.h"
+#include "operators/operators_lifecycle.h"
 #include "operators/scene/render_state.h"
-#include "script/convert.h"
+#include "ui/ui_font.h"
+#include "ui/ui_lifecycle.h"
 
 namespace cli {
 
@@ -93,8 +94,6 @@ bool parse_render_options(const Args& args, bool render, RenderOptions& o, std::
 }
 
 Operator* load_render_operator(const RenderOptions& o, std::string& error) {
-    install_script_compilers();
-    install_engine_functions();
     LoadReport report;
     if (!load_project(o.file, error, report)) return nullptr;
     Operator* op = find_named(o.op_name, error);
@@ -105,28 +104,42 @@ Operator* load_render_operator(const RenderOptions& o, std::string& error) {
     return op;
 }
 
-void start_rendering(gfx::Device& device) {
-    render_state().reset();
-    material_state().reset();
-    engine_state().reset();
-    render_host() = RenderHost{};
-    render_host().device = &device;
+namespace {
+
+// Status texts go to the device being rendered on, clipped to its viewport.
+void draw_text(int32_t x, int32_t y, uint32_t argb, const char* text) {
+    font::Font& f = font::interface_font();
+    gfx::Device* device = render_host().device;
+    if (!device || !f.valid()) return;
+    gfx::Viewport vp;
+    device->get_viewport(&vp);
+    const gfx::Rect clip{0, 0, int32_t(vp.x + vp.width), int32_t(vp.y + vp.height)};
+    f.draw(*device, x, y, argb, text, std::strlen(text), clip);
+}
+
+}  // namespace
+
+DeviceRendering::DeviceRendering(gfx::Device& device, bool texts) {
+    ui_layer_start();
+    begin_rendering(device);
+    render_host().frame_counter = &frame_counter;
+    if (texts) render_host().draw_text = draw_text;
+}
+
+DeviceRendering::~DeviceRendering() {
+    ui_layer_stop();
+    end_rendering();
 }
 
 const char* draw_preview_frame(gfx::Device& device, Operator& op, const PreviewCamera& camera, int32_t width,
                                int32_t height, double seconds) {
-    channels[0] = music_bars_at(seconds);
+    channels()[0] = music_bars_at(seconds);
     device.set_viewport({0, 0, uint32_t(width), uint32_t(height), 0.0f, 1.0f});
     device.clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER | gfx::D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
     device.begin_scene();
     const char* label = preview_draw(device, op, camera, PreviewClient{0, 0, width, height}, width, height);
     device.end_scene();
     return label;
-}
-
-void stop_rendering() {
-    document().reset();
-    release_rendering();
 }
 
 }  // namespace cli

@@ -25,19 +25,28 @@ struct RenderOptions {
 // render "--camera", "--frames", "-o"). False with a message on anything else.
 bool parse_render_options(const Args& args, bool render, RenderOptions& out, std::string& error);
 
-// Loads the project (script compilers and engine functions installed first) and finds
-// OP. Null with a message when the file can't be read or OP is missing or invalid.
+// Loads the project and finds OP (the program's session has installed the script
+// compilers and engine functions). Null with a message when the file can't be read or OP
+// is missing or invalid.
 Operator* load_render_operator(const RenderOptions& o, std::string& error);
 
-// Makes the device the renderer's and sets up the state a fresh frame starts from.
-void start_rendering(gfx::Device& device);
+// For as long as it lives the renderer draws on the device, from the state a fresh frame
+// starts from, counting frames, and with `texts` drawing status texts in the interface's
+// font (the video has none); at its
+// end everything made on the device (the document with it, the font atlases) goes before
+// the device does.
+class DeviceRendering {
+public:
+    DeviceRendering(gfx::Device& device, bool texts);
+    ~DeviceRendering();
+    DeviceRendering(const DeviceRendering&) = delete;
+    DeviceRendering& operator=(const DeviceRendering&) = delete;
+    int32_t frame_counter = 0;
+};
 
 // One frame of op at `seconds` of music time, drawn as the preview panel's body draws it
 // on the whole width x height picture. Null, or the label of what keeps op from drawing.
 const char* draw_preview_frame(gfx::Device& device, Operator& op, const PreviewCamera& camera, int32_t width,
                                int32_t height, double seconds);
-
-// Everything made on the device goes (the document with it) before the device does.
-void stop_rendering();
 
 }  // namespace cli

@@ -7,7 +7,10 @@
 
 #include "document/flt16.h"
 
-Channels channels;
+Channels& channels() {
+    static Channels values;
+    return values;
+}
 
 void Channels::reset() {
     for (float& v : values) v = 0.0f;
@@ -126,7 +129,7 @@ void apply_animations(ParameterBlock& block) {
         const AnimationEntry& e = block.anims[i];
         const int code = stored_code(block, e.target);
         if (code < 0) continue;
-        store(block, e.target, code, channels[e.channel] * e.amplitude + e.base);
+        store(block, e.target, code, channels()[e.channel] * e.amplitude + e.base);
     }
 }
 

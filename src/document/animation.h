@@ -16,7 +16,7 @@ struct Channels {
     float& operator[](int i) { return values[i]; }
     void reset();
 };
-extern Channels channels;
+Channels& channels();
 
 // An animation target must be the first byte of a float, byte, 16- or 32-bit element that
 // lies wholly inside the runtime area (never inside a value, a text or code element).

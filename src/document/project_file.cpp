@@ -4,6 +4,7 @@
 
 #include "document/animation.h"
 #include "document/linking.h"
+#include "document/needed_hook.h"
 #include "document/operator_seams.h"
 #include "document/page.h"
 #include "document/text_doc.h"
@@ -125,7 +126,8 @@ void read_page(OperatorPage& page, TreeCursor cursor, bool selection_only, LoadR
         if (!node.node) break;
         int32_t id = 0;
         transfer_s32(node, "_id", &id, 0);
-        std::unique_ptr<Operator> made(operator_seams().create ? operator_seams().create(id) : nullptr);
+        const auto create = needed_hook(operator_seams().create, "operator creation (the operators layer)");
+        std::unique_ptr<Operator> made(create ? create(id) : nullptr);
         if (!made) {
             if (report) ++report->unknown_types;
             continue;

@@ -52,7 +52,7 @@ void add_menu_panel(void* user_data, int mode, int) {
         return;
     }
     PageView& view = page_view(*page);
-    const uint32_t key = mode == 1 ? shell.last_key : 0;
+    const uint32_t key = mode == 1 ? shell().last_key : 0;
     int16_t chosen = 0;
     for (int list : {0, view.add_menu_mode})
         for (int16_t id : add_menu_ids(list)) {
@@ -66,7 +66,7 @@ void add_menu_panel(void* user_data, int mode, int) {
         }
     if (chosen) add_operator(*page, chosen);
     if (!key) return;
-    shell.last_key = 0;
+    shell().last_key = 0;
     if (key >= '1' && key <= '4' && int(key - '0') != view.add_menu_mode)
         view.add_menu_mode = int(key - '0');
     else

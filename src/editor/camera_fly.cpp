@@ -12,14 +12,12 @@
 
 namespace {
 
-KeyHeldQuery key_held_query = window::key_held;
-
-float held(char key) { return key_held_query(uint32_t(key)) ? 1.0f : 0.0f; }
+float held(char key) { return key_held(uint32_t(key)) ? 1.0f : 0.0f; }
 
 void turn(float* yaw, float* pitch, float sensitivity, float unit) {
-    if (yaw) *yaw += sensitivity * float(shell.mouse_dx) * unit / 3600.0f;
-    if (pitch) *pitch += sensitivity * float(shell.mouse_dy) * unit / 3600.0f;
-    shell.mouse_dx = shell.mouse_dy = 0;
+    if (yaw) *yaw += sensitivity * float(shell().mouse_dx) * unit / 3600.0f;
+    if (pitch) *pitch += sensitivity * float(shell().mouse_dy) * unit / 3600.0f;
+    shell().mouse_dx = shell().mouse_dy = 0;
 }
 
 // One step of wrap per call keeps the yaw near -unit/2..unit/2; the pitch stops at straight
@@ -38,7 +36,7 @@ void fly(float* x, float* y, float* z, const float* yaw, float speed, float unit
     const float side = held('D') - held('A');
     const float up = held('R') - held('F');
     const float a = yaw ? *yaw / unit * 2.0f * std::numbers::pi_v<float> : 0.0f;
-    const float step = shell.frame_time * speed;
+    const float step = shell().frame_time * speed;
     if (z) *z += (forward * std::cos(a) - side * std::sin(a)) * step;
     if (x) *x += (side * std::cos(a) + forward * std::sin(a)) * step;
     if (y) *y += up * step;
@@ -55,9 +53,9 @@ void orbit(float* x, float* y, float* z, float yaw, float pitch, float unit) {
 
 // The roll stays within -180..180 whatever the unit.
 void roll_by_mouse(float* roll, float sensitivity, float unit) {
-    *roll += sensitivity * float(shell.mouse_dx) * unit / 3600.0f;
+    *roll += sensitivity * float(shell().mouse_dx) * unit / 3600.0f;
     *roll = std::remainder(*roll, 360.0f);
-    shell.mouse_dx = shell.mouse_dy = 0;
+    shell().mouse_dx = shell().mouse_dy = 0;
 }
 
 void reset_to(float* x, float* y, float* z, float* yaw, float* pitch, float* roll, float home_z) {
@@ -68,9 +66,12 @@ void reset_to(float* x, float* y, float* z, float* yaw, float* pitch, float* rol
 
 }  // namespace
 
-void set_key_held_query(KeyHeldQuery query) { key_held_query = query ? query : window::key_held; }
+void set_key_held_query(KeyHeldQuery query) { editor::editor_host().key_held = query; }
 
-bool key_held(uint32_t vk) { return key_held_query(vk); }
+bool key_held(uint32_t vk) {
+    const KeyHeldQuery query = editor::editor_host().key_held;
+    return query ? query(vk) : window::key_held(vk);
+}
 
 void camera_fly(float* x, float* y, float* z, float* yaw, float* pitch, float* roll, float unit) {
     const editor::EditorSettings& settings = editor::state().settings;

@@ -49,10 +49,13 @@ struct EditorSettings {
     EditorSettings();
 };
 
-// Moves the system cursor (screen coordinates); the program points it at its main window.
-// Unset, the cursor stays where it is.
+// What the editor asks of the program around it.
 struct EditorHost {
+    // Moves the system cursor (screen coordinates); the program points it at its main
+    // window. Unset, the cursor stays where it is.
     void (*place_cursor)(int32_t screen_x, int32_t screen_y) = nullptr;
+    // Whether a key is held (camera_fly.h's key_held); unset, the window layer's query.
+    bool (*key_held)(uint32_t vk) = nullptr;
 };
 EditorHost& editor_host();
 

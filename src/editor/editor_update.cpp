@@ -25,8 +25,8 @@ void open_first_panels() {
 // End; a loop that is empty or reversed holds it at Start. Below Start it is left alone,
 // so a time typed in before the loop runs up into it.
 void advance_animation_clock(const editor::EditorSettings& s) {
-    float& time = channels[0];
-    time += flt16_decode(s.speed) * shell.frame_time;
+    float& time = channels()[0];
+    time += flt16_decode(s.speed) * shell().frame_time;
     const float start = flt16_decode(s.start), end = flt16_decode(s.end);
     if (start >= end) {
         time = start;
@@ -45,5 +45,5 @@ void editor_update() {
         s.first_frame = false;
     }
     if (s.anim_playing) advance_animation_clock(s);
-    if (s.music_playing) channels[0] = music_bars(music_time());
+    if (s.music_playing) channels()[0] = music_bars(music_time());
 }

@@ -105,11 +105,11 @@ void scroll_to_cell(int64_t cx, int64_t cy) {
     if (py < panel->scroll_y) panel->scroll_y = py;
     panel->scroll_x = std::max(panel->scroll_x, 0);
     panel->scroll_y = std::max(panel->scroll_y, 0);
-    if (shell.mouse_buttons) return;
-    shell.mouse_x = l.client_left - panel->scroll_x + px + kCellPixels / 2;
-    shell.mouse_y = l.client_top - panel->scroll_y + py + kCellPixels / 2;
+    if (shell().mouse_buttons) return;
+    shell().mouse_x = l.client_left - panel->scroll_x + px + kCellPixels / 2;
+    shell().mouse_y = l.client_top - panel->scroll_y + py + kCellPixels / 2;
     if (editor_host().place_cursor)
-        editor_host().place_cursor(shell.mouse_x + shell.window_x, shell.mouse_y + shell.window_y);
+        editor_host().place_cursor(shell().mouse_x + shell().window_x, shell().mouse_y + shell().window_y);
 }
 
 int32_t take_cells(int32_t& motion) {

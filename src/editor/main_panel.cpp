@@ -94,8 +94,8 @@ void camera_settings(editor::EditorSettings& s) {
 void time_channel(editor::EditorSettings& s) {
     ui_label("Chan #0", L64);
     uint16_t& code = s.channel_codes[0];
-    code = flt16_encode(channels[0]);
-    if (ui_value(&code, value_f16)) channels[0] = flt16_decode(code);
+    code = flt16_encode(channels()[0]);
+    if (ui_value(&code, value_f16)) channels()[0] = flt16_decode(code);
     if (ui_button("Play", L64 | pressed_if(s.anim_playing))) {
         if (s.music_playing) {
             music_stop();
@@ -146,7 +146,7 @@ void channel_rows(editor::EditorSettings& s) {
         label_f(L64, "Chan #%d", i);
         ui_value(&s.channel_codes[i], value_f16);
         ui_new_line();
-        channels[i] = flt16_decode(s.channel_codes[i]);
+        channels()[i] = flt16_decode(s.channel_codes[i]);
     }
 }
 

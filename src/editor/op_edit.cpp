@@ -80,9 +80,9 @@ void operator_input(Grid& g, Operator& op) {
         g.view.drag_mode = grip || ::key_held('W') ? kResize : kMove;
     }
     if (in.pressed & 1) select_operator(&op, SelectKind::Params);
-    if (g.focus && shell.last_key == 'S') {
+    if (g.focus && shell().last_key == 'S') {
         select_operator(&op, SelectKind::Preview);
-        shell.last_key = 0;
+        shell().last_key = 0;
     }
 }
 
@@ -131,18 +131,18 @@ void drag_input(Grid& g) {
         s[1] = s[3] = clamp_cell(mouse_cell(in.mouse_y, g.oy));
         break;
     case kRubberBand:
-        s[2] = clamp_cell(s[2] + take_cells(shell.mouse_dx));
-        s[3] = clamp_cell(s[3] + take_cells(shell.mouse_dy));
+        s[2] = clamp_cell(s[2] + take_cells(shell().mouse_dx));
+        s[3] = clamp_cell(s[3] + take_cells(shell().mouse_dy));
         scroll_to_cell(s[2], s[3]);
         break;
     case kMove:
-        d[0] += take_cells(shell.mouse_dx);
-        d[1] += take_cells(shell.mouse_dy);
+        d[0] += take_cells(shell().mouse_dx);
+        d[1] += take_cells(shell().mouse_dy);
         scroll_to_cell(int64_t(s[0]) + d[0] + d[2], int64_t(s[1]) + d[1]);
         break;
     case kResize:
-        d[2] += take_cells(shell.mouse_dx);
-        shell.mouse_dy = 0;
+        d[2] += take_cells(shell().mouse_dx);
+        shell().mouse_dy = 0;
         scroll_to_cell(int64_t(s[0]) + d[0] + d[2], int64_t(s[1]) + d[1]);
         break;
     default: break;
@@ -170,7 +170,7 @@ void remove_selection(OperatorPage& page) {
 
 // The grid's keys; each is consumed, any other is left for other panels.
 void key_input(OperatorPage& page) {
-    const uint32_t key = shell.last_key;
+    const uint32_t key = shell().last_key;
     switch (key) {
     case window::VK_DELETE: remove_selection(page); break;
     case '1': case '2': case '3': case '4': open_add_menu(page, int(key - '0')); break;
@@ -190,7 +190,7 @@ void key_input(OperatorPage& page) {
     case 'R': set_selection_width(page, 4); break;
     default: return;
     }
-    shell.last_key = 0;
+    shell().last_key = 0;
 }
 
 }  // namespace

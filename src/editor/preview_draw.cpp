@@ -38,7 +38,7 @@ void set_viewport(Device& d, int32_t x, int32_t y, int32_t w, int32_t h) {
 // script's result and messages, which start at the left.
 void draw_frames_per_second(const PreviewClient& client) {
     char text[24];
-    std::snprintf(text, sizeof text, "%d fps", shell.frames_per_second);
+    std::snprintf(text, sizeof text, "%d fps", shell().frames_per_second);
     const int32_t width = font::interface_font().text_width(text, std::strlen(text));
     render_draw_text(client.width - width - 4, 0, 0xFFFFFFFF, text);
 }

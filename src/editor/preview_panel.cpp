@@ -39,9 +39,9 @@ void pan_texture(const TexturePlace& at) {
     const UiState& s = ui_state();
     if (!(s.input.buttons & 1) || s.input.mouse_x < at.x || !s.layout.panel) return;
     UiPanel& p = *s.layout.panel;
-    p.scroll_x -= shell.mouse_dx;
-    p.scroll_y -= shell.mouse_dy;
-    shell.mouse_dx = shell.mouse_dy = 0;
+    p.scroll_x -= shell().mouse_dx;
+    p.scroll_y -= shell().mouse_dy;
+    shell().mouse_dx = shell().mouse_dy = 0;
 }
 
 // The largest size of the image's shape that fits right of and below `at` in the client.
@@ -98,7 +98,7 @@ void preview_panel(void*, int mode, int) {
     const char* status = nullptr;
     if (!op) status = "No operator selected";
     else if (op->state != STATE_VALID) status = "Invalid linking";
-    if (status || !shell.device) {
+    if (status || !shell().device) {
         ui_label(status, L128);
         return;
     }
@@ -115,6 +115,6 @@ void preview_panel(void*, int mode, int) {
     ui_flush();  // what the toolkit queued so far lies under the preview
     const PreviewClient client{l.client_left, l.client_top, l.client_width, l.client_height};
     const TextureView view{e.texture_alpha, texture_controls};
-    status = preview_draw(*shell.device, *op, camera, client, shell.screen_width, shell.screen_height, view);
+    status = preview_draw(*shell().device, *op, camera, client, shell().screen_width, shell().screen_height, view);
     if (status) ui_label(status, L128);
 }

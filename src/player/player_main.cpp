@@ -2,8 +2,7 @@
 // export.inc, which this program was built with).
 #include <cstdio>
 
-#include "operators/registry.h"
-#include "operators/scene/engine_compute.h"
+#include "export/headless_session.h"
 #include "player/player_run.h"
 
 int main(int argc, char** argv) {
@@ -14,8 +13,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvane-player: %s\n", error.c_str());
         return 1;
     }
-    install_operators();
-    install_engine_functions();
+    const HeadlessSession session;
     const int status = run_player(options, std::move(data), exported_scripts(), error);
     if (status != 0) std::fprintf(stderr, "corvane-player: %s\n", error.c_str());
     return status;

@@ -11,16 +11,14 @@
 #include "document/evaluate.h"
 #include "music/music.h"
 #include "operators/scene/engine_compute.h"
-#include "operators/scene/material_compute.h"
-#include "operators/scene/render_state.h"
 #include "operators/texture/image_files.h"
-#include "operators/texture/texture_operators.h"
 #include "platform/file/read_file.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/read_back.h"
 #include "platform/window/keys.h"
 #include "platform/window/window.h"
 #include "player/graph_rebuild.h"
+#include "player/player_session.h"
 
 namespace {
 
@@ -45,27 +43,8 @@ bool parse_count(const char* text, long& out) {
     return true;
 }
 
-// The renderer draws into device; the Engine's main viewport is the whole picture.
-void start_rendering(gfx::Device& device, int32_t w, int32_t h, const int32_t* frame_counter) {
-    render_state().reset();
-    material_state().reset();
-    engine_state().reset();
-    render_host() = RenderHost{};
-    render_host().device = &device;
-    render_host().frame_counter = frame_counter;
-    engine_state().main_viewport = {0, 0, uint32_t(w), uint32_t(h), 0.0f, 1.0f};
-    engine_state().aspect = float(w) / float(h);
-}
-
-// Everything made on the device goes before the device does.
-void stop_rendering(PlayerGraph& graph) {
-    graph = PlayerGraph{};
-    texture_cache_clear();
-    release_rendering();
-}
-
 void draw_frame(gfx::Device& d, PlayerGraph& graph, int32_t w, int32_t h, float bars) {
-    channels[0] = bars;
+    channels()[0] = bars;
     invalidate_graph(graph);
     d.set_viewport({0, 0, uint32_t(w), uint32_t(h), 0.0f, 1.0f});
     d.clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER | gfx::D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
@@ -102,7 +81,7 @@ void run_loader(PlayerGraph& graph, const std::function<void(double)>& progress)
         if (category_of(op->block.type_code) == CAT_TEXTURE) textures.push_back(&op->block);
         for (int i = 0; i < op->input_count; ++i) pending.push_back(op->inputs[i]);
     }
-    channels[0] = 0;
+    channels()[0] = 0;
     invalidate_graph(graph);
     for (size_t i = textures.size(); i-- > 0;) {
         evaluate(*textures[i]);
@@ -125,16 +104,14 @@ int play_headless(const PlayerOptions& o, PlayerGraph& graph, std::string& error
     if (!device) return error = "no headless OpenGL device: " + error, 1;
     std::error_code ignored;  // a folder that cannot be made shows in the first write's error
     std::filesystem::create_directories(o.out_dir, ignored);
-    int32_t frame_counter = 0;
-    start_rendering(*device, o.width, o.height, &frame_counter);
+    PlayerRendering rendering(*device, o.width, o.height, graph);
     run_loader(graph, [](double) {});
     int status = 0;
     for (long f = 0; f < o.frames && status == 0; ++f) {
-        ++frame_counter;
+        ++rendering.frame_counter;
         draw_frame(*device, graph, o.width, o.height, music_bars_at(o.time + double(f) / 60.0));
         if (!write_png(*device, player_frame_path(o.out_dir, f), error)) status = 1;
     }
-    stop_rendering(graph);
     return status;
 }
 
@@ -158,8 +135,7 @@ int play_window(const PlayerOptions& o, PlayerGraph& graph, std::string& error) 
     pp.windowed = true;
     std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_for_window(w.sdl(), pp, &error);
     if (!device) return error = "no OpenGL device: " + error, 1;
-    int32_t frame_counter = 0;
-    start_rendering(*device, o.width, o.height, &frame_counter);
+    PlayerRendering rendering(*device, o.width, o.height, graph);
 
     // The song first (half the bar), then the loader (the other half).
     bool closed = false;
@@ -177,12 +153,11 @@ int play_window(const PlayerOptions& o, PlayerGraph& graph, std::string& error) 
         music_update_output();
         const float beats = music_time();
         if (double(beats) * kBeatFrames >= kSongFrames) break;
-        ++frame_counter;
+        ++rendering.frame_counter;
         draw_frame(*device, graph, o.width, o.height, music_bars(beats));
         device->present();
     }
     music_stop();
-    stop_rendering(graph);
     return 0;
 }
 

@@ -76,10 +76,3 @@ void install_script_compilers() {
     install_text_compiler(TextKind::EngineCode, {convert_engine_code, release_script_code, script_code_bytes});
     install_text_compiler(TextKind::Layer2DCode, {convert_layer_code, release_script_code, script_code_bytes});
 }
-
-ScriptSession::ScriptSession() { install_script_compilers(); }
-
-ScriptSession::~ScriptSession() {
-    document().reset();
-    script_release();
-}

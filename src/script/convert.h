@@ -42,15 +42,3 @@ std::span<const uint8_t> script_code_bytes(const void* value);
 
 // Registers the two converters as the compilers of the EngineCode and Layer2DCode rows.
 void install_script_compilers();
-
-// The programs' scripting for as long as it lives: installs the compilers, and at its end
-// empties the document first, so that the code of compiled rows goes back to the script
-// machine while the machine still exists. Left to static teardown, the two would be
-// destroyed in the reverse order of their first use, machine first.
-class ScriptSession {
-public:
-    ScriptSession();
-    ~ScriptSession();
-    ScriptSession(const ScriptSession&) = delete;
-    ScriptSession& operator=(const ScriptSession&) = delete;
-};

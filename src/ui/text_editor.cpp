@@ -134,11 +134,11 @@ void text_editor_panel(void* user_data, int mode, int) {
               kCursorColour);
     ui_advance(widest * kTextCellWidth + 2, count * kTextCellHeight + 1);
 
-    if (mode != 1 || shell.last_key == window::VK_ESCAPE) return;
-    if (shell.last_key || shell.last_char) {
-        text_edit_keys(*doc, shell.last_key, shell.last_char);
+    if (mode != 1 || shell().last_key == window::VK_ESCAPE) return;
+    if (shell().last_key || shell().last_char) {
+        text_edit_keys(*doc, shell().last_key, shell().last_char);
         keep_cursor_visible(*doc, *l.panel, l);
     }
-    shell.last_key = 0;
-    shell.last_char = 0;
+    shell().last_key = 0;
+    shell().last_char = 0;
 }

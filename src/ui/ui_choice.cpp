@@ -34,7 +34,7 @@ void fit_select_panel(UiPanel& p, int count) {
     const int rows = select_rows(p.height - 18);
     const int columns = std::max(1, (count + rows - 1) / rows);
     p.width = int32_t(kWide) * columns;
-    p.x = std::max(0, std::min(p.x, shell.screen_width - 1 - p.width));
+    p.x = std::max(0, std::min(p.x, shell().screen_width - 1 - p.width));
 }
 
 // Setting a choice keeps the bits outside the mask.

@@ -15,7 +15,7 @@ constexpr uint32_t kStride = sizeof(font::TexturedVertex);
 
 UiBatch& batch() { return ui_state().batch; }
 
-gfx::Rect screen_rect() { return {0, 0, shell.screen_width, shell.screen_height}; }
+gfx::Rect screen_rect() { return {0, 0, shell().screen_width, shell().screen_height}; }
 
 // The atlas that fills go with: the font drawn last, else the interface font.
 font::Font& fill_font() {
@@ -26,7 +26,7 @@ font::Font& fill_font() {
 
 // A solid quad over pixels x0..x1-1, y0..y1-1, cut to the clip rectangle.
 void solid_quad(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour) {
-    gfx::Device* d = shell.device;
+    gfx::Device* d = shell().device;
     UiBatch& b = batch();
     x0 = std::max(x0, b.clip.left);
     y0 = std::max(y0, b.clip.top);
@@ -46,7 +46,7 @@ void solid_quad(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour)
 
 // A slanted line: drawn as a line by the device, cut by its scissor.
 void slanted_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour) {
-    gfx::Device* d = shell.device;
+    gfx::Device* d = shell().device;
     UiBatch& b = batch();
     if (!d || b.clip.left >= b.clip.right || b.clip.top >= b.clip.bottom) return;
     font::Font& f = fill_font();
@@ -60,7 +60,7 @@ void slanted_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colou
 
 void text(font::Font& f, int32_t x, int32_t y, int32_t cut_x, uint32_t colour,
           const char* format, va_list args) {
-    gfx::Device* d = shell.device;
+    gfx::Device* d = shell().device;
     if (!d) return;
     char buffer[1024];
     int n = std::vsnprintf(buffer, sizeof buffer, format, args);
@@ -237,7 +237,7 @@ void draw_code_text(int32_t x, int32_t y, int32_t width, uint32_t colour, const 
 }
 
 void ui_flush() {
-    gfx::Device* d = shell.device;
+    gfx::Device* d = shell().device;
     UiBatch& b = batch();
     if (d && !b.runs.empty()) {
         uint32_t start = 0;

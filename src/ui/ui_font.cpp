@@ -8,7 +8,10 @@
 
 namespace font {
 
-UiFonts ui_fonts;
+UiFonts& ui_fonts() {
+    static UiFonts fonts;
+    return fonts;
+}
 
 void UiFonts::reset() {
     interface_font.reset();
@@ -16,15 +19,15 @@ void UiFonts::reset() {
 }
 
 Font& interface_font() {
-    if (!ui_fonts.interface_font)
-        ui_fonts.interface_font = std::make_unique<Font>(FaceRequest{"Verdana", false, false, false}, 12, 0);
-    return *ui_fonts.interface_font;
+    if (!ui_fonts().interface_font)
+        ui_fonts().interface_font = std::make_unique<Font>(FaceRequest{"Verdana", false, false, false}, 12, 0);
+    return *ui_fonts().interface_font;
 }
 
 Font& code_font() {
-    if (!ui_fonts.code_font)
-        ui_fonts.code_font = std::make_unique<Font>(FaceRequest{"Courier", false, false, true}, 16, 8);
-    return *ui_fonts.code_font;
+    if (!ui_fonts().code_font)
+        ui_fonts().code_font = std::make_unique<Font>(FaceRequest{"Courier", false, false, true}, 16, 8);
+    return *ui_fonts().code_font;
 }
 
 namespace {

@@ -95,7 +95,7 @@ struct UiFonts {
     std::unique_ptr<Font> interface_font, code_font;
     void reset();
 };
-extern UiFonts ui_fonts;
+UiFonts& ui_fonts();
 Font& interface_font();
 Font& code_font();
 

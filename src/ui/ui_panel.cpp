@@ -35,14 +35,14 @@ bool contains(const UiPanel& p, int32_t x, int32_t y) {
 }
 
 bool at_screen_border(int32_t x, int32_t y) {
-    return x <= 0 || y <= 0 || x >= shell.screen_width - 1 || y >= shell.screen_height - 1;
+    return x <= 0 || y <= 0 || x >= shell().screen_width - 1 || y >= shell().screen_height - 1;
 }
 
 UiPanel* focused_panel(UiState& s) {
     UiPanel* focus = nullptr;
     for (int32_t i = 0; i < s.panel_count && !focus; ++i) {
         UiPanel* p = s.panels[i];
-        if (!p->hidden && contains(*p, shell.mouse_x, shell.mouse_y)) focus = p;
+        if (!p->hidden && contains(*p, shell().mouse_x, shell().mouse_y)) focus = p;
     }
     for (int32_t i = 0; i < s.panel_count; ++i) {
         UiPanel* p = s.panels[i];
@@ -53,12 +53,12 @@ UiPanel* focused_panel(UiState& s) {
 
 // Title-bar drags of the focused panel: left moves, right resizes.
 void move_panel(UiPanel& p) {
-    const int32_t max_x = std::max(0, shell.screen_width - 1 - p.width);
-    const int32_t max_y = std::max(0, shell.screen_height - 1 - p.height);
-    const int32_t x = std::clamp(p.x + shell.mouse_dx, 0, max_x);
-    const int32_t y = std::clamp(p.y + shell.mouse_dy, 0, max_y);
-    shell.mouse_x += x - p.x;  // the frozen cursor moves with the panel
-    shell.mouse_y += y - p.y;
+    const int32_t max_x = std::max(0, shell().screen_width - 1 - p.width);
+    const int32_t max_y = std::max(0, shell().screen_height - 1 - p.height);
+    const int32_t x = std::clamp(p.x + shell().mouse_dx, 0, max_x);
+    const int32_t y = std::clamp(p.y + shell().mouse_dy, 0, max_y);
+    shell().mouse_x += x - p.x;  // the frozen cursor moves with the panel
+    shell().mouse_y += y - p.y;
     p.x = x;
     p.y = y;
 }
@@ -66,22 +66,22 @@ void move_panel(UiPanel& p) {
 // A panel touching the right (bottom) screen edge stays attached to it and grows to the
 // left (upwards).
 void resize_panel(UiPanel& p) {
-    const int32_t right = shell.screen_width - 1, bottom = shell.screen_height - 1;
+    const int32_t right = shell().screen_width - 1, bottom = shell().screen_height - 1;
     const bool anchor_right = p.x + p.width >= right;
     const bool anchor_bottom = p.y + p.height >= bottom;
-    p.width = std::max(p.width + (anchor_right ? -shell.mouse_dx : shell.mouse_dx), 64);
-    p.height = std::max(p.height + (anchor_bottom ? -shell.mouse_dy : shell.mouse_dy), 32);
+    p.width = std::max(p.width + (anchor_right ? -shell().mouse_dx : shell().mouse_dx), 64);
+    p.height = std::max(p.height + (anchor_bottom ? -shell().mouse_dy : shell().mouse_dy), 32);
     p.width = std::min(p.width, anchor_right ? right : right - p.x);
     p.height = std::min(p.height, anchor_bottom ? bottom : bottom - p.y);
     if (anchor_right) p.x = right - p.width;
     if (anchor_bottom) p.y = bottom - p.height;
-    shell.mouse_x = std::clamp(shell.mouse_x, p.x + 8, std::max(p.x + 8, p.x + p.width - 8));
-    shell.mouse_y = p.y + 8;
+    shell().mouse_x = std::clamp(shell().mouse_x, p.x + 8, std::max(p.x + 8, p.x + p.width - 8));
+    shell().mouse_y = p.y + 8;
 }
 
 void consume_motion() {
-    shell.mouse_dx = 0;
-    shell.mouse_dy = 0;
+    shell().mouse_dx = 0;
+    shell().mouse_dy = 0;
 }
 
 void clamp_scroll(UiPanel& p, int32_t view_width, int32_t view_height) {
@@ -160,38 +160,38 @@ void run_body(UiState& s, UiPanel& p, int mode, int32_t left, int32_t top, int32
 void set_input(UiState& s, bool live) {
     s.input = UiInput{};
     if (!live) return;
-    s.input.mouse_x = shell.mouse_x;
-    s.input.mouse_y = shell.mouse_y;
-    s.input.buttons = shell.mouse_buttons;
-    s.input.pressed = shell.mouse_pressed;
+    s.input.mouse_x = shell().mouse_x;
+    s.input.mouse_y = shell().mouse_y;
+    s.input.buttons = shell().mouse_buttons;
+    s.input.pressed = shell().mouse_pressed;
 }
 
 void draw_panel(UiState& s, UiPanel& p) {
     if (p.hidden) {
-        if (contains(p, shell.mouse_x, shell.mouse_y) && at_screen_border(shell.mouse_x, shell.mouse_y))
+        if (contains(p, shell().mouse_x, shell().mouse_y) && at_screen_border(shell().mouse_x, shell().mouse_y))
             ui_raise_panel(&p);
         return;
     }
     const bool focused = &p == s.focused;
-    if (focused && shell.mouse_pressed) {
+    if (focused && shell().mouse_pressed) {
         ui_edit_end_on_press();
         ui_raise_panel(&p);
     }
-    const bool live = focused && shell.mouse_y > p.y + kTitle && !(shell.mouse_buttons & 4);
+    const bool live = focused && shell().mouse_y > p.y + kTitle && !(shell().mouse_buttons & 4);
     set_input(s, live);
-    const bool on_panel = contains(p, shell.mouse_x, shell.mouse_y);
-    if (focused && on_panel && shell.mouse_y <= p.y + kTitle) {
-        if (shell.mouse_buttons & 1) {
+    const bool on_panel = contains(p, shell().mouse_x, shell().mouse_y);
+    if (focused && on_panel && shell().mouse_y <= p.y + kTitle) {
+        if (shell().mouse_buttons & 1) {
             move_panel(p);
             consume_motion();
-        } else if (shell.mouse_buttons & 2) {
+        } else if (shell().mouse_buttons & 2) {
             resize_panel(p);
             consume_motion();
         }
     }
-    if (focused && on_panel && (shell.mouse_buttons & 4)) {
-        p.scroll_x += shell.mouse_dx;
-        p.scroll_y += shell.mouse_dy;
+    if (focused && on_panel && (shell().mouse_buttons & 4)) {
+        p.scroll_x += shell().mouse_dx;
+        p.scroll_y += shell().mouse_dy;
         consume_motion();
     }
     draw_panel_frame(p);
@@ -199,10 +199,10 @@ void draw_panel(UiState& s, UiPanel& p) {
     run_body(s, p, focused ? 1 : 2, p.x + 1, p.y + 17, p.width - 2, p.height - 18);
     clamp_scroll(p, p.width, p.height - 17);
     draw_scroll_bars(p);
-    if (live) shell.mouse_pressed = 0;
-    if (focused && shell.last_key == window::VK_ESCAPE) {
+    if (live) shell().mouse_pressed = 0;
+    if (focused && shell().last_key == window::VK_ESCAPE) {
         p.hidden = true;
-        shell.last_key = 0;
+        shell().last_key = 0;
     }
 }
 
@@ -210,32 +210,32 @@ void draw_panel(UiState& s, UiPanel& p) {
 void draw_full_screen(UiState& s) {
     UiPanel* p = ui_find_panel("Render");
     if (!p) return;
-    if (shell.mouse_pressed) ui_edit_end_on_press();
+    if (shell().mouse_pressed) ui_edit_end_on_press();
     set_input(s, true);
-    if (shell.mouse_buttons & 4) {
-        p->scroll_x += shell.mouse_dx;
-        p->scroll_y += shell.mouse_dy;
+    if (shell().mouse_buttons & 4) {
+        p->scroll_x += shell().mouse_dx;
+        p->scroll_y += shell().mouse_dy;
         consume_motion();
     }
-    clamp_scroll(*p, shell.screen_width, shell.screen_height);
-    run_body(s, *p, p == s.last_focused ? 1 : 2, 0, 0, shell.screen_width, shell.screen_height);
-    clamp_scroll(*p, shell.screen_width, shell.screen_height);
-    shell.mouse_pressed = 0;
+    clamp_scroll(*p, shell().screen_width, shell().screen_height);
+    run_body(s, *p, p == s.last_focused ? 1 : 2, 0, 0, shell().screen_width, shell().screen_height);
+    clamp_scroll(*p, shell().screen_width, shell().screen_height);
+    shell().mouse_pressed = 0;
 }
 
 // Tab toggles the interface; a template's function key shows its panel.
 void handle_keys(UiState& s) {
-    if (shell.last_key == window::VK_TAB) {
+    if (shell().last_key == window::VK_TAB) {
         s.visible = !s.visible;
-        shell.last_key = 0;
+        shell().last_key = 0;
         return;
     }
-    if (shell.last_key == 0) return;
+    if (shell().last_key == 0) return;
     for (const UiPanelTemplate& t : kTemplates) {
-        if (t.key != shell.last_key) continue;
+        if (t.key != shell().last_key) continue;
         ui_raise_panel_by_name(t.name);
         s.visible = true;
-        shell.last_key = 0;
+        shell().last_key = 0;
         return;
     }
 }
@@ -342,11 +342,11 @@ void ui_draw_frame() {
         s.focused = nullptr;
         draw_full_screen(s);
     }
-    set_clip(0, 0, shell.screen_width - 1, shell.screen_height - 1);
+    set_clip(0, 0, shell().screen_width - 1, shell().screen_height - 1);
     ui_flush();
     apply_raise_queue(s);
     ui_edit_frame_end();
-    shell.last_key = 0;
-    shell.last_char = 0;
-    shell.mouse_pressed = 0;
+    shell().last_key = 0;
+    shell().last_char = 0;
+    shell().mouse_pressed = 0;
 }

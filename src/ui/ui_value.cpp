@@ -145,14 +145,14 @@ void ui_edit_frame_start() {
     UiEditState& e = edit();
     e.drawn = false;
     if (!e.edited) return;
-    bool handled = edit_key(shell.last_key);
-    if (!handled && shell.last_char >= 32 && shell.last_char <= 126) {
-        insert_at_cursor(char(shell.last_char));
+    bool handled = edit_key(shell().last_key);
+    if (!handled && shell().last_char >= 32 && shell().last_char <= 126) {
+        insert_at_cursor(char(shell().last_char));
         handled = true;
     }
     if (handled) {
-        shell.last_key = 0;
-        shell.last_char = 0;
+        shell().last_key = 0;
+        shell().last_char = 0;
     }
 }
 
@@ -180,16 +180,16 @@ bool ui_value(void* data, UiValueAdapter adapter) {
     bool changed = false;
 
     if (l.grab_dx != 0) {
-        const int32_t kept = shell.mouse_dx;
-        shell.mouse_dx = l.grab_dx;
+        const int32_t kept = shell().mouse_dx;
+        shell().mouse_dx = l.grab_dx;
         changed |= adapter(data, UI_DRAG, scratch) != 0;
-        shell.mouse_dx = kept;
+        shell().mouse_dx = kept;
     }
     const bool hot = ui_mouse_in(l.x + 2, l.y + 2, l.x + w - 2, l.y + 14);
     if (hot && (s.input.buttons & 1)) {
         e.pending = id;
         e.finish = true;
-        if (shell.mouse_dx != 0) {
+        if (shell().mouse_dx != 0) {
             if (e.edited == id) changed |= parse_text(data, adapter);
             changed |= adapter(data, UI_DRAG, scratch) != 0;
             if (e.edited == id) load_text(data, adapter, false);

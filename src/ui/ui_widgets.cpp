@@ -33,8 +33,8 @@ void ui_label(const char* text, uint32_t flags) {
     const UiLayout& l = s.layout;
     const int32_t w = int32_t(flags & 0xF0);
     if (ui_mouse_in(l.x + 2, l.y + 2, l.x + w - 2, l.y + 14) && (s.input.buttons & 1)) {
-        s.layout.grab_dx = shell.mouse_dx;
-        shell.mouse_dx = 0;
+        s.layout.grab_dx = shell().mouse_dx;
+        shell().mouse_dx = 0;
     }
     draw_text_w(l.x + 4, l.y + 1, w, ui_colour::edge, "%s", text ? text : "");
     ui_advance(w, 16);

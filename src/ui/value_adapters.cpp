@@ -32,17 +32,17 @@ bool parse_integer(const char* text, int64_t& value) {
 
 // Whole steps of 4 pixels, rounded half up; the remainder (-2..+1) stays in mouse_dx.
 int32_t take_quarter_steps() {
-    const int32_t dx = shell.mouse_dx;
+    const int32_t dx = shell().mouse_dx;
     const int32_t steps = int32_t(std::floor((double(dx) + 2.0) / 4.0));
-    shell.mouse_dx = dx - steps * 4;
-    shell.mouse_dy = 0;
+    shell().mouse_dx = dx - steps * 4;
+    shell().mouse_dy = 0;
     return steps;
 }
 
 int32_t take_pixels() {
-    const int32_t dx = shell.mouse_dx;
-    shell.mouse_dx = 0;
-    shell.mouse_dy = 0;
+    const int32_t dx = shell().mouse_dx;
+    shell().mouse_dx = 0;
+    shell().mouse_dy = 0;
     return dx;
 }
 

@@ -15,7 +15,7 @@ const DialogControl* find(const std::vector<DialogControl>& controls, int32_t id
 }
 
 TEST(OptionsDialog, ControlsStandWhereTheTablePutsThem) {
-    shell.reset();
+    shell().reset();
     const auto controls = build_dialog_controls();
     struct Want { int32_t id; const char* text; int32_t x, y, w, h; };
     const Want wants[] = {
@@ -39,9 +39,9 @@ TEST(OptionsDialog, ControlsStandWhereTheTablePutsThem) {
 }
 
 TEST(OptionsDialog, StartWithDefaultsGivesTheDefaultSettings) {
-    shell.reset();
+    shell().reset();
     EXPECT_EQ(dialog_command(kStartButtonId, 0, kDialogOpen), kDialogStart);
-    const StartupSettings& s = shell.settings;
+    const StartupSettings& s = shell().settings;
     EXPECT_EQ(s.resolution, 1);
     EXPECT_TRUE(s.vs_1_1);
     EXPECT_TRUE(s.no_vsync);
@@ -54,14 +54,14 @@ TEST(OptionsDialog, StartWithDefaultsGivesTheDefaultSettings) {
 }
 
 TEST(OptionsDialog, CommandsToggleSelectAndEnd) {
-    shell.reset();
+    shell().reset();
     EXPECT_EQ(dialog_command(103, 0, kDialogOpen), kDialogOpen);
-    EXPECT_TRUE(shell.settings.save_wav);
+    EXPECT_TRUE(shell().settings.save_wav);
     dialog_command(101, 0, kDialogOpen);
     dialog_command(101, 0, kDialogOpen);  // twice: as it was
-    EXPECT_TRUE(shell.settings.vs_1_1);
+    EXPECT_TRUE(shell().settings.vs_1_1);
     dialog_command(100, 2, kDialogOpen);
-    EXPECT_EQ(shell.settings.resolution, 2);
+    EXPECT_EQ(shell().settings.resolution, 2);
     EXPECT_EQ(dialog_command(kExitButtonId, 0, kDialogOpen), kDialogExit);
 
     struct Size { int32_t index, w, h; };

@@ -24,9 +24,9 @@ struct CursorLog : CursorControl {
 struct ShellTest : ::testing::Test {
     CursorLog cursor;
     void SetUp() override {
-        shell.reset();
-        shell.window_x = 10;
-        shell.window_y = 20;
+        shell().reset();
+        shell().window_x = 10;
+        shell().window_y = 20;
     }
     void send(window::Message::Kind kind, uint32_t key, int32_t x = 0, int32_t y = 0) {
         window::Message m;
@@ -44,24 +44,24 @@ TEST_F(ShellTest, CaptureHidesAtCentreAndReturnsToFrozenPosition) {
     send(M::MouseMove, 0, 100, 50);
     send(M::ButtonDown, 1, 100, 50);
     EXPECT_EQ(cursor.calls, (std::vector<std::string>{"hide", "place 522,404"}));
-    EXPECT_EQ(shell.mouse_buttons, 1u);
-    EXPECT_EQ(shell.mouse_pressed, 1u);
+    EXPECT_EQ(shell().mouse_buttons, 1u);
+    EXPECT_EQ(shell().mouse_pressed, 1u);
 
     cursor.calls.clear();
     send(M::MouseMove, 0, 515, 380);  // 3 right, 4 up of the centre (512, 384)
     send(M::MouseMove, 0, 512, 384);  // the warp back to the centre adds nothing
-    EXPECT_EQ(shell.mouse_dx, 3);
-    EXPECT_EQ(shell.mouse_dy, -4);
-    EXPECT_EQ(shell.mouse_x, 100);  // frozen while captured
+    EXPECT_EQ(shell().mouse_dx, 3);
+    EXPECT_EQ(shell().mouse_dy, -4);
+    EXPECT_EQ(shell().mouse_x, 100);  // frozen while captured
     EXPECT_EQ(cursor.calls, (std::vector<std::string>{"place 522,404"}));
 
     cursor.calls.clear();
     send(M::ButtonUp, 1);
     EXPECT_EQ(cursor.calls, (std::vector<std::string>{"place 110,70", "show"}));
-    EXPECT_EQ(shell.mouse_buttons, 0u);
-    EXPECT_EQ(shell.mouse_pressed, 0u);
-    EXPECT_EQ(shell.mouse_dx, 0);
-    EXPECT_EQ(shell.mouse_dy, 0);
+    EXPECT_EQ(shell().mouse_buttons, 0u);
+    EXPECT_EQ(shell().mouse_pressed, 0u);
+    EXPECT_EQ(shell().mouse_dx, 0);
+    EXPECT_EQ(shell().mouse_dy, 0);
 }
 
 TEST_F(ShellTest, RightWhileLeftKeepsTheCaptureUntilTheLastRelease) {
@@ -69,18 +69,18 @@ TEST_F(ShellTest, RightWhileLeftKeepsTheCaptureUntilTheLastRelease) {
     cursor.calls.clear();
     send(M::ButtonDown, 2);
     EXPECT_TRUE(cursor.calls.empty());  // no second hide or re-centre
-    EXPECT_EQ(shell.mouse_buttons, 3u);
+    EXPECT_EQ(shell().mouse_buttons, 3u);
 
     send(M::MouseMove, 0, 520, 384);
     cursor.calls.clear();
     send(M::ButtonUp, 1);  // right still held: capture goes on, motion kept
     EXPECT_TRUE(cursor.calls.empty());
-    EXPECT_EQ(shell.mouse_dx, 8);
-    EXPECT_EQ(shell.mouse_buttons, 2u);
+    EXPECT_EQ(shell().mouse_dx, 8);
+    EXPECT_EQ(shell().mouse_buttons, 2u);
 
     send(M::ButtonUp, 2);
     EXPECT_EQ(cursor.calls.back(), "show");
-    EXPECT_EQ(shell.mouse_dx, 0);
+    EXPECT_EQ(shell().mouse_dx, 0);
 }
 
 // Input handled after a slow frame can meet the window's answer to a cursor placement
@@ -92,28 +92,28 @@ TEST_F(ShellTest, AMoveThatAnswersAnOvertakenPlacementIsNotAMove) {
     send(M::ButtonDown, 1);
     send(M::ButtonUp, 1);
     send(M::MouseMove, 0, 512, 384);  // answers the press's placement
-    EXPECT_EQ(shell.mouse_x, 100);
-    EXPECT_EQ(shell.mouse_y, 50);
+    EXPECT_EQ(shell().mouse_x, 100);
+    EXPECT_EQ(shell().mouse_y, 50);
     send(M::ButtonDown, 1);
     send(M::MouseMove, 0, 100, 50);   // answers the release's placement
-    EXPECT_EQ(shell.mouse_dx, 0);
-    EXPECT_EQ(shell.mouse_dy, 0);
+    EXPECT_EQ(shell().mouse_dx, 0);
+    EXPECT_EQ(shell().mouse_dy, 0);
     send(M::ButtonUp, 1);
     send(M::MouseMove, 0, 512, 384);  // stale again
     send(M::MouseMove, 0, 100, 50);   // the newest placement's answer: where the mouse is
     send(M::MouseMove, 0, 512, 384);  // a real move
-    EXPECT_EQ(shell.mouse_x, 512);
-    EXPECT_EQ(shell.mouse_y, 384);
+    EXPECT_EQ(shell().mouse_x, 512);
+    EXPECT_EQ(shell().mouse_y, 384);
 }
 
 TEST_F(ShellTest, KeysCharactersAndMovesAreStored) {
     send(M::KeyDown, 0x41);
     send(M::Char, 'a');
     send(M::Move, 0, 0x1FFFF, -3);  // signed 16-bit halves
-    EXPECT_EQ(shell.last_key, 0x41u);
-    EXPECT_EQ(shell.last_char, uint32_t('a'));
-    EXPECT_EQ(shell.window_x, -1);
-    EXPECT_EQ(shell.window_y, -3);
+    EXPECT_EQ(shell().last_key, 0x41u);
+    EXPECT_EQ(shell().last_char, uint32_t('a'));
+    EXPECT_EQ(shell().window_x, -1);
+    EXPECT_EQ(shell().window_y, -3);
 }
 
 // What one frame saw of the input state, as the widgets read it.
@@ -138,11 +138,11 @@ std::vector<Seen> frames_for(const std::vector<M>& messages) {
     std::vector<Seen> frames;
     while (!queue.empty() && frames.size() < 100) {
         queue.deliver(cursor);
-        frames.push_back({shell.mouse_pressed, shell.mouse_buttons, shell.mouse_x, shell.mouse_y,
-                          shell.mouse_dx, shell.last_key, shell.last_char});
-        shell.mouse_pressed = 0;
-        shell.mouse_dx = 0;
-        shell.last_key = shell.last_char = 0;
+        frames.push_back({shell().mouse_pressed, shell().mouse_buttons, shell().mouse_x, shell().mouse_y,
+                          shell().mouse_dx, shell().last_key, shell().last_char});
+        shell().mouse_pressed = 0;
+        shell().mouse_dx = 0;
+        shell().last_key = shell().last_char = 0;
     }
     return frames;
 }
@@ -175,7 +175,7 @@ TEST_F(ShellTest, TheInputQueueHandsEveryPressKeyAndCharacterToAFrameInOrder) {
         {"moves alone take one frame", {move_a, move_b, move_a}, {{0, 0, 100, 50, 0, 0, 0}}},
     };
     for (const Case& c : cases) {
-        shell.reset();
+        shell().reset();
         EXPECT_EQ(frames_for(c.messages), c.frames) << c.what;
     }
 }
@@ -192,23 +192,23 @@ TEST_F(ShellTest, ACloseRequestIsNeverHeldBehindWaitingInput) {
 }
 
 TEST(FrameTiming, FramesPerSecondUpdatesAfterMoreThanOneSecondAndCarriesTheRest) {
-    shell.reset();
+    shell().reset();
     for (int i = 0; i < 4; ++i) account_frame_rate(0.25f);
-    EXPECT_EQ(shell.frames_per_second, 0);  // exactly 1.0 is not "more than one second"
+    EXPECT_EQ(shell().frames_per_second, 0);  // exactly 1.0 is not "more than one second"
     account_frame_rate(0.5f);
-    EXPECT_EQ(shell.frames_per_second, 5);
-    EXPECT_FLOAT_EQ(shell.fps_accumulator, 0.5f);
-    EXPECT_EQ(shell.fps_frames, 0);
+    EXPECT_EQ(shell().frames_per_second, 5);
+    EXPECT_FLOAT_EQ(shell().fps_accumulator, 0.5f);
+    EXPECT_EQ(shell().fps_frames, 0);
 }
 
 TEST(FrameTiming, ProgressPresentsOnlyWhenItMovedEnough) {
-    shell.reset();
+    shell().reset();
     struct Step { float fraction; bool presents; };
     const Step steps[] = {{0.0f, true}, {0.005f, false}, {0.01f, true}, {0.01f, false}, {1.0f, true}};
     for (const Step& s : steps) {
         const float p = progress_to_present(s.fraction);
         EXPECT_EQ(p >= 0, s.presents) << s.fraction;
-        if (p >= 0) shell.last_progress = p;
+        if (p >= 0) shell().last_progress = p;
     }
 }
 

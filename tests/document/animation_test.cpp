@@ -15,7 +15,7 @@ namespace {
 // A test operator that records the channels it sees when computed.
 float seen[4];
 void record_channels(ParameterBlock&) {
-    for (int i = 0; i < 4; ++i) seen[i] = channels[i];
+    for (int i = 0; i < 4; ++i) seen[i] = channels()[i];
 }
 
 }  // namespace
@@ -46,11 +46,11 @@ TEST_F(Animation, ApplyConvertsBySaturatingToTheTargetType) {
     EXPECT_EQ(b.anims[1].base, 200.0f);
     struct Case { float channel; uint8_t byte; };
     for (const Case c : {Case{100, 255}, Case{-300, 0}, Case{-50, 150}, Case{std::nanf(""), 255}}) {
-        channels[0] = c.channel;
+        channels()[0] = c.channel;
         apply_animations(b);
         EXPECT_EQ(b.data[21], c.byte) << c.channel;
     }
-    channels[0] = 2.5f;
+    channels()[0] = 2.5f;
     apply_animations(b);
     EXPECT_EQ(params<ChannelAnimParams>(b).amplitude, 3.5f);
     restore_bases(b);
@@ -66,7 +66,7 @@ TEST_F(Animation, TargetsOutsideTheAreaOrOnSkippedBytesAreLeftAlone) {
     b.anims[1] = {27, 0, 7.0f, 1.0f, 1024};      // last byte of a pointer slot
     b.anims[2] = {0xFFFF, 0, 7.0f, 1.0f, 1024};  // beyond the area
     b.anim_count = 3;
-    channels[0] = 1.0f;
+    channels()[0] = 1.0f;
     apply_animations(b);
     restore_bases(b);
     capture_bases(b);
@@ -153,10 +153,10 @@ TEST_F(ChannelOperators, ChannelAnimSineOverridesItsChannel) {
     set_edit_byte(*top, "Mode", 0, 3);
     set_edit_byte(*top, "Channel", 0, 2);
     sync_parameters(*top);
-    channels[2] = 42.0f;
+    channels()[2] = 42.0f;
     evaluate(top->block);
     EXPECT_FLOAT_EQ(seen[2], 3.0f);
-    EXPECT_EQ(channels[2], 42.0f);
+    EXPECT_EQ(channels()[2], 42.0f);
 }
 
 TEST_F(ChannelOperators, ChannelAnimPositionFollowsItsAnimation) {
@@ -165,7 +165,7 @@ TEST_F(ChannelOperators, ChannelAnimPositionFollowsItsAnimation) {
     sync_parameters(*top);
     add_animation(*top, 0);  // Position from channel 0, Linear mode
     capture_bases(top->block);
-    channels[0] = 1.5f;
+    channels()[0] = 1.5f;
     evaluate(top->block);
     EXPECT_FLOAT_EQ(seen[3], 1.5f);
 }
@@ -176,15 +176,15 @@ TEST_F(ChannelOperators, TimePassesWithALocalTime) {
     set_edit_float(*top, "Length", 0, 2.0f);
     set_edit_byte(*top, "Chan out", 0, 1);
     sync_parameters(*top);
-    channels[1] = 9.0f;
-    channels[0] = 3.0f;
+    channels()[1] = 9.0f;
+    channels()[0] = 3.0f;
     evaluate(top->block);
     EXPECT_EQ(probe_runs, 0);
-    channels[0] = 2.0f;
+    channels()[0] = 2.0f;
     evaluate(top->block);
     EXPECT_EQ(probe_runs, 1);
     EXPECT_FLOAT_EQ(seen[1], 0.5f);
-    EXPECT_EQ(channels[1], 9.0f);
+    EXPECT_EQ(channels()[1], 9.0f);
 
     set_edit_float(*top, "Length", 0, 0.0f);
     set_edit_byte(*top, "Mode", 0, 5);

@@ -14,7 +14,7 @@ class DocFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         document().reset();
-        channels.reset();
+        channels().reset();
         reset_text_compilers();
     }
     void TearDown() override { document().reset(); }

@@ -61,7 +61,7 @@ const FlyCase fly_cases[] = {
 class CameraFlyTest : public ::testing::TestWithParam<FlyCase> {
 protected:
     void SetUp() override {
-        shell.reset();
+        shell().reset();
         ui_state().reset();
         editor::state().reset();
         set_key_held_query(fake_key_held);
@@ -69,16 +69,16 @@ protected:
     void TearDown() override {
         set_key_held_query(nullptr);
         held_keys.clear();
-        shell.reset();
+        shell().reset();
         ui_state().reset();
         editor::state().reset();
     }
     void prepare(uint32_t buttons, const char* keys, int32_t dx, int32_t dy, float frame_time) {
         ui_state().input.buttons = buttons;
         held_keys = keys;
-        shell.mouse_dx = dx;
-        shell.mouse_dy = dy;
-        shell.frame_time = frame_time;
+        shell().mouse_dx = dx;
+        shell().mouse_dy = dy;
+        shell().frame_time = frame_time;
     }
 };
 
@@ -94,8 +94,8 @@ TEST_P(CameraFlyTest, OneCall) {
     EXPECT_NEAR(p.pitch, c.want.pitch, 1e-4f);
     EXPECT_NEAR(p.roll, c.want.roll, 1e-4f);
     if (c.buttons) {
-        EXPECT_EQ(shell.mouse_dx, 0) << "the motion is consumed";
-        EXPECT_EQ(shell.mouse_dy, 0);
+        EXPECT_EQ(shell().mouse_dx, 0) << "the motion is consumed";
+        EXPECT_EQ(shell().mouse_dy, 0);
     }
 }
 

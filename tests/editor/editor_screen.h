@@ -68,7 +68,7 @@ protected:
     static void clean() {
         document().reset();
         editor::state().reset();
-        channels.reset();
+        channels().reset();
         music_state().reset();
         image_cache_clear();
         set_image_size(256, 256);

@@ -35,9 +35,8 @@ protected:
     void SetUp() override {
         EditorScreenOn::SetUp();
         texture_tables();
-        install_engine_functions();
         render_host().create_vertex_shader = create_vertex_shader;
-        render_host().frame_counter = &shell.frame_counter;
+        render_host().frame_counter = &shell().frame_counter;
     }
 
     void key(uint32_t vk, uint32_t ch = 0) { frame({.key = vk, .ch = ch}); }
@@ -69,8 +68,6 @@ protected:
         EXPECT_TRUE(project_save_bytes(bytes));
         return bytes;
     }
-
-    const ScriptSession scripts;
 };
 
 TEST_F(EndToEnd, BuildPlaySaveLoad) {

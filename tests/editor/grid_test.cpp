@@ -231,14 +231,14 @@ TEST_F(ScrollTest, ScrollingToACellShowsItAndPutsTheMouseOnItsCentre) {
         panel->scroll_x = c.scroll_x;
         panel->scroll_y = c.scroll_y;
         scroll = true;
-        shell.window_x = 1000;
+        shell().window_x = 1000;
         ui.frame();
         EXPECT_EQ(panel->scroll_x, c.want_x) << c.cx << "," << c.cy;
         EXPECT_EQ(panel->scroll_y, c.want_y) << c.cx << "," << c.cy;
-        EXPECT_EQ(shell.mouse_x, 101 - c.want_x + 16 * c.cx + 8);
-        EXPECT_EQ(shell.mouse_y, 117 - c.want_y + 16 * c.cy + 8);
-        EXPECT_EQ(placed_x, shell.mouse_x + 1000);
-        EXPECT_EQ(placed_y, shell.mouse_y);
+        EXPECT_EQ(shell().mouse_x, 101 - c.want_x + 16 * c.cx + 8);
+        EXPECT_EQ(shell().mouse_y, 117 - c.want_y + 16 * c.cy + 8);
+        EXPECT_EQ(placed_x, shell().mouse_x + 1000);
+        EXPECT_EQ(placed_y, shell().mouse_y);
     }
 }
 
@@ -248,8 +248,8 @@ TEST_F(ScrollTest, WhileAButtonIsHeldTheMouseStaysFrozen) {
     ui.frame({.x = 150, .y = 150, .press = 1});
     probe.body = [] { editor::scroll_to_cell(40, 40); };
     ui.frame();
-    EXPECT_EQ(shell.mouse_x, 150);
-    EXPECT_EQ(shell.mouse_y, 150);
+    EXPECT_EQ(shell().mouse_x, 150);
+    EXPECT_EQ(shell().mouse_y, 150);
 }
 
 }  // namespace

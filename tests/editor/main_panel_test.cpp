@@ -93,14 +93,14 @@ TEST_P(AnimationClockTest, OneFrame) {
     s.end = flt16_encode(c.end);
     s.speed = flt16_encode(c.speed);
     s.anim_playing = true;
-    channels[0] = c.time_before;
-    shell.frame_time = c.frame_time;
+    channels()[0] = c.time_before;
+    shell().frame_time = c.frame_time;
     editor_update();
-    EXPECT_FLOAT_EQ(channels[0], c.want);
+    EXPECT_FLOAT_EQ(channels()[0], c.want);
 
     s.anim_playing = false;  // a stopped clock leaves the channel alone
     editor_update();
-    EXPECT_FLOAT_EQ(channels[0], c.want);
+    EXPECT_FLOAT_EQ(channels()[0], c.want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wrap, AnimationClockTest, ::testing::ValuesIn(clock_cases));
@@ -109,10 +109,10 @@ INSTANTIATE_TEST_SUITE_P(Wrap, AnimationClockTest, ::testing::ValuesIn(clock_cas
 // held just below bar 0.
 TEST_F(MainPanelTest, MusicClockSetsTheTimeChannel) {
     settings().music_playing = true;
-    channels[0] = 5.0f;
-    shell.frame_time = 1.0f;
+    channels()[0] = 5.0f;
+    shell().frame_time = 1.0f;
     frame();
-    EXPECT_FLOAT_EQ(channels[0], -0.000001f);
+    EXPECT_FLOAT_EQ(channels()[0], -0.000001f);
 }
 
 TEST_F(MainPanelTest, SpeedButtons) {
@@ -149,18 +149,18 @@ TEST_F(MainPanelTest, TextureSizeButtons) {
 // field changes.
 TEST_F(MainPanelTest, ChannelFieldsOverride) {
     type(kChannel1 + 2, kField, "2.5");
-    EXPECT_FLOAT_EQ(channels[3], 2.5f);
-    channels[3] = 7.0f;  // another writer
-    channels[1] = 7.0f;
+    EXPECT_FLOAT_EQ(channels()[3], 2.5f);
+    channels()[3] = 7.0f;  // another writer
+    channels()[1] = 7.0f;
     frame();
-    EXPECT_FLOAT_EQ(channels[3], 2.5f);
-    EXPECT_FLOAT_EQ(channels[1], 0.0f);
+    EXPECT_FLOAT_EQ(channels()[3], 2.5f);
+    EXPECT_FLOAT_EQ(channels()[1], 0.0f);
 
-    channels[0] = 1.25f;
+    channels()[0] = 1.25f;
     frame();
-    EXPECT_FLOAT_EQ(channels[0], 1.25f) << "an untouched field does not round the time";
+    EXPECT_FLOAT_EQ(channels()[0], 1.25f) << "an untouched field does not round the time";
     type(kTime, kField, "3");
-    EXPECT_FLOAT_EQ(channels[0], 3.0f);
+    EXPECT_FLOAT_EQ(channels()[0], 3.0f);
 }
 
 TEST_F(MainPanelTest, CameraSettingsAreCodeFields) {

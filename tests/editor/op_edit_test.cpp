@@ -126,7 +126,7 @@ TEST_F(OpEditTest, DeleteAndCutRemoveTheSelectionAndForgetIt) {
         EXPECT_EQ(editor::state().params_operator, nullptr);
         EXPECT_EQ(ui_find_panel("OpParams")->user_data, nullptr);
         EXPECT_EQ(blur->inputs[0], kept);
-        EXPECT_EQ(shell.last_key, 0u);
+        EXPECT_EQ(shell().last_key, 0u);
     }
     EXPECT_NE(document().clipboard.root, nullptr);  // X copied first
 }
@@ -157,7 +157,7 @@ TEST_F(OpEditTest, WidthKeys) {
     for (auto [key, width] : cases) {
         press_key(key);
         EXPECT_EQ(boxes(), (std::vector<Box>{{10, 2, width}, {30, 2, 6}})) << char(key);
-        EXPECT_EQ(shell.last_key, 0u);
+        EXPECT_EQ(shell().last_key, 0u);
     }
 }
 

@@ -216,7 +216,7 @@ TEST_F(ParameterPanelTest, TheLastValueOfTheLongestChoiceListIsPickedByMouse) {
     const int rows = (select->height - 18) / 16 - 1;
     const int last = longest_count - 1;
     const int32_t x = select->x + 1 + 128 * (last / rows) + 64, y = select->y + 17 + 16 * (1 + last % rows) + 8;
-    EXPECT_LT(x, shell.screen_width);
+    EXPECT_LT(x, shell().screen_width);
     EXPECT_LT(y, select->y + select->height);
     ui.click(x, y);
     EXPECT_EQ(byte & longest->def, longest->choices[last].value & longest->def) << longest->choices[last].label;

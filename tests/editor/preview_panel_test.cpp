@@ -181,7 +181,7 @@ TEST_F(PreviewPanelTest, CameraFliesWhenFocused) {
     const PreviewCamera& camera = editor::state().settings.camera;
     held_keys = "W";
     frame({.x = client_left() + 100, .y = client_top() + 100, .press = 1});
-    shell.frame_time = 0.5f;
+    shell().frame_time = 0.5f;
     frame();
     EXPECT_FLOAT_EQ(camera.z, -5.0f + 4.0f);
     frame({.release = 1});

@@ -26,9 +26,7 @@ class ExportFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         document().reset();
-        channels.reset();
-        reset_text_compilers();
-        install_script_compilers();
+        channels().reset();
         script_export().reset();
         script_compiler().reset();
         char folder[] = "/tmp/corvane-export-XXXXXX";
@@ -37,7 +35,6 @@ protected:
     }
     void TearDown() override {
         document().reset();
-        reset_text_compilers();
         script_export().reset();
         std::filesystem::remove_all(dir);
     }

@@ -131,8 +131,8 @@ TEST_F(ExportStreamsTest, AnimationsFollowTheOperatorsOwnValues) {
     light->block.anims[1].channel = 7;
     light->block.anims[1].amplitude = 0.5f;
     capture_bases(light->block);
-    channels[3] = 10.0f;
-    channels[7] = 100.0f;
+    channels()[3] = 10.0f;
+    channels()[7] = 100.0f;
     apply_animations(light->block);  // the export must see the edited values again
 
     const ExportStreams s = walk({light});

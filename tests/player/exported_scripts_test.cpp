@@ -95,7 +95,7 @@ TEST(ExportedScripts, ARunawayScriptEndsWithTheMachinesBudgetError) {
     const ExportedScript table[] = {runaway_script, engine_script};
     void* runaway = exported_script_slot(table, 0);
     void* fine = exported_script_slot(table, 1);
-    channels[9] = 0;
+    channels()[9] = 0;
     testing::internal::CaptureStderr();
     for (int call = 0; call < 2; ++call) {
         const ia32::CallResult r = script_call(*static_cast<ScriptCodeSlot*>(runaway), {});
@@ -106,7 +106,7 @@ TEST(ExportedScripts, ARunawayScriptEndsWithTheMachinesBudgetError) {
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "corvane-player: script function 0: " + in_machine.error + "\n");
-    EXPECT_EQ(channels[9], 0.0f);
+    EXPECT_EQ(channels()[9], 0.0f);
     release_exported_script_slot(runaway);
     release_exported_script_slot(fine);
 }

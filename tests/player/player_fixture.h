@@ -16,10 +16,6 @@
 
 class PlayerFixture : public ExportFixture {
 protected:
-    void SetUp() override {
-        ExportFixture::SetUp();
-        install_engine_functions();
-    }
 
     Operator* put(const char* type, int x, int y, int width = 4, const char* name = "") {
         const OperatorType* t = find_operator_type(type);

@@ -14,8 +14,8 @@ class UiFontTest : public ::testing::Test {
 protected:
     std::unique_ptr<gfx::GlDevice> dev;
     void SetUp() override {
-        gfx::device_resources.reset();
-        ui_fonts.reset();
+        gfx::device_resources().reset();
+        ui_fonts().reset();
         gfx::PresentParameters p;
         p.back_buffer_width = 128;
         p.back_buffer_height = 32;
@@ -25,8 +25,8 @@ protected:
         dev->clear(0, nullptr, gfx::D3DCLEAR_TARGET, 0xFF000000, 1, 0);
     }
     void TearDown() override {
-        ui_fonts.reset();
-        gfx::device_resources.reset();
+        ui_fonts().reset();
+        gfx::device_resources().reset();
     }
     std::vector<uint32_t> pixels() {
         gfx::Surface* s = nullptr;
@@ -80,7 +80,7 @@ TEST_F(UiFontTest, AtlasIsReleasedBeforeResetAndRecreated) {
     gfx::Rect clip{0, 0, 128, 32};
     ASSERT_EQ(f.draw(*dev, 0, 0, 0xFFFFFFFF, "A", 1, clip), gfx::D3D_OK);
     EXPECT_NE(f.atlas(), nullptr);
-    EXPECT_EQ(gfx::device_resources.slots.size(), 1u);
+    EXPECT_EQ(gfx::device_resources().slots.size(), 1u);
     dev->simulate_device_lost(true);
     gfx::device_resources_release_all();
     EXPECT_EQ(f.atlas(), nullptr);

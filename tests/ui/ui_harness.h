@@ -60,20 +60,20 @@ public:
 class UiHarness {
 public:
     explicit UiHarness(gfx::Device& device) : device_(device) {
-        shell.reset();
+        shell().reset();
         ui_state().reset();
         const gfx::PresentParameters& p = device.present_parameters();
-        shell.screen_width = int32_t(p.back_buffer_width);
-        shell.screen_height = int32_t(p.back_buffer_height);
-        shell.device = &device;
+        shell().screen_width = int32_t(p.back_buffer_width);
+        shell().screen_height = int32_t(p.back_buffer_height);
+        shell().device = &device;
         // The cursor starts away from every panel and from the screen border.
-        shell.mouse_x = shell.mouse_y = 2;
+        shell().mouse_x = shell().mouse_y = 2;
     }
     ~UiHarness() {
         ui_state().reset();
-        font::ui_fonts.reset();
-        gfx::device_resources.reset();
-        shell.reset();
+        font::ui_fonts().reset();
+        gfx::device_resources().reset();
+        shell().reset();
     }
     UiHarness(const UiHarness&) = delete;
     UiHarness& operator=(const UiHarness&) = delete;
@@ -87,8 +87,8 @@ public:
         for (uint32_t bit = 1; bit <= 4; bit <<= 1)
             if (s.press & bit) main_window_message({Message::ButtonDown, bit, 0, 0}, cursor);
         if (s.dx || s.dy)
-            main_window_message({Message::MouseMove, 0, shell.screen_width / 2 + s.dx,
-                                 shell.screen_height / 2 + s.dy}, cursor);
+            main_window_message({Message::MouseMove, 0, shell().screen_width / 2 + s.dx,
+                                 shell().screen_height / 2 + s.dy}, cursor);
         if (s.key) main_window_message({Message::KeyDown, s.key, 0, 0}, cursor);
         if (s.ch) main_window_message({Message::Char, s.ch, 0, 0}, cursor);
         draw();

@@ -154,9 +154,9 @@ TEST_F(UiTest, LeftDragOnTheTitleBarMovesThePanelOnScreenAndTheFrozenCursorWithI
         ui.frame({.x = 150, .y = 108, .press = 1});
         ui.frame({.dx = c.dx, .dy = c.dy});
         EXPECT_EQ((std::array<int32_t, 2>{p->x, p->y}), c.at) << c.dx << "," << c.dy;
-        EXPECT_EQ(shell.mouse_x, 150 + p->x - 100);
-        EXPECT_EQ(shell.mouse_y, 108 + p->y - 100);
-        EXPECT_EQ(shell.mouse_dx, 0);  // consumed
+        EXPECT_EQ(shell().mouse_x, 150 + p->x - 100);
+        EXPECT_EQ(shell().mouse_y, 108 + p->y - 100);
+        EXPECT_EQ(shell().mouse_dx, 0);  // consumed
         ui.frame({.release = 1});
     }
 }
@@ -180,9 +180,9 @@ TEST_F(UiTest, RightDragOnTheTitleBarResizesAndPanelsAtTheRightOrBottomEdgeGrowA
         ui.frame({.x = p->x + 30, .y = p->y + 5, .press = 2});
         ui.frame({.dx = c.dx, .dy = c.dy});
         EXPECT_EQ(rect(*p), c.end) << c.what;
-        EXPECT_EQ(shell.mouse_y, p->y + 8) << c.what;
-        EXPECT_GE(shell.mouse_x, p->x + 8) << c.what;
-        EXPECT_LE(shell.mouse_x, std::max(p->x + 8, p->x + p->width - 8)) << c.what;
+        EXPECT_EQ(shell().mouse_y, p->y + 8) << c.what;
+        EXPECT_GE(shell().mouse_x, p->x + 8) << c.what;
+        EXPECT_LE(shell().mouse_x, std::max(p->x + 8, p->x + p->width - 8)) << c.what;
         ui.frame({.release = 2});
     }
 }
@@ -251,7 +251,7 @@ TEST_F(UiTest, WidgetsSeeTheMouseOnlyInTheFocusedPanelBelowItsTitleBar) {
         EXPECT_EQ(seen.mouse_x, c.live ? c.x : -100) << c.x << "," << c.y;
         EXPECT_EQ(seen.buttons, c.live ? c.press : 0u);
         EXPECT_EQ(seen.pressed, c.live ? c.press : 0u);
-        EXPECT_EQ(shell.mouse_pressed, 0u);  // used up by the end of the frame
+        EXPECT_EQ(shell().mouse_pressed, 0u);  // used up by the end of the frame
         ui.frame({.release = c.press});
     }
 }
@@ -263,7 +263,7 @@ TEST_F(UiTest, EscapeHidesTheFocusedPanelAndTheBorderBringsItBack) {
     ui.frame();
     ui.frame({.x = 200, .y = 200, .key = VK_ESCAPE});
     EXPECT_TRUE(p->hidden);
-    EXPECT_EQ(shell.last_key, 0u);
+    EXPECT_EQ(shell().last_key, 0u);
     const int calls = probe.calls;
     struct Case { int32_t x, y; bool back; };
     const Case cases[] = {
@@ -297,7 +297,7 @@ TEST_F(UiTest, TabShowsTheRenderPanelOnTheWholeScreenWithoutAFrame) {
     device.forget_calls();
     ui.frame({.key = VK_TAB});
     EXPECT_FALSE(ui_state().visible);
-    EXPECT_EQ(shell.last_key, 0u);
+    EXPECT_EQ(shell().last_key, 0u);
     EXPECT_EQ(main.calls, 2);
     EXPECT_EQ(render.calls, 3);
     EXPECT_EQ(render.mode, 1);  // it had the focus when the interface was last visible
@@ -328,7 +328,7 @@ TEST_F(UiTest, FunctionKeysRaiseTheirPanelAndShowTheInterface) {
     EXPECT_TRUE(ui_state().visible);
     EXPECT_FALSE(m->hidden);
     EXPECT_EQ(order().front(), "Main");
-    EXPECT_EQ(shell.last_key, 0u);
+    EXPECT_EQ(shell().last_key, 0u);
     ui.frame({.key = VK_F1 + 1});
     EXPECT_EQ(order().front(), "PageList");
     ui.frame({.key = VK_F1 + 4});  // "Render" is not open: the key is still used up

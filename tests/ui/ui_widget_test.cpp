@@ -231,10 +231,10 @@ TEST_F(WidgetTest, DraggingAFieldChangesItAndKeepsTheRemainder) {
     ui.frame({.x = 110, .y = 125, .press = 1});
     ui.frame({.dx = 10});
     EXPECT_EQ(byte, 13);
-    EXPECT_EQ(shell.mouse_dx, -2);  // pending for the next frame
+    EXPECT_EQ(shell().mouse_dx, -2);  // pending for the next frame
     ui.frame({.dx = 1});            // -2 + 1: nothing
     EXPECT_EQ(byte, 13);
-    EXPECT_EQ(shell.mouse_dx, -1);
+    EXPECT_EQ(shell().mouse_dx, -1);
     // A dragged field that is being edited shows its new value.
     EXPECT_STREQ(ui_state().edit.text, "13");
     ui.frame({.release = 1});
@@ -320,7 +320,7 @@ TEST_F(WidgetTest, ALongChoiceListWrapsIntoColumnsThatAllFitOnTheScreen) {
     row.choices = items.data();
     row.def = 0x3F;
     for (const int32_t screen_width : {1024, 800}) {
-        shell.screen_width = screen_width;
+        shell().screen_width = screen_width;
         uint8_t byte = 0xC0;
         int owner = 0;
         with_body([&] { ui_choice(&byte, &owner, &row); });

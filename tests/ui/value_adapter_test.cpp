@@ -15,13 +15,13 @@ namespace {
 
 struct AdapterTest : ::testing::Test {
     char text[kUiEditCapacity] = {};
-    void SetUp() override { shell.reset(); }
-    void TearDown() override { shell.reset(); }
+    void SetUp() override { shell().reset(); }
+    void TearDown() override { shell().reset(); }
     int drag(UiValueAdapter a, void* data, int32_t dx) {
-        shell.mouse_dx = dx;
-        shell.mouse_dy = 5;
+        shell().mouse_dx = dx;
+        shell().mouse_dy = 5;
         const int changed = a(data, UI_DRAG, text);
-        EXPECT_EQ(shell.mouse_dy, 0);
+        EXPECT_EQ(shell().mouse_dy, 0);
         return changed;
     }
     int parse(UiValueAdapter a, void* data, const std::string& typed) {
@@ -77,7 +77,7 @@ TEST_F(AdapterTest, IntegerDrags) {
         const int64_t got = cell.value();
         EXPECT_EQ(got, c.end) << c.start << " + " << c.dx;
         EXPECT_EQ(changed, got != c.start);
-        EXPECT_EQ(shell.mouse_dx, c.left) << c.start << " + " << c.dx;
+        EXPECT_EQ(shell().mouse_dx, c.left) << c.start << " + " << c.dx;
     }
 }
 
@@ -121,7 +121,7 @@ TEST_F(AdapterTest, Float16CodeDragsThroughTheRepresentableNumbers) {
         const int changed = drag(value_f16, &code, c.dx);
         EXPECT_EQ(changed, code != c.start);
         EXPECT_EQ(code, c.end) << std::hex << c.start << std::dec << " + " << c.dx;
-        EXPECT_EQ(shell.mouse_dx, 0);
+        EXPECT_EQ(shell().mouse_dx, 0);
     }
 }
 
@@ -180,7 +180,7 @@ TEST_F(AdapterTest, NamesKeep31Characters) {
     EXPECT_EQ(std::string(name), std::string(31, 'n'));
     EXPECT_EQ(parse(value_name, name, ""), 1);
     EXPECT_STREQ(name, "");
-    shell.mouse_dx = 30;
+    shell().mouse_dx = 30;
     EXPECT_EQ(value_name(name, UI_DRAG, text), 0);  // names do not drag
 }
 

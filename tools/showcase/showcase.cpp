@@ -15,9 +15,7 @@
 
 #include "document/page.h"
 #include "document/project_file.h"
-#include "operators/registry.h"
-#include "operators/scene/engine_compute.h"
-#include "script/convert.h"
+#include "export/headless_session.h"
 #include "showcase_builder.h"
 
 namespace {
@@ -276,9 +274,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: showcase OUT.opg\n");
         return 1;
     }
-    install_operators();
-    ScriptSession scripting;
-    install_engine_functions();
+    const HeadlessSession session;
     DocumentBuilder builder;
     Scenes scenes{builder};
     scenes.textures();

@@ -128,12 +128,12 @@ double eng_clear(double flags) {
 
 double eng_get_chan(double channel) {
     const int32_t c = whole(channel);
-    return c >= 0 && c < kChannelCount ? channels[c] : 0.0;
+    return c >= 0 && c < kChannelCount ? channels()[c] : 0.0;
 }
 
 double eng_set_chan(double channel, double value) {
     const int32_t c = whole(channel);
-    if (c >= 0 && c < kChannelCount) channels[c] = float(value);
+    if (c >= 0 && c < kChannelCount) channels()[c] = float(value);
     return 0;
 }
 

@@ -300,12 +300,12 @@ void draw_list(int32_t list) {
         m.view_projection = matrix_multiply(m.view, projection);
     }
     float saved[4];
-    std::memcpy(saved, channels.values, sizeof saved);
+    std::memcpy(saved, channels().values, sizeof saved);
     const RenderList& l = rs.lists[list];
     for (int32_t i = 0; i < l.item_count; ++i) {
         const DrawItem& item = l.items[i];
         if (!item.material) break;
-        std::memcpy(channels.values, item.snapshot, sizeof item.snapshot);
+        std::memcpy(channels().values, item.snapshot, sizeof item.snapshot);
         m.current_pass = nullptr;
         rs.phase = PHASE_SELECT_PASS;
         evaluate(*item.material);
@@ -319,7 +319,7 @@ void draw_list(int32_t list) {
         }
         m.item = nullptr;
     }
-    std::memcpy(channels.values, saved, sizeof saved);
+    std::memcpy(channels().values, saved, sizeof saved);
 }
 
 Matrix matrix_inverse(const Matrix& a) {

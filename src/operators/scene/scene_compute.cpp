@@ -40,7 +40,7 @@ void gather_under(ParameterBlock& block, const Matrix& m) {
 }
 
 void snapshot_channels() {
-    std::memcpy(render_state().snapshot, channels.values, sizeof render_state().snapshot);
+    std::memcpy(render_state().snapshot, channels().values, sizeof render_state().snapshot);
 }
 
 void draw_model(ParameterBlock& block, ModelBuffers& b) {
@@ -143,10 +143,10 @@ Matrix spline_matrix(const SplineData* s, uint8_t mode, float t) {
 void spline_channels(ParameterBlock& block, const SplineParams& p, const SplineData* s) {
     const int n = s ? std::min(spline_param_count(*s), 3) : 0;
     float saved[3];
-    for (int j = 0; j < n; ++j) saved[j] = channels[p.chan[j]];
-    for (int j = 0; j < n; ++j) channels[p.chan[j]] = spline_eval(*s, j, p.time);
+    for (int j = 0; j < n; ++j) saved[j] = channels()[p.chan[j]];
+    for (int j = 0; j < n; ++j) channels()[p.chan[j]] = spline_eval(*s, j, p.time);
     evaluate_input(block, 0);
-    for (int j = 0; j < n; ++j) channels[p.chan[j]] = saved[j];
+    for (int j = 0; j < n; ++j) channels()[p.chan[j]] = saved[j];
 }
 
 }  // namespace
@@ -186,14 +186,14 @@ void scene_multiply_compute(ParameterBlock& block) {
     std::memcpy(srt, &p, sizeof srt);
     const Matrix step = matrix_from_srt(srt);
     const uint16_t count = p.count;
-    const float saved = channels[10];
+    const float saved = channels()[10];
     Matrix a = matrix_identity();
     for (uint32_t i = 0; i < count; ++i) {
-        channels[10] = float(i);
+        channels()[10] = float(i);
         gather_under(block, a);
         a = matrix_multiply(step, a);
     }
-    channels[10] = saved;
+    channels()[10] = saved;
 }
 
 void test_model_compute(ParameterBlock&) {

@@ -74,21 +74,21 @@ void evaluate_first_input(ParameterBlock& block) {
 
 void channel_anim(ParameterBlock& block) {
     const ChannelAnimParams& p = params<ChannelAnimParams>(block);
-    const float saved = channels[p.channel];
+    const float saved = channels()[p.channel];
     const double a = static_cast<double>(p.repeat) * p.position + p.phase;
-    channels[p.channel] = channel_anim_shape(p.mode, a) * p.amplitude + p.offset;
+    channels()[p.channel] = channel_anim_shape(p.mode, a) * p.amplitude + p.offset;
     evaluate_first_input(block);
-    channels[p.channel] = saved;
+    channels()[p.channel] = saved;
 }
 
 void time_window(ParameterBlock& block) {
     const TimeParams& p = params<TimeParams>(block);
-    const float v = channels[p.chan_in];
+    const float v = channels()[p.chan_in];
     if (!time_passes(p.mode, v, p.start, p.length)) return;
-    const float saved = channels[p.chan_out];
-    channels[p.chan_out] = p.length > 0 ? (v - p.start) / p.length : 0.0f;
+    const float saved = channels()[p.chan_out];
+    channels()[p.chan_out] = p.length > 0 ? (v - p.start) / p.length : 0.0f;
     evaluate_first_input(block);
-    channels[p.chan_out] = saved;
+    channels()[p.chan_out] = saved;
 }
 
 // The five floats, then the Mode and Channel bytes.

@@ -4,7 +4,10 @@
 
 namespace font {
 
-FontLibrary font_library;
+FontLibrary& font_library() {
+    static FontLibrary library;
+    return library;
+}
 
 FT_Library FontLibrary::get() {
     if (!library && FT_Init_FreeType(&library) != 0) library = nullptr;
@@ -54,7 +57,7 @@ std::string match_file(const FaceRequest& r, const char* family) {
 }
 
 std::unique_ptr<Face> open_file(const std::string& file, const FaceRequest& r) {
-    FT_Library lib = font_library.get();
+    FT_Library lib = font_library().get();
     if (!lib || file.empty()) return nullptr;
     auto f = std::make_unique<Face>();
     if (FT_New_Face(lib, file.c_str(), 0, &f->face) != 0) {
@@ -70,7 +73,7 @@ std::unique_ptr<Face> open_file(const std::string& file, const FaceRequest& r) {
 }  // namespace
 
 std::unique_ptr<Face> open_face(const FaceRequest& r) {
-    if (!font_library.init_fontconfig()) return nullptr;
+    if (!font_library().init_fontconfig()) return nullptr;
     const char* fallback = r.fixed_pitch ? "DejaVu Sans Mono" : "DejaVu Sans";
     for (const char* family : {r.family.c_str(), fallback, r.fixed_pitch ? "monospace" : "sans-serif"}) {
         if (!*family) continue;

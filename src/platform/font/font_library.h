@@ -35,7 +35,7 @@ struct FontLibrary {
     void reset();
     ~FontLibrary();  // also ends fontconfig, so its caches are not left behind
 };
-extern FontLibrary font_library;
+FontLibrary& font_library();
 
 // Unicode code point of an 8-bit character (Windows-1252 text).
 uint32_t code_point(unsigned char c);

@@ -4,12 +4,15 @@
 
 namespace gfx {
 
-DeviceResourceList device_resources;
+DeviceResourceList& device_resources() {
+    static DeviceResourceList list;
+    return list;
+}
 
 namespace detail {
 
 void unregister_slot(void* address) {
-    auto& s = device_resources.slots;
+    auto& s = device_resources().slots;
     s.erase(std::remove_if(s.begin(), s.end(),
                            [&](const DeviceResourceList::Slot& e) { return e.address == address; }),
             s.end());
@@ -17,7 +20,7 @@ void unregister_slot(void* address) {
 
 void register_slot(void* address, void (*release)(void*)) {
     unregister_slot(address);
-    device_resources.slots.push_back({address, release});
+    device_resources().slots.push_back({address, release});
 }
 
 }  // namespace detail
@@ -25,7 +28,7 @@ void register_slot(void* address, void (*release)(void*)) {
 void device_resources_release_all() {
     // Releasing may run owner code that registers again; work on a copy.
     std::vector<DeviceResourceList::Slot> slots;
-    slots.swap(device_resources.slots);
+    slots.swap(device_resources().slots);
     for (const auto& s : slots) s.release(s.address);
 }
 

@@ -18,7 +18,7 @@ struct DeviceResourceList {
     void reset() { slots.clear(); }
 };
 
-extern DeviceResourceList device_resources;
+DeviceResourceList& device_resources();
 
 namespace detail {
 void register_slot(void* address, void (*release)(void*));

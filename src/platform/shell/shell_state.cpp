@@ -1,6 +1,9 @@
 #include "platform/shell/shell_state.h"
 
-ShellState shell;
+ShellState& shell() {
+    static ShellState state;
+    return state;
+}
 
 void resolution_size(int32_t resolution, int32_t& width, int32_t& height) {
     static constexpr int32_t kSizes[3][2] = {{800, 600}, {1024, 768}, {1280, 1024}};

@@ -44,7 +44,7 @@ struct ShellState {
     void reset() { *this = ShellState{}; }
 };
 
-extern ShellState shell;
+ShellState& shell();
 
 // Screen size of a resolution index (out-of-range indices give the default 1024 x 768).
 void resolution_size(int32_t resolution, int32_t& width, int32_t& height);

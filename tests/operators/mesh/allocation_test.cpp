@@ -60,7 +60,7 @@ struct MeshAllocations : ::testing::Test {
         document().reset();
         mesh_state().reset();
         texture_state().reset();
-        gfx::device_resources.reset();
+        gfx::device_resources().reset();
         page = add_page();
     }
     void TearDown() override {

@@ -17,7 +17,7 @@ struct MeshBuffers : ::testing::Test {
 
     void SetUp() override {
         mesh_state().reset();
-        gfx::device_resources.reset();
+        gfx::device_resources().reset();
     }
     void TearDown() override {
         gfx::device_resources_release_all();
@@ -50,7 +50,7 @@ TEST_F(MeshBuffers, FillsDefaultPoolBuffersFromTheCurrentMesh) {
     int32_t idx[12];
     std::memcpy(idx, ib->contents(), sizeof idx);
     for (int i = 0; i < 12; ++i) EXPECT_EQ(idx[i], current_mesh().triangles[i]);
-    EXPECT_EQ(gfx::device_resources.slots.size(), 2u);
+    EXPECT_EQ(gfx::device_resources().slots.size(), 2u);
 
     gfx::device_resources_release_all();  // before a device reset
     EXPECT_EQ(vb, nullptr);
@@ -63,7 +63,7 @@ TEST_F(MeshBuffers, RebuildingReleasesTheOldBuffers) {
     mesh_plane(current_mesh(), 2, 2, 0);
     ASSERT_TRUE(mesh_build_buffers(device, &vb, &ib, info));
     EXPECT_EQ(vb->length(), 9u * 32);
-    EXPECT_EQ(gfx::device_resources.slots.size(), 2u);
+    EXPECT_EQ(gfx::device_resources().slots.size(), 2u);
 }
 
 TEST_F(MeshBuffers, AnEmptyMeshBuildsNothing) {
@@ -74,7 +74,7 @@ TEST_F(MeshBuffers, AnEmptyMeshBuildsNothing) {
     EXPECT_EQ(vb, nullptr);
     EXPECT_EQ(ib, nullptr);
     EXPECT_EQ(info.vertex_count, 0);
-    EXPECT_TRUE(gfx::device_resources.slots.empty());
+    EXPECT_TRUE(gfx::device_resources().slots.empty());
 }
 
 TEST_F(MeshBuffers, ALostDeviceBuildsNothing) {
@@ -84,7 +84,7 @@ TEST_F(MeshBuffers, ALostDeviceBuildsNothing) {
     // Direct3D 9 still creates buffers on a lost device; whatever the device says, the
     // slots and the list agree.
     EXPECT_EQ(built, vb != nullptr);
-    EXPECT_EQ(gfx::device_resources.slots.size(), built ? 2u : 0u);
+    EXPECT_EQ(gfx::device_resources().slots.size(), built ? 2u : 0u);
 }
 
 }  // namespace

@@ -25,13 +25,13 @@ struct Engine : SceneFixture {
 };
 
 TEST_F(Engine, ChannelsAndCamerasIgnoreOutOfRangeNumbers) {
-    channels[5] = 2.5f;
+    channels()[5] = 2.5f;
     EXPECT_EQ(eng_get_chan(5.9), 2.5);
     EXPECT_EQ(eng_get_chan(256), 0.0);
     EXPECT_EQ(eng_get_chan(-1), 0.0);
     eng_set_chan(300, 1);
     eng_set_chan(-0.5, 3);  // truncates to channel 0
-    EXPECT_EQ(channels[0], 3.0f);
+    EXPECT_EQ(channels()[0], 3.0f);
     list(1).cameras[31] = {matrix_identity(), 1, nullptr};
     eng_camera(1, 31);
     EXPECT_EQ(engine_state().camera.in_use, 1u);
@@ -114,7 +114,7 @@ TEST_F(Engine, ComputeRunsTheScriptAndShowsItsResult) {
     evaluate(engine->block);
     EXPECT_EQ(list(1).item_count, 0);  // input 5 does not exist: nothing gathered
     EXPECT_EQ(list(2).item_count, 1);  // cleared, then the second TestModel
-    EXPECT_EQ(channels[40], 3.0f);
+    EXPECT_EQ(channels()[40], 3.0f);
     ASSERT_EQ(texts().size(), 1u);
     EXPECT_EQ(texts()[0], "124,50 -- 1.500000 --");
 }

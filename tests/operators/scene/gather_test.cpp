@@ -74,14 +74,14 @@ TEST_F(Gather, MultiplyGathersInstancesWithChannelTen) {
     auto& p = params<SceneMultiplyParams>(multiply->block);
     p.count = 3;
     p.translate[0] = 1;
-    channels[10] = 7;
+    channels()[10] = 7;
     gather(multiply);
     ASSERT_EQ(list().item_count, 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_FLOAT_EQ(list().items[i].matrix.m[3][0], float(i)) << i;
         EXPECT_FLOAT_EQ(list().items[i].matrix.m[3][1], float(i)) << i;
     }
-    EXPECT_EQ(channels[10], 7.0f);
+    EXPECT_EQ(channels()[10], 7.0f);
 }
 
 TEST_F(Gather, MatLinkSnapshotsChannelsAndStaysCurrent) {
@@ -93,8 +93,8 @@ TEST_F(Gather, MatLinkSnapshotsChannelsAndStaysCurrent) {
     Operator* add = put(0x10001, 0, 3, 12);   // Add of both
     relink_document();
     ASSERT_EQ(link->state, STATE_VALID);
-    channels[0] = 1.5f;
-    channels[3] = -2;
+    channels()[0] = 1.5f;
+    channels()[3] = -2;
     gather(add);
     ASSERT_EQ(list().item_count, 2);
     EXPECT_EQ(list().items[0].material, &material->block);
@@ -242,16 +242,16 @@ TEST_F(Gather, SplineChannelsModeSetsOnlyItsCurvesAndRestores) {
     sp.chan[0] = 20;
     sp.chan[1] = 21;
     sp.chan[2] = 22;
-    channels[20] = 9;
-    channels[21] = 9;
-    channels[22] = 9;
+    channels()[20] = 9;
+    channels()[21] = 9;
+    channels()[22] = 9;
     gather(spline);
     ASSERT_EQ(list().item_count, 1);
     EXPECT_FLOAT_EQ(list().items[0].matrix.m[3][0], 0.25f);
     EXPECT_FLOAT_EQ(list().items[0].matrix.m[3][1], 0.5f);
     EXPECT_FLOAT_EQ(list().items[0].matrix.m[3][2], 9.0f);  // no third curve
-    EXPECT_EQ(channels[20], 9.0f);
-    EXPECT_EQ(channels[21], 9.0f);
+    EXPECT_EQ(channels()[20], 9.0f);
+    EXPECT_EQ(channels()[21], 9.0f);
 }
 
 TEST(CameraMatrices, ProjectionAndViewNumbers) {

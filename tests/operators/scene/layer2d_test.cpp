@@ -51,8 +51,8 @@ struct Layer2D : SceneFixture {
 TEST_F(Layer2D, EffectScriptRunsInsideTheEngineScript) {
     build(2, 1, "(&x, &y, &u, &v, cx, cy, sx, sy)\nx = x * sx + cx;\nv = 1 - v;\nRETURN 0;",
           "()\na = GET_CHAN(20);\nb = GET_CHAN(21);\nGATHER(0, 0);\nRENDER(0, -1);\nRETURN a * 10 + b;");
-    channels[20] = 3;
-    channels[21] = 4;
+    channels()[20] = 3;
+    channels()[21] = 4;
     evaluate(engine->block);
     EXPECT_EQ(shown, "-- 34.000000 --");
     const auto* d = grid_draw();

@@ -112,7 +112,7 @@ TEST_F(Materials, PassesDrawNearestFirstAndFollowTheFilter) {
 
 TEST_F(Materials, AnItemWithoutMaterialEndsTheListAndChannelsComeBack) {
     TwoPassScene s = two_pass_scene(*this);
-    channels[0] = 4;
+    channels()[0] = 4;
     gather(s.link);
     list().items[0].snapshot[0] = 11;
     list().items[1] = list().items[0];
@@ -122,7 +122,7 @@ TEST_F(Materials, AnItemWithoutMaterialEndsTheListAndChannelsComeBack) {
     device->forget_calls();
     draw_list(0);
     EXPECT_EQ(device->draws.size(), 2u);  // the first item's two passes only
-    EXPECT_EQ(channels[0], 4.0f);
+    EXPECT_EQ(channels()[0], 4.0f);
 }
 
 TEST_F(Materials, ItemConstantsFollowTheItemAndTheView) {

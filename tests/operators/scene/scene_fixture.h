@@ -32,14 +32,12 @@ struct SceneFixture : ::testing::Test {
         document().reset();
         mesh_state().reset();
         texture_state().reset();
-        channels.reset();
+        channels().reset();
         render_state().reset();
         material_state().reset();
         engine_state().reset();
         render_host() = RenderHost{};
         render_host().device = device.get();
-        install_script_compilers();
-        install_engine_functions();
         page = add_page();
     }
     void TearDown() override {
@@ -47,7 +45,6 @@ struct SceneFixture : ::testing::Test {
         engine_state().reset();
         gfx::device_resources_release_all();
         render_host() = RenderHost{};
-        reset_text_compilers();
         script_compiler().reset();
     }
 

@@ -15,12 +15,12 @@ namespace {
 struct UploadTest : ::testing::Test {
     void SetUp() override {
         texture_state().reset();
-        gfx::device_resources.reset();
+        gfx::device_resources().reset();
         set_image_size(128, 64);
     }
     void TearDown() override {
         release_cube_normalizer();
-        gfx::device_resources.reset();
+        gfx::device_resources().reset();
     }
     gfx::RecordingDevice device;
 };
@@ -39,7 +39,7 @@ TEST_F(UploadTest, UploadCopiesBytesIntoAManagedMipmappedTexture) {
     const std::vector<uint8_t> level = slot->read_level(0, 0);
     ASSERT_EQ(level.size(), image.size() * 4);
     EXPECT_EQ(std::memcmp(level.data(), image.data(), level.size()), 0);
-    EXPECT_TRUE(gfx::device_resources.slots.empty());  // managed: survives a reset
+    EXPECT_TRUE(gfx::device_resources().slots.empty());  // managed: survives a reset
 
     gfx::Texture* first = slot;
     first->add_ref();

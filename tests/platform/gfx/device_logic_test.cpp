@@ -11,8 +11,8 @@ namespace {
 class DeviceLogicTest : public ::testing::Test {
 protected:
     RecordingDevice dev;
-    void SetUp() override { device_resources.reset(); }
-    void TearDown() override { device_resources.reset(); }
+    void SetUp() override { device_resources().reset(); }
+    void TearDown() override { device_resources().reset(); }
     uint32_t rs(RenderState s) {
         uint32_t v = 0;
         EXPECT_EQ(dev.get_render_state(s, &v), D3D_OK);
@@ -100,7 +100,7 @@ TEST_F(DeviceLogicTest, LossAndResetCycleFreesDefaultPoolObjects) {
     ASSERT_EQ(create_texture(dev, 64, 64, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed), D3D_OK);
     dev.begin_state_block();
     ASSERT_EQ(end_state_block(dev, &block), D3D_OK);
-    EXPECT_EQ(device_resources.slots.size(), 3u);  // managed textures survive a reset
+    EXPECT_EQ(device_resources().slots.size(), 3u);  // managed textures survive a reset
 
     dev.simulate_device_lost(false);
     EXPECT_EQ(dev.test_cooperative_level(), D3DERR_DEVICELOST);
@@ -117,16 +117,16 @@ TEST_F(DeviceLogicTest, LossAndResetCycleFreesDefaultPoolObjects) {
     EXPECT_EQ(vb, nullptr);
     EXPECT_EQ(block, nullptr);
     EXPECT_NE(managed, nullptr);
-    EXPECT_TRUE(device_resources.slots.empty());
+    EXPECT_TRUE(device_resources().slots.empty());
     ASSERT_EQ(dev.reset(pp), D3D_OK);
     EXPECT_EQ(dev.test_cooperative_level(), D3D_OK);
     EXPECT_EQ(rs(D3DRS_CULLMODE), uint32_t(D3DCULL_CCW));  // states back to the defaults
     // Owners re-create lazily.
     ASSERT_EQ(create_texture(dev, 64, 64, 0, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt), D3D_OK);
-    EXPECT_EQ(device_resources.slots.size(), 1u);
+    EXPECT_EQ(device_resources().slots.size(), 1u);
     device_resource_release(&rt);
     EXPECT_EQ(rt, nullptr);
-    EXPECT_TRUE(device_resources.slots.empty());
+    EXPECT_TRUE(device_resources().slots.empty());
     managed->release();
 }
 
@@ -144,7 +144,7 @@ TEST_F(DeviceLogicTest, RegisteringTwiceKeepsOneEntry) {
     slot = nullptr;
     ASSERT_EQ(create_vertex_buffer(dev, 32, 0, 0x112, D3DPOOL_DEFAULT, &slot), D3D_OK);
     device_resource_register(&slot);
-    EXPECT_EQ(device_resources.slots.size(), 1u);
+    EXPECT_EQ(device_resources().slots.size(), 1u);
     device_resources_release_all();
     EXPECT_EQ(slot, nullptr);
 }
@@ -153,7 +153,7 @@ TEST_F(DeviceLogicTest, FailedCreationRegistersNothing) {
     VertexBuffer* vb = nullptr;
     EXPECT_EQ(create_vertex_buffer(dev, 0, 0, 0x112, D3DPOOL_DEFAULT, &vb), D3DERR_INVALIDCALL);
     EXPECT_EQ(vb, nullptr);
-    EXPECT_TRUE(device_resources.slots.empty());
+    EXPECT_TRUE(device_resources().slots.empty());
 }
 
 TEST_F(DeviceLogicTest, DrawsAreCheckedAgainstBufferSizes) {

@@ -10,10 +10,10 @@ namespace {
 class GlLifecycleTest : public GlTest {
 protected:
     void SetUp() override {
-        device_resources.reset();
+        device_resources().reset();
         GlTest::SetUp();
     }
-    void TearDown() override { device_resources.reset(); }
+    void TearDown() override { device_resources().reset(); }
 };
 
 TEST_F(GlLifecycleTest, StateBlockReplayDrawsLikeTheRecordedStates) {

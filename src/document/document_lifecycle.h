@@ -1,0 +1,17 @@
+// The document layer's process-wide state as one piece: the pages and the clipboard, the
+// channels, and the seams the layers above fill in (operator creation and evaluation, the
+// text compilers, the editor's forget hooks). Each layer above installs its own seams in
+// its own start; the document only empties them.
+//
+// Order: a program starts the layers from the bottom up and stops them from the top down
+// (the session presets do both). Emptying the document hands every compiled row back to
+// its compiler, so a layer that owns compiled code empties the document before it lets go
+// of that code.
+#pragma once
+
+// Fresh pages, clipboard and channels; no seams installed.
+void document_layer_start();
+// Empties the document, then drops every seam.
+void document_layer_stop();
+// Empties the document and zeroes the channels; the seams stay.
+void document_layer_reset();

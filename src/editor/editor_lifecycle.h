@@ -1,0 +1,16 @@
+// The editor's process-wide state as one piece: the main panel's settings and status, the
+// previewed and edited operators, the pages' views, and the hooks it installs (the
+// document's forget hooks and the panels').
+#pragma once
+
+namespace editor {
+
+// Hooks installed; state fresh. The layers below are started.
+void editor_layer_start();
+// State fresh (the document is emptied first, so that the editor forgets every page);
+// the editor's hooks and the program's host links removed.
+void editor_layer_stop();
+// Empties the document; state fresh; hooks and host links stay.
+void editor_layer_reset();
+
+}  // namespace editor

@@ -1,0 +1,17 @@
+#include "ui/ui_lifecycle.h"
+
+#include "platform/font/font_library.h"
+#include "ui/ui_font.h"
+#include "ui/ui_state.h"
+
+void ui_layer_start() {
+    font::font_library();  // made before the fonts, so that it outlives them
+    ui_layer_reset();
+}
+
+void ui_layer_stop() { ui_layer_reset(); }
+
+void ui_layer_reset() {
+    ui_state().reset();
+    font::ui_fonts().reset();
+}
