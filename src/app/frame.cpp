@@ -78,7 +78,8 @@ void render_frame() {
 }
 
 void show_progress(float fraction) {
-    if (window::key_held(window::VK_ESCAPE)) window::exit_now(0);
+    // Escape, or a close request, ends the program here: nothing is unsaved yet.
+    if (window::key_held(window::VK_ESCAPE) || window::close_requested()) window::exit_now(0);
     const float p = progress_to_present(fraction);
     if (p < 0) return;
     if (gfx::Device* d = shell().device) {

@@ -1,5 +1,5 @@
 #include "app/editor_session.h"
-#include "app/input.h"
+#include "app/input_queue.h"
 #include "app/options_dialog.h"
 #include "app/shell.h"
 #include "editor/editor_state.h"
@@ -22,19 +22,24 @@ struct WindowCursor : CursorControl {
     void show(bool visible) override { window::show_cursor(visible); }
 };
 
+// What went wrong before the editor opens goes to the console at once and to the status
+// line, where the author sees it when the editor opens.
+void tell(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    editor::state().status = text;
+}
+
 // The song of the project the editor opens: its score when it has one, else the built-in
-// song; "Use music from disk" takes song.wav instead.
+// song; "Use music from disk" takes song.wav instead, and music from disk that cannot be
+// read is rendered instead.
 void prepare_music(const std::string& project) {
-    // No status line exists before the editor opens: the reasons go to the console.
     std::string error;
-    if (music_use_project_song(project, error) == ProjectSong::Faulty)
-        std::fprintf(stderr, "%s (the built-in song plays)\n", error.c_str());
-    if (shell().settings.load_wav)
-        music_load_wav();
-    else
+    if (music_use_project_song(project, error) == ProjectSong::Faulty) tell(error + " (the built-in song plays)");
+    const bool loaded = shell().settings.load_wav && music_load_wav(kSongWavPath, &error);
+    if (shell().settings.load_wav && !loaded) tell(error + "; the song is rendered instead");
+    if (!loaded)
         music_render_song([](double fraction) { show_progress(static_cast<float>(fraction)); });
-    if (shell().settings.save_wav && !music_save_wav(kSongWavPath, kSongFrames, &error))
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (shell().settings.save_wav && !music_save_wav(kSongWavPath, kSongFrames, &error)) tell(error);
     music_open_output();
 }
 
@@ -48,16 +53,14 @@ void update_title(window::Window& main_window, std::string& shown) {
 
 void main_loop(window::Window& main_window) {
     WindowCursor cursor(main_window);
+    InputQueue input;
     const uint64_t frequency = window::counter_frequency();
     uint64_t previous = window::counter();
     std::string title;
     while (!editor::state().project.quit) {
-        window::Message m;
-        if (window::poll_message(main_window, m)) {
-            // A close request ends the loop, unless unsaved changes make it ask first.
-            if (main_window_message(m, cursor) && editor::close_requested()) return;
-            continue;
-        }
+        input.pump(main_window);
+        // A close request ends the loop, unless unsaved changes make it ask first.
+        if (input.deliver(cursor) && editor::close_requested()) return;
         const uint64_t now = window::counter();
         shell().frame_time = static_cast<float>(static_cast<double>(now - previous) / frequency);
         render_frame();

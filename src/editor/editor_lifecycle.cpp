@@ -2,6 +2,7 @@
 
 #include "editor/editor_state.h"
 #include "ui/ui_panel.h"
+#include "ui/ui_value.h"
 
 namespace editor {
 
@@ -15,6 +16,7 @@ void editor_layer_stop() {
     document_hooks() = DocumentHooks{};
     editor_host() = EditorHost{};
     ui_frame_hooks() = UiFrameHooks{};
+    ui_hooks() = UiHooks{};
 }
 
 void editor_layer_reset() {

@@ -60,6 +60,7 @@ struct EditorState {
     ProjectSession project;
     StepWatch step_watch;
     bool texture_alpha = false;  // the preview shows a texture's alpha channel as grey
+    bool texture_fit = false;    // the preview scales a texture to the panel instead of 1:1
     Operator* preview_operator = nullptr;  // played by the preview
     Operator* params_operator = nullptr;   // shown in the parameter panel
     std::unordered_map<const OperatorPage*, PageView> page_views;

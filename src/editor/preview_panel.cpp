@@ -13,6 +13,8 @@
 #include "ui/ui_state.h"
 #include "ui/ui_widgets.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t pressed_if(bool on) { return on ? uint32_t(UI_PRESSED) : 0u; }
@@ -31,21 +33,54 @@ void export_texture(const uint32_t* image) {
                                  : error;
 }
 
-// Export, then a column of Color and Alpha under it; the image goes right of Export.
+// 1:1, a left drag right of the controls moves the picture (the panel scrolls), as the
+// middle button does anywhere on a panel.
+void pan_texture(const TexturePlace& at) {
+    const UiState& s = ui_state();
+    if (!(s.input.buttons & 1) || s.input.mouse_x < at.x || !s.layout.panel) return;
+    UiPanel& p = *s.layout.panel;
+    p.scroll_x -= shell().mouse_dx;
+    p.scroll_y -= shell().mouse_dy;
+    shell().mouse_dx = shell().mouse_dy = 0;
+}
+
+// The largest size of the image's shape that fits right of and below `at` in the client.
+TexturePlace fit_texture(TexturePlace at, const UiLayout& l) {
+    const ImageSize& size = image_size();
+    const int32_t room_w = l.client_left + l.client_width - at.x;
+    const int32_t room_h = l.client_top + l.client_height - at.y;
+    const double scale = std::min(double(room_w) / size.width, double(room_h) / size.height);
+    at.width = std::max(1, int32_t(size.width * scale));
+    at.height = std::max(1, int32_t(size.height * scale));
+    return at;
+}
+
+// Export, then a column of Color, Alpha, 1:1 and Fit under it; the image goes right of
+// Export, 1:1 (and then larger than the panel, moved by dragging) or fitted to the panel.
 TexturePlace texture_controls(const uint32_t* image) {
     editor::EditorState& e = editor::state();
     if (ui_button("Export", L64)) export_texture(image);
     UiLayout& l = ui_state().layout;
-    const TexturePlace at{l.x, l.y};
+    TexturePlace at{l.x, l.y};
     ui_new_line();
     if (ui_button("Color", L64 | pressed_if(!e.texture_alpha))) e.texture_alpha = false;
     ui_new_line();
     if (ui_button("Alpha", L64 | pressed_if(e.texture_alpha))) e.texture_alpha = true;
     ui_new_line();
+    if (ui_button("1:1", L64 | pressed_if(!e.texture_fit))) e.texture_fit = false;
+    ui_new_line();
+    if (ui_button("Fit", L64 | pressed_if(e.texture_fit))) e.texture_fit = true;
+    ui_new_line();
     l.x = at.x;
     l.y = at.y;
-    const ImageSize& size = image_size();
-    ui_advance(size.width, size.height);
+    if (e.texture_fit) {
+        at = fit_texture(at, l);
+        ui_advance(at.width, at.height);
+    } else {
+        pan_texture(at);
+        const ImageSize& size = image_size();
+        ui_advance(size.width, size.height);
+    }
     return at;
 }
 

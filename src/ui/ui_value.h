@@ -3,11 +3,21 @@
 // an adapter formats, parses and drags the stored value (ui/value_adapters.h). One field
 // at a time is in text-edit mode; the edit state is shared by all fields of all panels.
 //
-// A click opens the field for typing; Enter commits and keeps it open with the parsed
-// value shown again; a press anywhere else in a focused panel commits and closes it; a
-// field that is no longer drawn leaves edit mode without committing.
+// A click opens the field for typing with its whole text selected, so that typing
+// replaces it (Home, End and the arrow keys move inside it instead). Enter commits and
+// closes it, and so does a press anywhere else in a focused panel; Escape closes it and
+// keeps the stored value; a field that is no longer drawn leaves edit mode without
+// committing. A text that says no value keeps the value, and the field says so.
 #pragma once
 #include "ui/ui_state.h"
+
+#include <string>
+
+// Where the toolkit tells the author something (the editor's status line); unset, nowhere.
+struct UiHooks {
+    void (*report)(const std::string& message) = nullptr;
+};
+UiHooks& ui_hooks();
 
 // A value field at the layout cursor; true when the stored value changed.
 bool ui_value(void* data, UiValueAdapter adapter);

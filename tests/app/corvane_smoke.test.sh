@@ -17,7 +17,8 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$work/display")"
 [ "$DISPLAY" != ":" ] || fail "Xvfb did not start"
 
-# In an empty folder there is no song.wav: the default settings load silence at once.
+# A short song.wav: the default settings read it at once (without one they render the song).
+"$build/corvane-cli" song --blocks 1 -o "$work/song.wav" || fail "no song.wav"
 (cd "$work" && exec "$build/corvane" >"$work/corvane.log" 2>&1) &
 app_pid=$!
 

@@ -163,6 +163,22 @@ bool wait_message(const Window& target, Message& out) {
     return false;
 }
 
+bool close_requested() {
+    if (!video_available()) return false;
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+    // Alt+F4 arrives as a key; the translation above makes it the close request.
+    SDL_Event events[256];
+    const int n = SDL_PeepEvents(events, 256, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_KEYDOWN);
+    for (int i = 0; i < n; ++i) {
+        const SDL_Event& e = events[i];
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) return true;
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT))
+            return true;
+    }
+    return false;
+}
+
 void set_cursor_position(const Window& w, int32_t screen_x, int32_t screen_y) {
     if (!w.sdl()) return;
     int32_t ox, oy;

@@ -61,6 +61,10 @@ bool poll_message(const Window& target, Message& out);
 // Waits for the next message, like GetMessage; false when waiting failed.
 bool wait_message(const Window& target, Message& out);
 
+// Has the system asked any window to close (window manager, Alt+F4)? Looks at the
+// pending messages without taking any, so that long work between frames can end at once.
+bool close_requested();
+
 // Cursor control, in screen coordinates as the shell computes them.
 void set_cursor_position(const Window& w, int32_t screen_x, int32_t screen_y);
 void show_cursor(bool visible);
