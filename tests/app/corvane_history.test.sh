@@ -8,25 +8,12 @@
 set -u
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'kill $xvfb_pid 2>/dev/null; [ -n "${app_pid:-}" ] && kill -9 $app_pid 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; tail -40 "$work/corvane.log" 2>/dev/null; exit 1; }
-
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -1 "$work/display")"
-[ "$DISPLAY" != ":" ] || fail "Xvfb did not start"
+source "$here/xvfb_session.sh"
 
 mkdir "$work/shows"
 cp "$here/../../examples/showcase/work.opg" "$work/shows/demo.opg"
 demo="$work/shows/demo.opg"
 
-press() {
-    xdotool mousemove --window "$main" "$1" "$2"; sleep 0.3
-    xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.3
-}
 keys() { xdotool windowfocus --sync "$main" 2>/dev/null; xdotool key --clearmodifiers "$1"; sleep 0.5; }
 # Waits up to 20 s for the main window's title to match the pattern.
 title_is() {
@@ -38,14 +25,7 @@ title_is() {
 }
 # Starts corvane on the demo and clicks "Start" in its dialog.
 start() {
-    (cd "$work" && exec "$build/corvane" shows/demo.opg >"$work/corvane.log" 2>&1) &
-    app_pid=$!
-    dialog=$(timeout 60 xdotool search --sync --name "TALMERA: Demo options" | head -1)
-    [ -n "$dialog" ] || fail "the options dialog did not appear"
-    sleep 1
-    xdotool mousemove --window "$dialog" 60 215 click 1
-    main=$(timeout 60 xdotool search --sync --name "^Corvane" | head -1)
-    [ -n "$main" ] || fail "the main window did not open"
+    start_corvane shows/demo.opg
     title_is '^Corvane - demo\.opg$' "the title does not name the project"
 }
 # "Quit without saving" in the close question (the panel's default place, 100,100).
@@ -55,12 +35,7 @@ quit_without_saving() {
     kill -0 $app_pid 2>/dev/null || fail "closing over unsaved changes did not ask"
     [ -s "$demo.autosave" ] || fail "no recovery file beside the project after the close request"
     press 207 157
-    for _ in $(seq 100); do kill -0 $app_pid 2>/dev/null || break; sleep 0.1; done
-    kill -0 $app_pid 2>/dev/null && fail "\"Quit without saving\" did not end the program"
-    wait $app_pid
-    code=$?
-    app_pid=""
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    expect_ended 10 "\"Quit without saving\" did not end the program"
 }
 
 start

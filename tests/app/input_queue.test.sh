@@ -16,10 +16,6 @@ for _ in $(seq 60); do
     read -r min max <<<"$(region "$work/main.png" 60x14+514+33)"
     awk "BEGIN{exit !($min < 0.3 && $max > 0.9)}" && break
 done
-press() {
-    xdotool mousemove --window "$main" "$1" "$2"; sleep 0.3
-    xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.5
-}
 press 779 89     # Main: Load
 press 533 151    # PageList: the page's button opens its grid
 xdotool mousemove --window "$main" 41 505; sleep 0.5

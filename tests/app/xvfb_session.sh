@@ -22,10 +22,11 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$work/display")"
 [ "$DISPLAY" != ":" ] || fail "Xvfb did not start"
 
-# Starts corvane in the work folder and presses "Start" in its dialog with the default
-# settings; sets app_pid, and main to the main window once it exists.
+# Starts corvane in the work folder with the given arguments and presses "Start" in its
+# dialog with the default settings; sets app_pid, and main to the main window once it
+# exists (its title names the project once the first frame is drawn).
 start_corvane() {
-    (cd "$work" && exec "$build/corvane" >"$work/corvane.log" 2>&1) &
+    (cd "$work" && exec "$build/corvane" "$@" >"$work/corvane.log" 2>&1) &
     app_pid=$!
     local dialog
     dialog=$(timeout 60 xdotool search --sync --name "TALMERA: Demo options" | head -1)
@@ -43,12 +44,19 @@ start_corvane() {
     for _ in $(seq 6); do
         xdotool mousemove --window "$dialog" 60 215 click 1 2>/dev/null
         for _ in $(seq 20); do
-            main=$(xdotool search --name "^Corvane$" 2>/dev/null | head -1)
+            main=$(xdotool search --name "^Corvane" 2>/dev/null | head -1)
             [ -n "$main" ] && return
             sleep 0.5
         done
     done
     fail "the main window did not open"
+}
+
+# A click at ($1, $2) of the main window, held for a few frames as a hand holds it (the
+# shell captures the mouse while a button is down).
+press() {
+    xdotool mousemove --window "$main" "$1" "$2"; sleep 0.3
+    xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.5
 }
 
 # Waits up to $1 seconds for corvane to end; fails unless it ended with exit code 0.
