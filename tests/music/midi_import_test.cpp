@@ -3,6 +3,7 @@
 // of velocity 0 and damaged files are built byte by byte.
 #include "music/midi_import.h"
 #include "music/score.h"
+#include "music/score_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,31 +34,12 @@ protected:
         return path;
     }
 
-    static Score read_score(const MidiImport& import) {
-        Score score;
-        std::string error;
-        const ScoreSource source{"import", import.score};
-        EXPECT_TRUE(score_read({&source, 1}, score, error)) << error << "\n" << import.score;
-        return score;
-    }
+    static Score read_score(const MidiImport& import) { return test_music::read_score_text("import", import.score); }
 
     std::string dir;
 };
 
-struct Expected {
-    int tick, pitch, duration;
-};
-
-void expect_notes(const std::vector<ScoreNote>& notes, std::initializer_list<Expected> expected) {
-    ASSERT_EQ(notes.size(), expected.size());
-    size_t i = 0;
-    for (const Expected& e : expected) {
-        EXPECT_EQ(notes[i].tick, e.tick) << "note " << i;
-        EXPECT_EQ(notes[i].pitch, e.pitch) << "note " << i;
-        EXPECT_EQ(notes[i].duration, e.duration) << "note " << i;
-        ++i;
-    }
-}
+using test_music::expect_notes;
 
 // Two tracks of a format 1 file, a tempo change the song does not keep, a triplet that
 // rounds to the tick, channel 10's drums on track 9, a bar that repeats.

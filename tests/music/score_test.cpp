@@ -2,6 +2,7 @@
 // bytes the program carries, and every kind of mistake reported as "name:line: message".
 #include "music/embedded_song.h"
 #include "music/score.h"
+#include "music/score_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,28 +20,8 @@ std::string file_text(const std::string& path) {
     return text.str();
 }
 
-Score read_ok(const std::string& text) {
-    Score score;
-    std::string error;
-    const ScoreSource source{"t.score", text};
-    EXPECT_TRUE(score_read({&source, 1}, score, error)) << error;
-    return score;
-}
-
-struct Expected {
-    int tick, pitch, duration;
-};
-
-void expect_notes(const std::vector<ScoreNote>& notes, std::initializer_list<Expected> expected) {
-    ASSERT_EQ(notes.size(), expected.size());
-    size_t i = 0;
-    for (const Expected& e : expected) {
-        EXPECT_EQ(notes[i].tick, e.tick) << "note " << i;
-        EXPECT_EQ(notes[i].pitch, e.pitch) << "note " << i;
-        EXPECT_EQ(notes[i].duration, e.duration) << "note " << i;
-        ++i;
-    }
-}
+Score read_ok(const std::string& text) { return test_music::read_score_text("t.score", text); }
+using test_music::expect_notes;
 
 TEST(Score, InstrumentFieldsLandOnTheirDefinitionBytes) {
     const Score s = read_ok(
