@@ -41,11 +41,9 @@ void InputQueue::note(const window::Message& m, Seen& seen) {
 }
 
 bool InputQueue::deliver(CursorControl& cursor) {
-    for (const window::Message& m : queue_)
-        if (m.kind == window::Message::Close) {
-            queue_.clear();
-            return true;
-        }
+    // A close request goes first; the input before it stays for the next frames, since over
+    // unsaved changes the program asks and goes on.
+    if (std::erase_if(queue_, [](const window::Message& m) { return m.kind == window::Message::Close; })) return true;
     Seen seen;
     bool first = true;
     while (!queue_.empty()) {
@@ -54,7 +52,7 @@ bool InputQueue::deliver(CursorControl& cursor) {
         queue_.pop_front();
         first = false;
         note(m, seen);
-        if (main_window_message(m, cursor)) return true;
+        main_window_message(m, cursor);
     }
     return false;
 }

@@ -188,7 +188,11 @@ TEST_F(ShellTest, ACloseRequestIsNeverHeldBehindWaitingInput) {
     }
     EXPECT_FALSE(queue.deliver(cursor));
     queue.push({M::Close, 0, 0, 0});
+    const size_t waiting = queue.size() - 1;
     EXPECT_TRUE(queue.deliver(cursor));
+    // The program may ask and go on: the clicks that came before the request still count.
+    EXPECT_EQ(queue.size(), waiting);
+    EXPECT_FALSE(queue.deliver(cursor));
 }
 
 TEST(FrameTiming, FramesPerSecondUpdatesAfterMoreThanOneSecondAndCarriesTheRest) {
