@@ -77,7 +77,7 @@ int run_corvane(int argc, char** argv) {
         return 2;
     }
     window::Window main_window;  // outlives the session, which releases the device
-    EditorSession session;       // "Code" rows compile on load and on "Compile"
+    EditorSession session;       // every layer started, stopped in reverse at return
     if (!run_options_dialog()) return 0;
 
     if (!main_window.create("Corvane", 0, 0, shell().screen_width, shell().screen_height, true, true)) {

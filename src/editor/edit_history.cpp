@@ -10,6 +10,7 @@
 #include "platform/window/window.h"
 #include "ui/text_editor.h"
 #include "ui/ui_state.h"
+#include "ui/ui_value.h"
 
 namespace editor {
 
@@ -20,14 +21,6 @@ namespace {
 bool text_editor_focused() {
     const UiState& ui = ui_state();
     return ui.focused && !ui.focused->hidden && ui.focused->callback == text_editor_panel;
-}
-
-// A value field open for typing leaves edit mode without committing, as one that is no
-// longer drawn does: what it shows would otherwise be written back over the undone value.
-void close_value_field() {
-    UiEditState& e = ui_state().edit;
-    e.edited = {};
-    e.pending = {};
 }
 
 // An operator the editor shows, by where it stands: the same place finds it again after
@@ -79,7 +72,9 @@ std::string describe(const RestoreReport& r, bool forward) {
 using Move = bool (*)(std::string*, RestoreReport*);
 
 void move_in_history(Move move, const char* done, const char* none, bool forward) {
-    close_value_field();
+    // A value field open for typing closes without committing: what it shows would
+    // otherwise be written back over the undone value.
+    ui_edit_cancel();
     history_step();
     EditorState& s = state();
     const Place params = place_of(s.params_operator), preview = place_of(s.preview_operator);
@@ -113,10 +108,11 @@ bool history_step(const std::string& label) {
     return history_record(label);
 }
 
+bool change_in_progress() { return shell().mouse_buttons != 0 || text_editor_focused(); }
+
 void history_frame() {
     StepWatch& w = state().step_watch;
-    const bool busy = shell().mouse_buttons != 0 || text_editor_focused();
-    if (w.pending && !busy) history_step();
+    if (w.pending && !change_in_progress()) history_step();
     if (shell().last_key || shell().last_char || shell().mouse_pressed || shell().mouse_buttons != w.buttons)
         w.pending = true;
     w.buttons = shell().mouse_buttons;

@@ -11,6 +11,8 @@ namespace editor {
 
 // Runs at the start of every frame of the panels, before they see its input.
 void history_frame();
+// A drag or a text-editing session is going on: a step ended now would split it.
+bool change_in_progress();
 // Ends the step in progress now (before saving, closing, loading); false when nothing
 // changed. A non-empty label names the step in the status line.
 bool history_step(const std::string& label = "");

@@ -67,6 +67,19 @@ bool read_project(const std::string& path, std::vector<uint8_t>& bytes) {
     return true;
 }
 
+// Reads a project file into the document, in place of it or merged; `text` then says so
+// with the load's warnings. False, with the reason in the status line, for a file that is
+// no readable project: nothing changed.
+bool read_into_document(const std::string& path, bool merge, std::string& text) {
+    std::vector<uint8_t> bytes;
+    if (!read_project(path, bytes)) return false;
+    LoadReport report;
+    project_load_bytes(bytes.data(), bytes.size(), merge, &report);
+    text = (merge ? "Merged " : "Loaded ") + path;
+    for (const std::string& w : report.warnings()) text += "; " + w;
+    return true;
+}
+
 // The document as it now stands is what the project file holds.
 void mark_saved() {
     session().saved = document_bytes();
@@ -101,17 +114,18 @@ std::string load_project_song(const std::string& project_path) {
 }
 
 void open_project(const std::string& path, bool load) {
-    take_path(path);
-    std::vector<uint8_t> bytes;
-    if (load && !std::filesystem::exists(path)) {
+    std::string text;
+    if (!load) {
+        take_path(path);
+    } else if (!std::filesystem::exists(path)) {
+        take_path(path);
         set_status("New project " + path + "; Save creates it");
-    } else if (load && read_project(path, bytes)) {
-        LoadReport report;
-        project_load_bytes(bytes.data(), bytes.size(), false, &report);
-        std::string text = "Loaded " + path;
-        for (const std::string& w : report.warnings()) text += "; " + w;
+    } else if (read_into_document(path, false, text)) {
+        take_path(path);
         set_status(text + name_clash_notes());
     }
+    // A file that exists but cannot be read is not taken as the project, as with Load:
+    // a Save would write over what the author has there.
     history_restart();
     mark_saved();
     look_for_recovery();
@@ -131,14 +145,10 @@ std::string window_title() {
 }
 
 void load_project(const std::string& path, bool merge) {
-    std::vector<uint8_t> bytes;
-    if (!read_project(path, bytes)) return;
     history_step();
-    LoadReport report;
-    project_load_bytes(bytes.data(), bytes.size(), merge, &report);
+    std::string text;
+    if (!read_into_document(path, merge, text)) return;
     history_step((merge ? "Merge " : "Load ") + path);
-    std::string text = (merge ? "Merged " : "Loaded ") + path;
-    for (const std::string& w : report.warnings()) text += "; " + w;
     if (!merge) text += load_project_song(path);
     set_status(text + name_clash_notes());
     if (merge) return;
@@ -213,7 +223,9 @@ bool autosave_now() {
 void autosave_tick(float seconds) {
     ProjectSession& s = session();
     s.since_autosave += seconds;
-    if (s.since_autosave < kAutosaveSeconds) return;
+    // Waits for a drag or text session to end: the recovery file takes the document as a
+    // finished step, which must not cut that change in two.
+    if (s.since_autosave < kAutosaveSeconds || change_in_progress()) return;
     s.since_autosave = 0.0f;
     autosave_now();
 }

@@ -31,10 +31,12 @@ std::string recovery_path(const std::string& project);
 std::string beside_project(const std::string& name);
 
 // Takes `path` as the project: with `load`, reads it when it exists (a file that cannot
-// be read leaves the document empty and says why in the status line); starts the undo
-// history there and looks for a recovery file newer than the project.
+// be read leaves the document empty, says why in the status line and is not taken as the
+// project, so that Save cannot write over it); starts the undo history there and looks
+// for a recovery file newer than the project.
 void open_project(const std::string& path, bool load);
-// The document as it stands when editing starts without open_project (no project given).
+// Starts the undo history on the document as it stands, for a session that never called
+// open_project (the tests' editors); the program always opens a project.
 void begin_editing();
 bool unsaved_changes();
 // The window title: the project's file name, with a "*" while there are unsaved changes.

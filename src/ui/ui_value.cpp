@@ -50,16 +50,6 @@ void insert_at_cursor(char c) {
     ++e.length;
 }
 
-// Leaves text editing: the field shows its stored value again and keys go back to the
-// panel under the mouse.
-void stop_editing() {
-    UiEditState& e = edit();
-    e.edited = {};
-    e.pending = {};
-    e.finish = false;
-    e.all_selected = false;
-}
-
 // The cursor keys end a whole-text selection: Left and Home go to its start, Right and
 // End to its end.
 bool move_key(uint32_t key) {
@@ -106,7 +96,7 @@ bool edit_key(uint32_t key) {
         e.pending = {};
         return true;
     // Escape leaves the stored value as it was: the text was never parsed.
-    case VK_ESCAPE: stop_editing(); return true;
+    case VK_ESCAPE: ui_edit_cancel(); return true;
     default: return false;
     }
 }
@@ -139,6 +129,14 @@ void draw_edited_text(int32_t x, int32_t y, int32_t w) {
 UiHooks& ui_hooks() {
     static UiHooks hooks;
     return hooks;
+}
+
+void ui_edit_cancel() {
+    UiEditState& e = edit();
+    e.edited = {};
+    e.pending = {};
+    e.finish = false;
+    e.all_selected = false;
 }
 
 void ui_edit_frame_start() {

@@ -25,6 +25,9 @@ bool ui_value(void* data, UiValueAdapter adapter);
 // Hooks of the frame (ui_draw_frame): at its start the line-editing keys go to the edited
 // field; a press in the focused panel ends editing; at its end a field that was not drawn
 // leaves edit mode.
+// Leaves text editing without taking the typed text: the field shows its stored value again
+// and keys go back to the panel under the mouse.
+void ui_edit_cancel();
 void ui_edit_frame_start();
 void ui_edit_end_on_press();
 void ui_edit_frame_end();

@@ -11,6 +11,7 @@
 #include "editor/editor_fixture.h"
 #include "editor/editor_screen.h"
 #include "editor/project_session.h"
+#include "platform/shell/shell_state.h"
 #include "support/put_operator.h"
 #include "ui/ui_panel.h"
 
@@ -22,6 +23,11 @@ using editor_test::kListTop;
 constexpr int32_t kFlat = 0x20201;
 constexpr int32_t kRemoveX = kListLeft + 96, kActionY = kListTop + 32 + 8;
 constexpr int32_t page_y(int k) { return kListTop + 96 + 12 * k + 6; }
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class EditHistoryTest : public editor_test::EditorScreen {
 protected:
@@ -139,19 +145,36 @@ TEST_F(EditHistoryTest, TheChosenFileAndTheFolderBesideIt) {
     EXPECT_EQ(status(), "Undone: Merge demo/merge.opg");
 }
 
+// A named file that exists but is no readable project is not taken as the project: a
+// Save must not write over what the author keeps there.
+TEST_F(EditHistoryTest, AFileThatCannotBeReadIsNotTakenAsTheProject) {
+    std::ofstream("notes.opg") << "not a project";
+    editor::open_project("notes.opg", true);
+    start();
+    EXPECT_NE(status().find("notes.opg"), std::string::npos) << status();
+    EXPECT_EQ(editor::state().project.path, "work.opg");
+    add_page()->set_name("new");
+    EXPECT_TRUE(editor::save_project(editor::state().project.path));
+    EXPECT_EQ(file_text("notes.opg"), "not a project");
+}
+
 TEST_F(EditHistoryTest, TheRecoveryFileIsWrittenOfferedAndRemovedBySave) {
     open_with_pages("work.opg", {"a"});
     editor::autosave_tick(editor::kAutosaveSeconds * 2);
     EXPECT_FALSE(std::filesystem::exists("work.opg.autosave")) << "written without unsaved changes";
 
+    const std::string project = file_text("work.opg");
     add_page()->set_name("unsaved");
     editor::autosave_tick(editor::kAutosaveSeconds / 2);
     EXPECT_FALSE(std::filesystem::exists("work.opg.autosave"));
+    // A drag in progress is not cut in two: the recovery file waits for its end.
+    shell().mouse_buttons = 1;
     editor::autosave_tick(editor::kAutosaveSeconds / 2);
+    EXPECT_FALSE(std::filesystem::exists("work.opg.autosave")) << "written in the middle of a drag";
+    shell().mouse_buttons = 0;
+    editor::autosave_tick(0.0f);
     ASSERT_TRUE(std::filesystem::exists("work.opg.autosave"));
-    // The project file itself is untouched.
-    NodeTree tree;
-    ASSERT_TRUE(tree_load(tree, "work.opg"));
+    EXPECT_EQ(file_text("work.opg"), project) << "the project file itself is only written by Save";
     std::filesystem::last_write_time("work.opg.autosave",
                                      std::filesystem::last_write_time("work.opg") + std::chrono::seconds(5));
 
