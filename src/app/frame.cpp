@@ -4,7 +4,6 @@
 #include "platform/shell/shell_state.h"
 #include "music/music.h"
 #include "platform/gfx/resource_list.h"
-#include "platform/ia32/machine.h"
 #include "platform/window/keys.h"
 #include "ui/ui_panel.h"
 
@@ -38,20 +37,14 @@ void reset_device(gfx::Device& d) {
     d.reset(pp);
 }
 
-// Scripts share this much time per frame (the preview's Engine and Layer 2D calls), so that
-// a costly script slows the preview, not the editor's answers to keys and the mouse.
-constexpr uint32_t kFrameScriptMs = 250;
-
 // False when the device would not begin the scene.
 bool update_and_draw(gfx::Device& d) {
-    ia32::machine().start_time_budget(kFrameScriptMs);
     editor_update();
     const bool drawn = d.begin_scene() == gfx::D3D_OK;
     if (drawn) {
         ui_draw_frame();
         d.end_scene();
     }
-    ia32::machine().end_time_budget();
     return drawn;
 }
 

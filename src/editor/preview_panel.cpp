@@ -8,6 +8,7 @@
 #include "operators/scene/render_state.h"
 #include "operators/texture/image_files.h"
 #include "operators/texture/texture_image.h"
+#include "platform/ia32/machine.h"
 #include "platform/shell/shell_state.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_state.h"
@@ -115,6 +116,11 @@ void preview_panel(void*, int mode, int) {
     ui_flush();  // what the toolkit queued so far lies under the preview
     const PreviewClient client{l.client_left, l.client_top, l.client_width, l.client_height};
     const TextureView view{e.texture_alpha, texture_controls};
+    // The preview's Engine and Layer 2D calls share this much time per frame, so that a
+    // costly script slows the preview, not the editor's answers to keys and the mouse.
+    constexpr uint32_t kFrameScriptMs = 250;
+    ia32::machine().start_time_budget(kFrameScriptMs);
     status = preview_draw(*shell().device, *op, camera, client, shell().screen_width, shell().screen_height, view);
+    ia32::machine().end_time_budget();
     if (status) ui_label(status, L128);
 }
