@@ -65,6 +65,8 @@ OperatorPage* add_page();
 // Removes every operator of the page (as remove_operator does) and destroys the page.
 void remove_page(OperatorPage* page);
 
+// A name as lookups compare it: a leading '.' is ignored.
+const char* name_without_dot(const char* name);
 // The last operator on the page (not a Load, named) whose name matches text, and the
 // number of matches. A leading '.' is ignored on both sides.
 Operator* find_on_page(const OperatorPage* page, const char* text, int* count);

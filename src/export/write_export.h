@@ -8,8 +8,8 @@
 //   raw/<name>   each stream (raw/ is created when missing; a file that cannot be
 //                written is skipped)
 // Everything is built in memory first and every file written to a temporary name; the
-// files are renamed into place only when export.inc and test.exp were both written, so a
-// refused export changes nothing. Afterwards every script is compiled back to machine
+// files are renamed into place together, only when export.inc, test.exp and (with an own
+// song) song.bin were all written, so a refused export changes nothing. Afterwards every script is compiled back to machine
 // code.
 #pragma once
 #include <cstdint>

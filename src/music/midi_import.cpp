@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kTicksPerBeat = 12;
 constexpr int kKeyOfPitchZero = 12;  // MIDI key 69 is 440 Hz, the song's pitch 57
-constexpr int64_t kLastBar = 4096;   // the last bar a placement can name
 
 // The instrument every imported track starts with: a saw and a square an octave apart
 // through a low-pass that opens at each note, eight voices.
@@ -79,7 +78,7 @@ bool midi_to_score(const MidiFile& midi, const std::string& name, MidiImport& ou
     std::array<std::vector<Placed>, kTracks> tracks;
     for (const MidiNote& n : midi.notes) {
         const int64_t tick = song_ticks(n.start, midi.ticks_per_quarter);
-        if (n.key < kKeyOfPitchZero || tick / kTicksPerBar > kLastBar) {
+        if (n.key < kKeyOfPitchZero || tick / kTicksPerBar > kScoreLastBar) {
             ++out.dropped;
             continue;
         }

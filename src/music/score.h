@@ -18,6 +18,8 @@
 #include <vector>
 
 constexpr int kTicksPerBar = 48;
+// The last bar a track's placement can name.
+constexpr int kScoreLastBar = 4096;
 // A score may expand to this many notes at most (the built-in song has 7750).
 constexpr size_t kScoreNoteLimit = 1u << 20;
 // Score files larger than this are refused before they are read.

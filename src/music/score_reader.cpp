@@ -394,7 +394,7 @@ void Reader::read_track(const Line& head) {
     const int track = to_int(head, arg(head, 1), 0, kTracks - 1);
     for (const Line* l : block(head)) {
         const Line& line = *l;
-        const int bar = to_int(line, line.words[0], 0, 4096);
+        const int bar = to_int(line, line.words[0], 0, kScoreLastBar);
         const auto found = patterns.find(arg(line, 1));
         if (found == patterns.end()) fault(line, "no pattern '" + line.words[1] + "'");
         const Pattern& pattern = found->second;

@@ -321,10 +321,7 @@ std::optional<uint32_t> script_to_c(std::string_view text, const ScriptExportNam
         holds_reserved_name(text.substr(0, body_start)) ? "a name C++ reserves" : unsafe_body(body, names);
     if (reason) {
         // The function keeps its number, and the player's build stops here, naming it.
-        char line[160];
-        std::snprintf(line, sizeof line, "#error quill_function_%04u was not exported: its script holds %s\n", number,
-                      reason);
-        out += line;
+        out += "#error " + generated_function_name(number) + " was not exported: its script holds " + reason + "\n";
     } else {
         const std::vector<std::string_view> locals = collect_locals(body, known);
         if (!locals.empty()) {

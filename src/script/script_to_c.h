@@ -16,7 +16,7 @@
 
 // Process-wide state of an export in progress. While export_mode is set, the Code
 // converters translate what compiles instead of keeping its machine code, and every translation is appended to
-// `output` as "quill_function_%04d" with the next number.
+// `output` as the generated function (script/generated_names.h) of the next number.
 struct ScriptExportState {
     bool export_mode = false;
     uint32_t exported_function_count = 0;

@@ -124,8 +124,9 @@ public:
 
     // A time budget shared by every call until it ends (the editor gives each frame one, so
     // that costly scripts cannot stop it answering). Once `ms` milliseconds have passed, the
-    // call in progress stops at its next host function call or within 65536 instructions,
-    // and every further call fails at once, each with a message like the instruction
+    // call in progress stops at its next host function call (the interpreter also looks
+    // every 65536 instructions; translated code only at host calls, or when its instruction
+    // budget runs out), and every further call fails at once, each with a message like the instruction
     // budget's. Without one, calls are bounded by instructions only.
     void start_time_budget(uint32_t ms);
     void end_time_budget();
