@@ -13,7 +13,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev binutils
   clang libclang-rt-14-dev
-  xvfb xauth x11-utils xdotool imagemagick ffmpeg
+  xvfb xauth x11-utils xdotool imagemagick ffmpeg libx11-dev
   python3-mido
 )
 
