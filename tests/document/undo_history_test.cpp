@@ -15,6 +15,7 @@
 #include "document/project_file.h"
 #include "document/text_doc.h"
 #include "document/undo_history.h"
+#include "script/convert.h"
 #include "platform/file/read_file.h"
 
 namespace {
@@ -153,6 +154,8 @@ protected:
 
     void SetUp() override {
         DocFixture::SetUp();
+        // Scripts compile as in the editor, so that steps and restores drop and keep real code.
+        install_script_compilers();
         put(page(0), kFlat, 0, 0, 4, "merged");
         page(0).set_name("other");
         ASSERT_TRUE(project_save_bytes(small_project));
@@ -161,8 +164,13 @@ protected:
                                         kMaxTreeFileBytes, showcase, error))
             << error;
         ASSERT_TRUE(project_load_bytes(showcase.data(), showcase.size(), false));
+        int scripts = 0;
         for (const auto& p : document().pages)
-            for (const auto& op : p->operators) types.push_back(op->block.type_code);
+            for (const auto& op : p->operators) {
+                types.push_back(op->block.type_code);
+                scripts += category_of(op->block.type_code) == CAT_ENGINE && !failing_script_row(*op);
+            }
+        ASSERT_GT(scripts, 0) << "the showcase's Engines compile";
         std::sort(types.begin(), types.end());
         types.erase(std::unique(types.begin(), types.end()), types.end());
     }

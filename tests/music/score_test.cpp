@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <span>
 
 namespace {
 
@@ -81,8 +82,17 @@ TEST(Score, PatternsExpandIntoNotesAtTheirPlacements) {
     EXPECT_EQ(s.origins[s.tracks[0][3].origin], "t.score:14");
 }
 
+// FNV-1a of a byte block.
+uint64_t fnv1a(std::span<const uint8_t> bytes) {
+    uint64_t h = 0xcbf29ce484222325u;
+    for (const uint8_t b : bytes) h = (h ^ b) * 0x100000001b3u;
+    return h;
+}
+
 // One reader for the program and the build: the built-in song's score gives exactly the
-// bytes the program carries.
+// bytes the program carries. Since the build makes those bytes with this same reader, they
+// are also pinned to the song as it was before the reader moved into the program (41,582
+// bytes with this FNV-1a), so that a change of the reader or the encoder cannot move both.
 TEST(Score, TheBuiltInScoreGivesTheBuiltInSong) {
     std::vector<ScoreSource> sources;
     for (const char* part : {"instruments", "patterns", "arrangement"}) {
@@ -97,6 +107,8 @@ TEST(Score, TheBuiltInScoreGivesTheBuiltInSong) {
     const std::vector<uint8_t> bytes = score_song_bytes(score);
     const std::span<const uint8_t> embedded = embedded_song();
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), embedded.begin(), embedded.end()));
+    EXPECT_EQ(bytes.size(), 41582u);
+    EXPECT_EQ(fnv1a(bytes), 0xd339d1608d154523u);
 }
 
 TEST(Score, TheExampleSongCompiles) {

@@ -95,7 +95,8 @@ public:
         draw();
     }
     // Window messages that all arrive while one frame is drawn, taken as the frame loop
-    // takes them; returns the number of frames it took to deliver them all.
+    // takes them; returns the number of frames it took to deliver them all (a queue that
+    // never empties fails the test instead of hanging it).
     int frame_of(const std::vector<window::Message>& messages) {
         for (const window::Message& m : messages) queue_.push(m);
         NullCursor cursor;
@@ -104,7 +105,8 @@ public:
             queue_.deliver(cursor);
             draw();
             ++frames;
-        } while (!queue_.empty());
+        } while (!queue_.empty() && frames < 4 * int(messages.size()) + 8);
+        EXPECT_TRUE(queue_.empty()) << "messages still waiting after " << frames << " frames";
         return frames;
     }
     // The messages of a left click at (x, y), of a key-down with its character, of a
