@@ -48,6 +48,5 @@ case "${1:-}" in
     flags=(-DCORVANE_FUZZ=ON -DCORVANE_BENCH=OFF)
     target=fuzz_all ;;
 esac
-export CCACHE_BASEDIR="$PWD"
 cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$build" --target "$target"
