@@ -39,6 +39,34 @@ std::string branchy_text(int count) {
     return text + "RETURN V3;";
 }
 
+// One variable, each statement reading what the one before wrote: X=X+1; ...
+std::string one_chain_text(int count) {
+    std::string text = "(A) X=A; ";
+    for (int i = 0; i < count; ++i) text += "X=X+1; ";
+    return text + "RETURN X;";
+}
+
+// Four-letter names, QAAA to QZZZ and then ZAAA on: no word of the language among them.
+std::string short_name(int i) {
+    const int j = i % 17576;
+    return {i < 17576 ? 'Q' : 'Z', char('A' + j / 676), char('A' + j / 26 % 26), char('A' + j % 26)};
+}
+
+// As many variables as statements, each reading the one before (QAAB=QAAA+1;), in names
+// short enough for 20,000 of them to fit the length limit.
+std::string many_chain_text(int count) {
+    std::string text = "(A) " + short_name(0) + "=A;";
+    for (int i = 1; i <= count; ++i) text += short_name(i) + "=" + short_name(i - 1) + "+1;";
+    return text + "RETURN " + short_name(count) + ";";
+}
+
+// One loop whose body holds every statement (liveness inside the body sees all of it).
+std::string loop_body_text(int count) {
+    std::string text = "(A) X=A; FOR(I=0;I<3;I++) { ";
+    for (int i = 0; i < count; ++i) text += "X=X+1; ";
+    return text + "} RETURN X;";
+}
+
 // The longest text the limit admits, made of the straight statements.
 std::string limit_text() {
     int count = 20000;
@@ -62,6 +90,15 @@ BENCHMARK(BM_Straight)->Arg(200)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_Branchy(benchmark::State& state) { compile(state, branchy_text(int(state.range(0)))); }
 BENCHMARK(BM_Branchy)->Arg(200)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_OneVariableChained(benchmark::State& state) { compile(state, one_chain_text(int(state.range(0)))); }
+BENCHMARK(BM_OneVariableChained)->Arg(200)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_ManyVariablesChained(benchmark::State& state) { compile(state, many_chain_text(int(state.range(0)))); }
+BENCHMARK(BM_ManyVariablesChained)->Arg(200)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_OneLoopBody(benchmark::State& state) { compile(state, loop_body_text(int(state.range(0)))); }
+BENCHMARK(BM_OneLoopBody)->Arg(200)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_AtTheLengthLimit(benchmark::State& state) { compile(state, limit_text()); }
 BENCHMARK(BM_AtTheLengthLimit)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 # when it builds a player with its own compiler settings (the size-optimised player).
 corvane_layer(corvane_platform_ia32 FOLDERS platform/ia32)
 corvane_layer(corvane_platform_file FOLDERS platform/file)
+corvane_layer(corvane_platform_shell FOLDERS platform/shell)
 corvane_layer(corvane_platform_gfx FOLDERS platform/gfx EXCLUDE "/gl_[^/]*$")
 corvane_layer(corvane_platform_gl SOURCES_OF platform/gfx ONLY "/gl_[^/]*$"
   PUBLIC corvane_platform_gfx PkgConfig::EPOXY
@@ -18,18 +19,24 @@ corvane_layer(corvane_script FOLDERS script PUBLIC corvane_document corvane_plat
 corvane_layer(corvane_operators FOLDERS operators
   PUBLIC corvane_script corvane_platform_gfx corvane_platform_font
   PRIVATE corvane_platform_thread PkgConfig::PNG Threads::Threads)
-corvane_layer(corvane_music FOLDERS music
+corvane_layer(corvane_music FOLDERS music EXCLUDE "/music/builtin_song\\.cpp$"
   PUBLIC corvane_platform_audio corvane_platform_file corvane_platform_thread
   PRIVATE Threads::Threads)
+# The built-in song's bytes, generated at build time from its score by a generator that
+# reads the score through corvane_music (tools/), and the choice of the song that plays.
+corvane_layer(corvane_builtin_song SOURCES_OF music ONLY "/music/builtin_song\\.cpp$"
+  PUBLIC corvane_music)
 corvane_layer(corvane_export FOLDERS export EXCLUDE "/export/unpack_stub\\.c$"
-  PUBLIC corvane_operators corvane_music
+  PUBLIC corvane_operators corvane_builtin_song
   PRIVATE PkgConfig::LZMA)
 corvane_layer(corvane_player FOLDERS player EXCLUDE "/player/(player_main|export_glue)\\.cpp$"
-  PUBLIC corvane_export corvane_platform_gl corvane_platform_window)
+  PUBLIC corvane_export corvane_platform_gl corvane_platform_window corvane_platform_shell)
 
 # The synthesizer sums exactly as written (no fused multiply-add): renders stay reproducible.
 file(GLOB MUSIC_SOURCES CONFIGURE_DEPENDS ${CORVANE_SOURCE_DIR}/src/music/*.cpp)
 set_source_files_properties(${MUSIC_SOURCES} PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
+# The score reader reports a fault by exception, also where the player is built without.
+set_property(SOURCE ${CORVANE_SOURCE_DIR}/src/music/score_reader.cpp APPEND PROPERTY COMPILE_OPTIONS -fexceptions)
 
 # The stubs between host and translated code are assembly only: an LTO object would not
 # list their symbols, so the linker would not take them from the library.

@@ -13,7 +13,8 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev liblzma-dev
   libgtest-dev libgmock-dev libbenchmark-dev binutils
   clang libclang-rt-14-dev
-  xvfb xauth x11-utils xdotool imagemagick ffmpeg
+  xvfb xauth x11-utils xdotool imagemagick ffmpeg libx11-dev
+  python3-mido
 )
 
 # Fonts a desktop machine has and a bare one lacks. CI installs them, so the tests also run
@@ -47,6 +48,5 @@ case "${1:-}" in
     flags=(-DCORVANE_FUZZ=ON -DCORVANE_BENCH=OFF)
     target=fuzz_all ;;
 esac
-export CCACHE_BASEDIR="$PWD"
 cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$build" --target "$target"

@@ -37,6 +37,17 @@ void reset_device(gfx::Device& d) {
     d.reset(pp);
 }
 
+// False when the device would not begin the scene.
+bool update_and_draw(gfx::Device& d) {
+    editor_update();
+    const bool drawn = d.begin_scene() == gfx::D3D_OK;
+    if (drawn) {
+        ui_draw_frame();
+        d.end_scene();
+    }
+    return drawn;
+}
+
 }  // namespace
 
 void render_frame() {
@@ -53,17 +64,15 @@ void render_frame() {
     full_screen_viewport(*d);
     d->set_render_state(gfx::D3DRS_SCISSORTESTENABLE, 0);
     clear_black(*d);
-    editor_update();
-    if (d->begin_scene() != gfx::D3D_OK) return;
-    ui_draw_frame();
-    d->end_scene();
+    if (!update_and_draw(*d)) return;
     music_update_output();
     d->present();
     account_frame_rate(shell().frame_time);
 }
 
 void show_progress(float fraction) {
-    if (window::key_held(window::VK_ESCAPE)) window::exit_now(0);
+    // Escape, or a close request, ends the program here: nothing is unsaved yet.
+    if (window::key_held(window::VK_ESCAPE) || window::close_requested()) window::exit_now(0);
     const float p = progress_to_present(fraction);
     if (p < 0) return;
     if (gfx::Device* d = shell().device) {

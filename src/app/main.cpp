@@ -1,4 +1,4 @@
-// corvane: the editor.
+// corvane: the editor, with an optional project file to open.
 #include "app/shell.h"
 
-int main() { return run_corvane(); }
+int main(int argc, char** argv) { return run_corvane(argc, argv); }

@@ -22,5 +22,6 @@ void show_progress(float fraction);
 // stream is first rewritten as version 1.1.
 gfx::Result create_vertex_shader(const uint32_t* tokens, gfx::VertexShader** result);
 
-// The program: options dialog, window and device, music, frame loop. Returns 0.
-int run_corvane();
+// The program: options dialog, window and device, music, frame loop. The one optional
+// argument names the project file (default "work.opg"). Returns 0, or 2 for bad arguments.
+int run_corvane(int argc, char** argv);

@@ -135,6 +135,11 @@ int run_build_player(const cli::Args& args) {
     std::error_code ec;
     const fs::path dir = fs::absolute(folders[0], ec);
     const fs::path include = dir / "export.inc";
+    // CMake reads these as syntax wherever the path goes (a list, a quoted definition).
+    if (!ec && dir.string().find_first_of("\";\\$\n") != std::string::npos)
+        return cli::fail("cannot build in '" + dir.string() +
+                         "': a path holding \", ;, \\, $ or a line break cannot be passed to CMake; "
+                         "move the export to another folder");
     if (ec || !fs::is_regular_file(include, ec))
         return cli::fail("no export in '" + folders[0] + "' (export.inc is missing; make one with corvane-cli export)");
     const fs::path kit = own_folder() / "player-kit";

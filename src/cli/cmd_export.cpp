@@ -1,6 +1,7 @@
 // corvane-cli export FILE [--dir DIR] [--size-report]: the intro export of a project
-// (export.inc, test.exp and raw/<stream>) into DIR, by default the working folder; DIR is
-// made when missing. With --size-report, where its bytes go in a packed player.
+// (export.inc, test.exp and raw/<stream>, and song.bin when the project has its own score)
+// into DIR, by default the working folder; DIR is made when missing. With --size-report,
+// where its bytes go in a packed player.
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include "document/project_file.h"
 #include "export/size_report.h"
 #include "export/write_export.h"
+#include "music/project_song.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ int run_export(const cli::Args& args) {
     LoadReport report;
     if (!cli::load_project(file, error, report)) return cli::fail(error);
     cli::warn_name_clashes(file);
+    const ProjectSong song = music_use_project_song(file, error);
+    if (song == ProjectSong::Faulty) return cli::fail("export refused, nothing written: " + error);
 
     // The folder is made when it is missing, and removed again when the export is refused.
     std::error_code ec;
@@ -34,8 +38,9 @@ int run_export(const cli::Args& args) {
     if (ec) return cli::fail("cannot make the folder '" + dir + "': " + ec.message());
     const ExportResult result = export_intro(dir);
     if (!result.ok) {
-        if (made) std::filesystem::remove(dir, ec);
-        return cli::fail("export refused, nothing written: " + result.error);
+        if (made) std::filesystem::remove(dir, ec);  // only when it is still empty
+        return cli::fail((result.partly_written ? "export incomplete: " : "export refused, nothing written: ") +
+                         result.error);
     }
     const ExportSummary& s = result.summary;
     std::printf("exported %zu operators (%zu repeats), %u functions, blob %zu bytes into %s\n", s.visited,
@@ -43,7 +48,12 @@ int run_export(const cli::Args& args) {
     if (s.scripts_without_code)
         std::printf("%u scripts do not start with their parameter list: their rows hold no code\n",
                     s.scripts_without_code);
-    if (s.raw_files_skipped) std::printf("%d raw files could not be written\n", s.raw_files_skipped);
+    if (s.scripts_not_compiling)
+        std::printf("%u scripts do not compile: their rows hold no code\n", s.scripts_not_compiling);
+    if (song == ProjectSong::Own)
+        std::printf("with its own song from %s as %s\n", score_path_for(file).c_str(), kExportSongFile);
+    if (s.raw_files_skipped)
+        std::printf("%d raw files could not be written (%s)\n", s.raw_files_skipped, s.raw_error.c_str());
     if (size_report)
         std::printf("%s(the player's own code comes on top: build-player DIR --small says the whole)\n",
                     format_size_report(export_size_parts(dir)).c_str());

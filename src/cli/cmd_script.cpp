@@ -10,7 +10,7 @@
 
 namespace {
 
-// Options common to the verbs: [--engine] TEXT.
+// Options common to the verbs: [--engine] TEXT (or @FILE, or - for standard input).
 struct ScriptArgs {
     bool engine = false;
     std::string text;
@@ -23,8 +23,7 @@ bool parse_script_args(const cli::Args& args, ScriptArgs& out, std::string& erro
         else return error = "unknown option '" + args[i] + "'", false;
     }
     if (i + 1 != args.size()) return error = "expected one script text", false;
-    out.text = args[i];
-    return true;
+    return script_text_of(args[i], out.text, error);
 }
 
 // Installs the bindings and compiles; prints the message and returns false on failure.
@@ -61,7 +60,7 @@ constexpr Verb kVerbs[] = {
 };
 
 int run_script(const cli::Args& args) {
-    const char* usage = "usage: corvane-cli script check|ir [--engine] TEXT";
+    const char* usage = "usage: corvane-cli script check|ir [--engine] TEXT|@FILE|-";
     if (args.empty()) return cli::fail(usage);
     for (const Verb& verb : kVerbs) {
         if (args[0] != verb.name) continue;
@@ -75,8 +74,8 @@ int run_script(const cli::Args& args) {
 }
 
 const cli::CliCommand command("script",
-                              "script check|ir [--engine] TEXT | script run [--engine] [--bytes] "
-                              "[--listing native] [--repeat N] TEXT [ARG...]",
+                              "script check|ir [--engine] TEXT|@FILE|- | script run [--engine] [--bytes] "
+                              "[--listing native] [--repeat N] [--machine interp|native] TEXT|@FILE|- [ARG...]",
                               run_script);
 
 }  // namespace

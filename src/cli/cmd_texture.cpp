@@ -3,25 +3,24 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/op_lookup.h"
 #include "document/evaluate.h"
 #include "document/operator.h"
 #include "document/page.h"
 #include "document/project_file.h"
 #include "operators/texture/image_files.h"
 #include "operators/texture/texture_image.h"
+#include "platform/shell/arguments.h"
 
 namespace {
 
 const char* kUsage = "texture FILE OP [--size WxH] -o OUT.tga|OUT.png";
 
-bool parse_size(const std::string& text, int& width, int& height) {
-    const size_t x = text.find('x');
-    if (x == std::string::npos) return false;
-    long w, h;
-    if (!cli::parse_long(text.substr(0, x), w) || !cli::parse_long(text.substr(x + 1), h)) return false;
-    if (!is_valid_image_side(int(w)) || !is_valid_image_side(int(h)) || w > 1024 || h > 1024) return false;
-    width = int(w);
-    height = int(h);
+bool parse_texture_size(const std::string& text, int& width, int& height) {
+    int32_t w = 0, h = 0;
+    if (!parse_size(text, 1024, w, h) || !is_valid_image_side(w) || !is_valid_image_side(h)) return false;
+    width = w;
+    height = h;
     return true;
 }
 
@@ -35,21 +34,6 @@ bool ends_with(const std::string& text, const std::string& tail) {
     return true;
 }
 
-// The operator bearing this name on any page; an error text when none or several do.
-Operator* find_unique(const std::string& name, std::string& error) {
-    Operator* found = nullptr;
-    int total = 0;
-    for (const auto& page : document().pages) {
-        int count = 0;
-        Operator* op = find_on_page(page.get(), name.c_str(), &count);
-        if (count > 0) found = op;
-        total += count;
-    }
-    if (total == 0) error = "no operator named '" + name + "'";
-    else if (total > 1) error = "operator name '" + name + "' is ambiguous (" + std::to_string(total) + " operators)";
-    return total == 1 ? found : nullptr;
-}
-
 int run_texture(const cli::Args& args) {
     std::string file, name, out;
     int width = 256, height = 256;
@@ -59,7 +43,7 @@ int run_texture(const cli::Args& args) {
             if (i + 1 >= args.size()) return cli::fail("missing value after " + a);
             const std::string& v = args[++i];
             if (a == "-o") out = v;
-            else if (!parse_size(v, width, height))
+            else if (!parse_texture_size(v, width, height))
                 return cli::fail("bad size '" + v + "' (WxH, sides powers of two from 64 to 1024)");
         } else if (file.empty()) file = a;
         else if (name.empty()) name = a;
@@ -72,7 +56,7 @@ int run_texture(const cli::Args& args) {
     LoadReport report;
     if (!cli::load_project(file, error, report)) return cli::fail(error);
 
-    Operator* op = find_unique(name, error);
+    Operator* op = cli::find_named(name, error);
     if (!op) return cli::fail(error);
     if (category_of(op->block.type_code) != CAT_TEXTURE)
         return cli::fail("'" + name + "' is not a texture operator");

@@ -20,9 +20,10 @@
 #include "cli/render_session.h"
 #include "cli/run_program.h"
 #include "editor/preview_draw.h"
-#include "music/embedded_song.h"
+#include "music/project_song.h"
 #include "music/music.h"
 #include "platform/gfx/gl_device.h"
+#include "platform/audio/audio_out.h"
 #include "platform/gfx/read_back.h"
 
 namespace {
@@ -64,14 +65,24 @@ bool parse_video_options(const cli::Args& args, VideoOptions& v, std::string& er
         v.render.height = 480;
     }
     if (v.render.width % 2 || v.render.height % 2) return error = "--size needs even sides for video", false;
+    // The video has the song's sound all through: a range past its end is refused rather
+    // than filled with silence or cut short.
+    const double song_seconds = double(kSongFrames) / audio::kRate;
+    if (v.render.time + v.seconds > song_seconds) {
+        char text[160];
+        std::snprintf(text, sizeof text, "--time %g with --seconds %g goes past the song's end at %.2f s",
+                      v.render.time, v.seconds, song_seconds);
+        return error = text, false;
+    }
     return true;
 }
 
-// The song from 0 to `seconds` as a WAV file.
-bool write_audio(const std::string& path, double seconds, std::string& error) {
+// The project's song (its score, else the built-in song) from 0 to `seconds` as a WAV file.
+bool write_audio(const std::string& project, const std::string& path, double seconds, std::string& error) {
+    if (music_use_project_song(project, error) == ProjectSong::Faulty) return false;
     std::string parse_error;
-    const std::optional<SongData> song = SongData::parse(embedded_song(), parse_error);
-    if (!song) return error = "the built-in song does not load: " + parse_error, false;
+    const std::optional<SongData> song = SongData::parse(music_song_bytes(), parse_error);
+    if (!song) return error = "the song does not load: " + parse_error, false;
     const double frames = std::ceil(seconds * audio::kRate);
     const int32_t blocks = int32_t(std::min<double>(kSongBlocks, std::ceil(frames / kBlockFrames) + 1));
     cli::ProgressBar bar("music");
@@ -152,7 +163,7 @@ int run_video(const cli::Args& args) {
     int status = 0;
     if (partial.empty()) {
         status = cli::fail("cannot write next to '" + v.render.out + "'");
-    } else if (!write_audio(wav, v.render.time + v.seconds, error)) {
+    } else if (!write_audio(v.render.file, wav, v.render.time + v.seconds, error)) {
         status = cli::fail(error);
     } else {
         const std::string size = std::to_string(v.render.width) + "x" + std::to_string(v.render.height);

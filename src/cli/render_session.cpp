@@ -12,22 +12,13 @@
 #include "music/music.h"
 #include "operators/operators_lifecycle.h"
 #include "operators/scene/render_state.h"
+#include "platform/shell/arguments.h"
 #include "ui/ui_font.h"
 #include "ui/ui_lifecycle.h"
 
 namespace cli {
 
 namespace {
-
-bool parse_size(const std::string& text, int32_t& w, int32_t& h) {
-    unsigned a = 0, b = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%ux%u%c", &a, &b, &tail) != 2) return false;
-    if (a < 1 || b < 1 || a > 8192 || b > 8192) return false;
-    w = int32_t(a);
-    h = int32_t(b);
-    return true;
-}
 
 bool parse_camera(const std::string& text, float (&camera)[5]) {
     size_t start = 0;
@@ -56,7 +47,7 @@ bool parse_render_options(const Args& args, bool render, RenderOptions& o, std::
                 return false;
             }
         } else if (a == "--size" && has_value) {
-            if (!parse_size(args[++i], o.width, o.height)) {
+            if (!parse_size(args[++i], 8192, o.width, o.height)) {
                 error = "--size needs WxH (1 to 8192 each)";
                 return false;
             }

@@ -4,6 +4,7 @@
 #include "script/compiler.h"
 #include "script/script_call.h"
 #include "script/x87_emit.h"
+#include "platform/file/read_file.h"
 #include "platform/ia32/layout.h"
 #include "platform/ia32/machine.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: corvane-cli script run [--engine] [--bytes] [--listing native] [--repeat N] [--machine interp|native] "
-    "TEXT [ARG...]";
+    "TEXT|@FILE|- [ARG...]";
 
 struct RunOptions {
     bool engine = false, bytes = false, native_listing = false;
@@ -53,7 +54,7 @@ bool parse_options(const cli::Args& args, RunOptions& o, std::string& error) {
         }
     }
     if (i == args.size()) return error = "expected a script text", false;
-    o.text = args[i];
+    if (!script_text_of(args[i], o.text, error)) return false;
     o.args.assign(args.begin() + long(i) + 1, args.end());
     return true;
 }
@@ -197,6 +198,30 @@ void print_native_listing(const uint8_t* block) {
 }
 
 }  // namespace
+
+bool script_text_of(const std::string& given, std::string& text, std::string& error) {
+    if (given.starts_with('@')) {
+        std::vector<uint8_t> bytes;
+        if (!read_file::read_all(given.substr(1), "script file", kScriptMaxTextLength, bytes, error)) return false;
+        text.assign(bytes.begin(), bytes.end());
+        return true;
+    }
+    if (given != "-") {
+        text = given;
+        return true;
+    }
+    text.clear();
+    char buf[65536];
+    while (size_t n = std::fread(buf, 1, sizeof buf, stdin)) {
+        text.append(buf, n);
+        if (text.size() > kScriptMaxTextLength)
+            return error = "the script on standard input is longer than " + std::to_string(kScriptMaxTextLength) +
+                           " bytes",
+                   false;
+    }
+    if (std::ferror(stdin)) return error = "cannot read the script from standard input", false;
+    return true;
+}
 
 int script_run_verb(const cli::Args& args) {
     RunOptions o;

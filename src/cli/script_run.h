@@ -2,5 +2,12 @@
 #pragma once
 #include "cli/command.h"
 
+#include <string>
+
 // args[0] is "run"; the rest: [--engine] [--bytes] [--repeat N] TEXT [ARG...].
 int script_run_verb(const cli::Args& args);
+
+// The script text an argument gives: "-" reads standard input, "@FILE" reads the file
+// (a command-line argument cannot hold the longest scripts), anything else is the text
+// itself. False with a message when it cannot be read or is longer than a script may be.
+bool script_text_of(const std::string& given, std::string& text, std::string& error);

@@ -109,7 +109,9 @@ int candidates_above(const Operator& op) {
         int n = 0;
         for (const auto& other : page->operators) {
             here = here || other.get() == &op;
-            n += other->y == op.y - 1 && other->x < op.x + op.width && op.x < other->x + other->width;
+            // In 64 bits, as linking does: a file may place operators at any cell.
+            n += int64_t{other->y} == int64_t{op.y} - 1 && other->x < int64_t{op.x} + op.width &&
+                 op.x < int64_t{other->x} + other->width;
         }
         if (here) return n;
     }

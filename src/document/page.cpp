@@ -24,6 +24,7 @@ void DocumentState::reset() {
         for (const auto& page : pages) document_hooks().forget_page(page.get());
     pages.clear();
     tree_destroy(clipboard);
+    history.reset({});
 }
 
 OperatorPage::OperatorPage() = default;
@@ -67,19 +68,15 @@ void remove_page(OperatorPage* page) {
     pages.erase(it);
 }
 
-namespace {
-
-const char* without_dot(const char* s) { return *s == '.' ? s + 1 : s; }
-
-}  // namespace
+const char* name_without_dot(const char* name) { return *name == '.' ? name + 1 : name; }
 
 Operator* find_on_page(const OperatorPage* page, const char* text, int* count) {
     int matches = 0;
     Operator* found = nullptr;
-    const char* wanted = without_dot(text);
+    const char* wanted = name_without_dot(text);
     for (const auto& op : page->operators) {
         if (op->name[0] == '\0' || (op->kind & KIND_LOAD)) continue;
-        if (std::strcmp(without_dot(op->name), wanted) != 0) continue;
+        if (std::strcmp(name_without_dot(op->name), wanted) != 0) continue;
         ++matches;
         found = op.get();
     }
@@ -89,7 +86,7 @@ Operator* find_on_page(const OperatorPage* page, const char* text, int* count) {
 
 Operator* find_operator(const char* text, const OperatorPage* page) {
     if (!text || !*text) return nullptr;
-    const char* name = without_dot(text);
+    const char* name = name_without_dot(text);
     if (*name == ':') {
         Operator* found = nullptr;
         for (const auto& p : document().pages)
@@ -108,7 +105,7 @@ std::vector<NameClash> global_name_clashes() {
     for (size_t p = 0; p < pages.size(); ++p)
         for (const auto& op : pages[p]->operators) {
             if (op->name[0] == '\0' || (op->kind & KIND_LOAD)) continue;
-            const char* name = without_dot(op->name);
+            const char* name = name_without_dot(op->name);
             if (*name != ':') continue;
             NameClash& c = by_name[name];
             if (c.count++ == 0) c.name = name;

@@ -8,6 +8,7 @@
 
 #include "document/node_tree.h"
 #include "document/operator.h"
+#include "document/undo_history.h"
 
 constexpr int kMaxPages = 128;
 
@@ -53,7 +54,8 @@ DocumentHooks& document_hooks();
 struct DocumentState {
     std::vector<std::unique_ptr<OperatorPage>> pages;
     NodeTree clipboard;  // the page editor's copy buffer
-    // Drops every page (the editor forgets them) and the clipboard.
+    UndoHistory history;  // the document's changes, as project file bytes
+    // Drops every page (the editor forgets them), the clipboard and the history.
     void reset();
 };
 DocumentState& document();
@@ -63,6 +65,8 @@ OperatorPage* add_page();
 // Removes every operator of the page (as remove_operator does) and destroys the page.
 void remove_page(OperatorPage* page);
 
+// A name as lookups compare it: a leading '.' is ignored.
+const char* name_without_dot(const char* name);
 // The last operator on the page (not a Load, named) whose name matches text, and the
 // number of matches. A leading '.' is ignored on both sides.
 Operator* find_on_page(const OperatorPage* page, const char* text, int* count);

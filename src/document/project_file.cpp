@@ -1,6 +1,8 @@
 #include "document/project_file.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "document/animation.h"
 #include "document/linking.h"
@@ -242,6 +244,92 @@ bool project_load_bytes(const uint8_t* bytes, size_t size, bool merge, LoadRepor
     const bool ok = tree_load_bytes(tree, bytes, size);
     if (!ok && report) report->error = "not a project file (malformed node tree)";
     return load_tree(tree, ok, merge, report);
+}
+
+namespace {
+
+// A page's saved form without its place in the list (the node's value), for telling
+// pages apart wherever they stand.
+std::vector<uint8_t> page_bytes(const TreeNode& node) {
+    std::vector<uint8_t> out;
+    node_write(node, out);
+    const size_t value_at = 2 + std::strlen(node.name);
+    if (out.size() >= value_at + 4) std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(value_at), 4, 0);
+    return out;
+}
+
+std::vector<uint8_t> page_bytes(OperatorPage& page) {
+    TreeNode node;
+    node.set_name("OpPage");
+    page_serialize(page, {&node, true}, false);
+    return page_bytes(node);
+}
+
+// A Load or Nop keeps the category it adopted when it loses its input, and saves it; a
+// state brought back takes it from the bytes too, so that it is the state saved.
+void restore_type_codes(OperatorPage& page, TreeCursor cursor) {
+    for (size_t k = 0; k < page.operators.size(); ++k) {
+        Operator& op = *page.operators[k];
+        int32_t id = 0;
+        transfer_s32(cursor_child(cursor, "Op", static_cast<int32_t>(k)), "_id", &id, 0);
+        const uint32_t code = static_cast<uint32_t>(id);
+        if (type_id_of(code) == type_id_of(op.block.type_code) && (code >> 16) < kCategorySlots)
+            op.block.type_code = code;
+    }
+}
+
+void read_page_from(OperatorPage& page, const TreeNode& node) {
+    const TreeCursor cursor{const_cast<TreeNode*>(&node), false};
+    transfer_string(cursor, "Name", page.name, kNameSize, "unnamed");
+    read_page(page, cursor, false, nullptr);
+    restore_type_codes(page, cursor);
+}
+
+}  // namespace
+
+bool project_restore_bytes(const uint8_t* bytes, size_t size, RestoreReport* report) {
+    NodeTree tree;
+    if (!tree_load_bytes(tree, bytes, size)) return false;
+    RestoreReport local;
+    RestoreReport& r = report ? *report : local;
+    r = {};
+    const TreeCursor list = cursor_child({tree.root.get(), false}, "Operator Pages", 0);
+    std::vector<const TreeNode*> wanted;
+    for (int32_t i = 0; i < kMaxPages; ++i) {
+        const TreeCursor node = cursor_child(list, "OpPage", i);
+        if (!node.node) break;
+        wanted.push_back(node.node);
+    }
+    auto& pages = document().pages;
+    std::vector<std::vector<uint8_t>> have, want;
+    for (const auto& page : pages) have.push_back(page_bytes(*page));
+    for (const TreeNode* node : wanted) want.push_back(page_bytes(*node));
+    // The pages equal at both ends stay as they are; those between are read again in
+    // place, and the difference in number is removed or inserted there.
+    size_t head = 0, tail = 0;
+    while (head < have.size() && head < want.size() && have[head] == want[head]) ++head;
+    while (tail < have.size() - head && tail < want.size() - head &&
+           have[have.size() - 1 - tail] == want[want.size() - 1 - tail])
+        ++tail;
+    const size_t old_end = have.size() - tail, new_end = want.size() - tail;
+    size_t i = head;
+    for (; i < old_end && i < new_end; ++i) {
+        read_page_from(*pages[i], *wanted[i]);
+        r.changed.push_back(pages[i]->name);
+    }
+    for (size_t n = i; n < old_end; ++n) {
+        r.removed.push_back(pages[i]->name);
+        remove_page(pages[i].get());
+    }
+    for (; i < new_end && add_page(); ++i) {
+        std::rotate(pages.begin() + static_cast<std::ptrdiff_t>(i), pages.end() - 1, pages.end());
+        read_page_from(*pages[i], *wanted[i]);
+        r.added.push_back(pages[i]->name);
+    }
+    relink_document();
+    for (const CategoryHooks& hooks : operator_seams().categories)
+        if (hooks.project_loaded) hooks.project_loaded();
+    return true;
 }
 
 void clipboard_copy(OperatorPage& page) {

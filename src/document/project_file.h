@@ -49,6 +49,16 @@ bool project_load(const std::string& path, bool merge, LoadReport* report = null
 // The same for a file already in memory.
 bool project_load_bytes(const uint8_t* bytes, size_t size, bool merge, LoadReport* report = nullptr);
 
+// Brings the document to a state saved before (by project_save_bytes), changing only what
+// differs: pages whose saved form is equal stay as they are, with their operators and
+// results, wherever they now stand; the pages in between are read again in place, and the
+// pages missing or too many are inserted or removed there. False, and nothing changed,
+// when the bytes are not a node tree.
+struct RestoreReport {
+    std::vector<std::string> changed, added, removed;  // page names
+};
+bool project_restore_bytes(const uint8_t* bytes, size_t size, RestoreReport* report = nullptr);
+
 // The page editor's clipboard (a tree in memory, root "buffer" [0]).
 void clipboard_copy(OperatorPage& page);
 void clipboard_paste(OperatorPage& page);

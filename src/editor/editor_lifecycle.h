@@ -8,7 +8,8 @@ namespace editor {
 // Hooks installed; state fresh. The layers below are started.
 void editor_layer_start();
 // State fresh (the document is emptied first, so that the editor forgets every page);
-// the editor's hooks and the program's host links removed.
+// the editor's hooks (the document's, the panels' and the frame's) and the program's host
+// links removed.
 void editor_layer_stop();
 // Empties the document; state fresh; hooks and host links stay.
 void editor_layer_reset();

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "document/flt16.h"
+#include "editor/edit_history.h"
 #include "editor/panels.h"
 #include "ui/text_editor.h"
+#include "ui/ui_panel.h"
+#include "ui/ui_value.h"
 
 namespace editor {
 
@@ -53,6 +56,9 @@ EditorState& state() {
 void install_editor() {
     document_hooks().forget_operator = forget_operator;
     document_hooks().forget_page = forget_page;
+    ui_frame_hooks().frame_start = history_frame;
+    // A value field whose typed text is no value says so in the status line.
+    ui_hooks().report = [](const std::string& message) { state().status = message; };
 }
 
 PageView& page_view(const OperatorPage& page) { return state().page_views[&page]; }

@@ -10,6 +10,7 @@
 #include "document/operator.h"
 #include "document/page.h"
 #include "editor/preview_draw.h"
+#include "editor/project_session.h"
 
 namespace editor {
 
@@ -47,10 +48,19 @@ struct EditorHost {
 };
 EditorHost& editor_host();
 
+// Whether a change may be under way that has not yet become an undo step.
+struct StepWatch {
+    bool pending = false;  // input arrived since the last step ended
+    uint32_t buttons = 0;  // the mouse buttons held in the frame before
+};
+
 struct EditorState {
     EditorSettings settings;
     std::string status;  // what the last file action did, shown by the main panel
+    ProjectSession project;
+    StepWatch step_watch;
     bool texture_alpha = false;  // the preview shows a texture's alpha channel as grey
+    bool texture_fit = false;    // the preview scales a texture to the panel instead of 1:1
     Operator* preview_operator = nullptr;  // played by the preview
     Operator* params_operator = nullptr;   // shown in the parameter panel
     std::unordered_map<const OperatorPage*, PageView> page_views;
@@ -59,8 +69,8 @@ struct EditorState {
 };
 EditorState& state();
 
-// Has the document report removed operators and pages to the editor, and installs the
-// panels' hooks (the parameter panel, the add menu, forgetting and detaching).
+// Has the document report removed operators and pages to the editor, and has the
+// interface run the undo history's frame start (editor/edit_history.h).
 void install_editor();
 
 PageView& page_view(const OperatorPage& page);

@@ -8,6 +8,7 @@
 #include "editor/main_panel.h"
 #include "editor/page_list.h"
 #include "editor/preview_panel.h"
+#include "editor/project_session.h"
 #include "music/music.h"
 #include "platform/shell/shell_state.h"
 #include "ui/ui_panel.h"
@@ -42,8 +43,10 @@ void editor_update() {
     editor::EditorSettings& s = editor::state().settings;
     if (s.first_frame) {
         open_first_panels();
+        editor::begin_editing();
         s.first_frame = false;
     }
+    editor::autosave_tick(shell().frame_time);
     if (s.anim_playing) advance_animation_clock(s);
     if (s.music_playing) channels()[0] = music_bars(music_time());
 }

@@ -1,19 +1,17 @@
 #include "editor/main_panel.h"
 
 #include <cstdio>
-#include <vector>
+#include <string>
 
 #include "document/animation.h"
 #include "document/flt16.h"
-#include "document/node_tree.h"
 #include "document/page.h"
-#include "document/project_file.h"
 #include "editor/editor_state.h"
-#include "export/write_export.h"
+#include "editor/project_session.h"
 #include "music/music.h"
+#include "music/project_song.h"
 #include "operators/texture/image_cache.h"
 #include "operators/texture/texture_image.h"
-#include "platform/file/read_file.h"
 #include "ui/ui_value.h"
 #include "ui/ui_widgets.h"
 #include "ui/value_adapters.h"
@@ -22,9 +20,7 @@ namespace {
 
 constexpr uint32_t pressed_if(bool on) { return on ? uint32_t(UI_PRESSED) : 0u; }
 
-constexpr uint32_t L32 = 0x20, L64 = 0x40, L128 = 0x80, L240 = 0xF0;
-
-void set_status(std::string text) { editor::state().status = std::move(text); }
+constexpr uint32_t L32 = 0x20, L64 = 0x40, L128 = 0x80, L176 = 0xB0, L240 = 0xF0;
 
 void label_f(uint32_t flags, const char* format, auto... args) {
     char text[64];
@@ -32,12 +28,36 @@ void label_f(uint32_t flags, const char* format, auto... args) {
     ui_label(text, flags);
 }
 
+// The path field edits a copy of the project's path; "Open" and "Save as" act on it.
+int value_path(void* data, int operation, char* text) {
+    auto& path = *static_cast<std::string*>(data);
+    switch (operation) {
+    case UI_FORMAT: std::snprintf(text, kUiEditCapacity, "%s", path.c_str()); return 0;
+    case UI_PARSE:
+        if (path == text) return 0;
+        path = text;
+        return 1;
+    case UI_WIDTH: return 112;
+    default: return 0;
+    }
+}
+
 void file_buttons() {
-    if (ui_button("Load", L64)) main_load("work.opg", false);
-    if (ui_button("Merge", L64)) main_load("merge.opg", true);
-    if (ui_button("Save", L64)) main_save("work.opg");
-    if (ui_button("Export", L64)) main_export(".");
+    editor::ProjectSession& project = editor::state().project;
+    if (ui_button("Load", L64)) editor::load_project(project.path, false);
+    if (ui_button("Merge", L64)) editor::load_project(editor::beside_project("merge.opg"), true);
+    if (ui_button("Save", L64)) editor::save_project(project.path);
+    if (ui_button("Export", L64)) editor::export_project();
     ui_new_line();
+    if (!project.recovery_time.empty()) {
+        if (ui_button("Recover", L64)) editor::recover_project();
+        ui_label(project.recovery_time.c_str(), L176);
+        ui_new_line();
+    }
+    ui_value(&project.path_field, value_path);
+    const std::string path = project.path_field;  // the buttons may change the field
+    if (ui_button("Open", L64)) editor::load_project(path, false);
+    if (ui_button("Save as", L64)) editor::save_project(path);
     ui_new_line();
 }
 
@@ -151,39 +171,6 @@ void channel_rows(editor::EditorSettings& s) {
 }
 
 }  // namespace
-
-void main_load(const std::string& path, bool merge) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    NodeTree probe;
-    if (!read_file::read_all(path, "project file", kMaxTreeFileBytes, bytes, error)) {
-        set_status(error);
-        return;
-    }
-    if (!tree_load_bytes(probe, bytes.data(), bytes.size())) {
-        set_status("'" + path + "' is not a project file; nothing loaded");
-        return;
-    }
-    LoadReport report;
-    project_load_bytes(bytes.data(), bytes.size(), merge, &report);
-    std::string text = (merge ? "Merged " : "Loaded ") + path;
-    for (const std::string& w : report.warnings()) text += "; " + w;
-    set_status(text + editor::name_clash_notes());
-}
-
-void main_save(const std::string& path) {
-    std::string error;
-    set_status(project_save(path, &error) ? "Saved " + path : error);
-}
-
-void main_export(const std::string& folder) {
-    const ExportResult r = export_intro(folder);
-    std::string status = r.ok ? "Exported test.exp" : "Export: " + r.error;
-    if (r.ok && r.summary.scripts_without_code)
-        status += "; " + std::to_string(r.summary.scripts_without_code) +
-                  " scripts without a parameter list first got no code";
-    set_status(status + editor::name_clash_notes());
-}
 
 void main_panel(void*, int mode, int) {
     if (mode != 1 && mode != 2) return;

@@ -48,7 +48,7 @@ void header_row(Operator& op, const ParamDescriptor& row) {
     // A ':' name another operator already bears: the status line says which one is used.
     if (ui_value(op.name, value_name))
         for (const NameClash& clash : global_name_clashes())
-            if (clash.name == (op.name[0] == '.' ? op.name + 1 : op.name)) state().status = name_clash_text(clash);
+            if (clash.name == name_without_dot(op.name)) state().status = name_clash_text(clash);
     ui_new_line();
     ui_new_line();
 }

@@ -13,6 +13,7 @@
 #include "operators/scene/render_state.h"
 #include "operators/texture/texture_image.h"
 #include "platform/shell/shell_state.h"
+#include "ui/ui_font.h"
 
 using namespace gfx;
 
@@ -33,10 +34,13 @@ void set_viewport(Device& d, int32_t x, int32_t y, int32_t w, int32_t h) {
     d.set_viewport({uint32_t(x), uint32_t(y), uint32_t(w), uint32_t(h), 0.0f, 1.0f});
 }
 
-void draw_frames_per_second() {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", shell().frames_per_second);
-    render_draw_text(0, 0, 0xFFFFFFFF, text);
+// The frame rate with its unit at the right end of the first line, clear of the engine
+// script's result and messages, which start at the left.
+void draw_frames_per_second(const PreviewClient& client) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%d fps", shell().frames_per_second);
+    const int32_t width = font::interface_font().text_width(text, std::strlen(text));
+    render_draw_text(client.width - width - 4, 0, 0xFFFFFFFF, text);
 }
 
 void draw_marker(Device& d, const Matrix& world, const Point* points, uint32_t point_count,
@@ -75,7 +79,7 @@ void scene_preview(Device& d, Operator& op, const PreviewCamera& camera, const P
     material_state().pass_filter = 0;
     draw_list(0);
     draw_markers(d);
-    draw_frames_per_second();
+    draw_frames_per_second(client);
 }
 
 void engine_preview(Device& d, Operator& op, const PreviewClient& client) {
@@ -120,11 +124,12 @@ const char* mesh_preview(Device& d, Operator& op, const PreviewCamera& camera, c
     d.draw_indexed_primitive_up(D3DPT_TRIANGLELIST, 0, uint32_t(mesh.vertex_count), uint32_t(mesh.triangle_count),
                                 mesh.triangles.get(), D3DFMT_INDEX32, vertices.data(), uint32_t(stride * 4));
     d.set_render_state(D3DRS_FILLMODE, D3DFILL_SOLID);
-    draw_frames_per_second();
+    draw_frames_per_second(client);
     return nullptr;
 }
 
-// A screen-space quad of the texture's size at (x, y), colour = texture (or its alpha).
+// A screen-space quad at (x, y) of the place's size (or the texture's), colour = texture
+// (or its alpha).
 void draw_texture(Device& d, BaseTexture* texture, TexturePlace at, bool alpha) {
     struct Vertex {
         float x, y, z, rhw;
@@ -132,7 +137,8 @@ void draw_texture(Device& d, BaseTexture* texture, TexturePlace at, bool alpha) 
         float u, v;
     };
     const float x0 = float(at.x), y0 = float(at.y);
-    const float x1 = x0 + float(texture->width()), y1 = y0 + float(texture->height());
+    const float x1 = x0 + float(at.width > 0 ? uint32_t(at.width) : texture->width());
+    const float y1 = y0 + float(at.height > 0 ? uint32_t(at.height) : texture->height());
     const Vertex quad[4] = {
         {x0, y0, 0, 1, 0xFFFFFFFF, 0, 0},
         {x1, y0, 0, 1, 0xFFFFFFFF, 1, 0},
@@ -228,7 +234,7 @@ const char* preview_draw(Device& d, Operator& op, const PreviewCamera& camera, c
     case CAT_TEXTURE: status = texture_preview(d, op, client, texture_view); break;
     case CAT_MESH: status = mesh_preview(d, op, camera, client); break;
     case CAT_VIDTEX: status = vidtex_preview(d, op, client); break;
-    case CAT_ENGINE: engine_preview(d, op, client); draw_frames_per_second(); break;
+    case CAT_ENGINE: engine_preview(d, op, client); draw_frames_per_second(client); break;
     default: status = "Unknown type"; break;
     }
     set_viewport(d, 0, 0, screen_width, screen_height);

@@ -22,10 +22,11 @@ struct PreviewClient {
 
 // How textures are shown: the colour, or the alpha channel as grey; `controls`, when set,
 // runs once the texture operator has produced its image (before it is drawn), draws the
-// panel's controls for it and says where the image's top-left corner goes (otherwise at
-// the client's corner).
+// panel's controls for it and says where the image goes: its top-left corner and the
+// size it is drawn at (0: its own size, 1:1; otherwise at the client's corner, 1:1).
 struct TexturePlace {
     int32_t x = 0, y = 0;
+    int32_t width = 0, height = 0;
 };
 struct TextureView {
     bool alpha = false;

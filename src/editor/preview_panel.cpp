@@ -8,10 +8,13 @@
 #include "operators/scene/render_state.h"
 #include "operators/texture/image_files.h"
 #include "operators/texture/texture_image.h"
+#include "platform/ia32/machine.h"
 #include "platform/shell/shell_state.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_state.h"
 #include "ui/ui_widgets.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -31,21 +34,54 @@ void export_texture(const uint32_t* image) {
                                  : error;
 }
 
-// Export, then a column of Color and Alpha under it; the image goes right of Export.
+// 1:1, a left drag right of the controls moves the picture (the panel scrolls), as the
+// middle button does anywhere on a panel.
+void pan_texture(const TexturePlace& at) {
+    const UiState& s = ui_state();
+    if (!(s.input.buttons & 1) || s.input.mouse_x < at.x || !s.layout.panel) return;
+    UiPanel& p = *s.layout.panel;
+    p.scroll_x -= shell().mouse_dx;
+    p.scroll_y -= shell().mouse_dy;
+    shell().mouse_dx = shell().mouse_dy = 0;
+}
+
+// The largest size of the image's shape that fits right of and below `at` in the client.
+TexturePlace fit_texture(TexturePlace at, const UiLayout& l) {
+    const ImageSize& size = image_size();
+    const int32_t room_w = l.client_left + l.client_width - at.x;
+    const int32_t room_h = l.client_top + l.client_height - at.y;
+    const double scale = std::min(double(room_w) / size.width, double(room_h) / size.height);
+    at.width = std::max(1, int32_t(size.width * scale));
+    at.height = std::max(1, int32_t(size.height * scale));
+    return at;
+}
+
+// Export, then a column of Color, Alpha, 1:1 and Fit under it; the image goes right of
+// Export, 1:1 (and then larger than the panel, moved by dragging) or fitted to the panel.
 TexturePlace texture_controls(const uint32_t* image) {
     editor::EditorState& e = editor::state();
     if (ui_button("Export", L64)) export_texture(image);
     UiLayout& l = ui_state().layout;
-    const TexturePlace at{l.x, l.y};
+    TexturePlace at{l.x, l.y};
     ui_new_line();
     if (ui_button("Color", L64 | pressed_if(!e.texture_alpha))) e.texture_alpha = false;
     ui_new_line();
     if (ui_button("Alpha", L64 | pressed_if(e.texture_alpha))) e.texture_alpha = true;
     ui_new_line();
+    if (ui_button("1:1", L64 | pressed_if(!e.texture_fit))) e.texture_fit = false;
+    ui_new_line();
+    if (ui_button("Fit", L64 | pressed_if(e.texture_fit))) e.texture_fit = true;
+    ui_new_line();
     l.x = at.x;
     l.y = at.y;
-    const ImageSize& size = image_size();
-    ui_advance(size.width, size.height);
+    if (e.texture_fit) {
+        at = fit_texture(at, l);
+        ui_advance(at.width, at.height);
+    } else {
+        pan_texture(at);
+        const ImageSize& size = image_size();
+        ui_advance(size.width, size.height);
+    }
     return at;
 }
 
@@ -80,6 +116,11 @@ void preview_panel(void*, int mode, int) {
     ui_flush();  // what the toolkit queued so far lies under the preview
     const PreviewClient client{l.client_left, l.client_top, l.client_width, l.client_height};
     const TextureView view{e.texture_alpha, texture_controls};
+    // The preview's Engine and Layer 2D calls share this much time per frame, so that a
+    // costly script slows the preview, not the editor's answers to keys and the mouse.
+    constexpr uint32_t kFrameScriptMs = 250;
+    ia32::machine().start_time_budget(kFrameScriptMs);
     status = preview_draw(*shell().device, *op, camera, client, shell().screen_width, shell().screen_height, view);
+    ia32::machine().end_time_budget();
     if (status) ui_label(status, L128);
 }

@@ -2,11 +2,15 @@
 // ":loader" and ":root" split into the data streams and the blob, written as
 //   export.inc   the functions, their table quill_functions and the blob as intro_data
 //   test.exp     the blob
+//   song.bin     the project's own song as song bytes, only when it has one; the same
+//                bytes are in export.inc as song_data (a player without them plays the
+//                built-in song)
 //   raw/<name>   each stream (raw/ is created when missing; a file that cannot be
 //                written is skipped)
-// Everything is built in memory first; a refused export writes nothing, and each file is
-// replaced only after its new contents are complete. Afterwards every script is compiled
-// back to machine code.
+// Everything is built in memory first and every file written to a temporary name; the
+// files are renamed into place together, only when export.inc, test.exp and (with an own
+// song) song.bin were all written, so a refused export changes nothing. Afterwards every script is compiled back to machine
+// code.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -15,17 +19,22 @@
 
 class ParameterBlock;
 
+constexpr const char* kExportSongFile = "song.bin";
+
 struct ExportSummary {
     size_t visited = 0;   // new visits (operators)
     size_t repeats = 0;
     uint32_t functions = 0;
     uint32_t scripts_without_code = 0;  // not starting with their parameter list
+    uint32_t scripts_not_compiling = 0;  // refused by the compiler: no code either
     size_t blob_bytes = 0;
     int raw_files_skipped = 0;
+    std::string raw_error;  // why the first of them could not be written
 };
 
 struct ExportResult {
     bool ok = false;
+    bool partly_written = false;  // the files were complete, but not all could be put in place
     std::string error;  // why nothing (or not everything) was written
     ExportSummary summary;
 };

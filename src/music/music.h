@@ -32,8 +32,10 @@ struct MusicState {
     bool playing;
     std::array<int16_t, 2 * kRingFrames> ring;
     std::unique_ptr<audio::AudioOut> device;
+    // The project's own song as song bytes; empty: the built-in song plays.
+    std::vector<uint8_t> own_song;
 
-    // Silent song, not playing, no device.
+    // Silent song, not playing, no device, the built-in song.
     void reset();
 };
 
@@ -49,8 +51,10 @@ using ProgressFn = std::function<void(double)>;
 // Two threads when the processor has two cores or more, and while the second one pays.
 constexpr int kRenderThreadsAuto = 0;
 
-// Renders the program's embedded song into the PCM buffer, as start-up does. False (the
-// song stays silent) only if the embedded bytes do not form a song.
+// The song that plays: the project's own, else the built-in one.
+std::span<const uint8_t> music_song_bytes();
+// Renders the song that plays into the PCM buffer, as start-up does. False (the song
+// stays silent) only if its bytes do not form a song.
 bool music_render_song(const ProgressFn& progress);
 // Renders the first `blocks` blocks of `song` through the sequencer and synthesizer into
 // the PCM buffer (the rest stays silent), reporting the share done every 100 blocks. One
@@ -61,9 +65,9 @@ void music_render_song(const SongData& song, const ProgressFn& progress,
 // The 44-byte RIFF/WAVE header for `data_bytes` of 16-bit stereo at 44100 Hz.
 std::array<uint8_t, 44> wav_header(uint32_t data_bytes);
 // Fills the PCM buffer from a WAV file: skips the 44-byte header, reads up to the song's
-// size, leaves the rest silent. A file that cannot be opened leaves the song silent and
-// returns false.
-bool music_load_wav(const std::string& path = kSongWavPath);
+// size, leaves the rest silent. A file that cannot be opened or read leaves the song
+// silent and returns false, with the reason in `error`.
+bool music_load_wav(const std::string& path = kSongWavPath, std::string* error = nullptr);
 // Writes the header and the first `frames` frames of the PCM buffer. False, with the reason
 // in `error`, when the file cannot be written; an existing file is then left as it was.
 bool music_save_wav(const std::string& path = kSongWavPath, int32_t frames = kSongFrames,

@@ -41,6 +41,7 @@ void MusicState::reset() {
     playing = false;
     ring.fill(0);
     device.reset();
+    own_song.clear();
 }
 
 std::vector<int16_t>& music_pcm() {

@@ -1,6 +1,5 @@
 #include "music/music.h"
 
-#include "music/embedded_song.h"
 #include "music/sequencer.h"
 #include "music/synth.h"
 #include "music/thread_choice.h"
@@ -62,15 +61,4 @@ void music_render_song(const SongData& song, const ProgressFn& progress, int32_t
         synth_render_blocks(run.out, next - i, chunk_helper, &sink);
         i = next;
     }
-}
-
-bool music_render_song(const ProgressFn& progress) {
-    std::string error;
-    const std::optional<SongData> song = SongData::parse(embedded_song(), error);
-    if (!song) {
-        std::fill(music_pcm().begin(), music_pcm().end(), int16_t{0});
-        return false;
-    }
-    music_render_song(*song, progress);
-    return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -37,14 +38,20 @@ std::array<uint8_t, 44> wav_header(uint32_t data_bytes) {
     return h;
 }
 
-bool music_load_wav(const std::string& path) {
+bool music_load_wav(const std::string& path, std::string* error) {
     std::vector<int16_t>& pcm = music_pcm();
     std::fill(pcm.begin(), pcm.end(), int16_t{0});
+    const auto fail = [&] {
+        if (error) *error = "'" + path + "' cannot be read: " + std::strerror(errno);
+        std::fill(pcm.begin(), pcm.end(), int16_t{0});
+        return false;
+    };
     File f(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!f) return false;
+    if (!f) return fail();
     // The header is not examined: a short or foreign file leaves the rest silent.
-    if (std::fseek(f.get(), 44, SEEK_SET) != 0) return true;
+    if (std::fseek(f.get(), 44, SEEK_SET) != 0) return fail();
     std::fread(pcm.data(), 1, pcm.size() * sizeof(int16_t), f.get());
+    if (std::ferror(f.get())) return fail();  // a folder, a device that fails
     return true;
 }
 

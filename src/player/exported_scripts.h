@@ -10,10 +10,12 @@
 
 using quill::ExportedScript;
 
-// The build's function table (empty for a player built without an export) and its blob
-// (intro_data; empty without an export).
+// The build's function table (empty for a player built without an export), its blob
+// (intro_data; empty without an export) and the project's own song (song_data; empty
+// when the export has none: the built-in song plays).
 std::span<const ExportedScript> exported_scripts();
 std::span<const uint8_t> embedded_export_data();
+std::span<const uint8_t> embedded_export_song();
 
 // A call's budget in loop passes: the script machine's instruction budget. Every pass
 // costs the machine at least one instruction, so whatever the player stops the editor

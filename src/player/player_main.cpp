@@ -14,6 +14,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const HeadlessSession session;
+    // The song goes into the music layer the session has just started.
+    if (!load_export_song(options, error)) {
+        std::fprintf(stderr, "corvane-player: %s\n", error.c_str());
+        return 1;
+    }
     const int status = run_player(options, std::move(data), exported_scripts(), error);
     if (status != 0) std::fprintf(stderr, "corvane-player: %s\n", error.c_str());
     return status;

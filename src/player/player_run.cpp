@@ -9,12 +9,14 @@
 
 #include "document/animation.h"
 #include "document/evaluate.h"
+#include "export/write_export.h"
 #include "music/music.h"
 #include "operators/scene/engine_compute.h"
 #include "operators/texture/frame_writer.h"
 #include "platform/file/read_file.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/read_back.h"
+#include "platform/shell/arguments.h"
 #include "platform/window/keys.h"
 #include "platform/window/window.h"
 #include "player/graph_rebuild.h"
@@ -23,17 +25,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: corvane-player [test.exp] [--size WxH] [--headless --frames N [--time T] -o DIR]";
+    "usage: corvane-player [test.exp] [--size WxH] [--headless --frames N [--time T] -o DIR] "
+    "[--headless --wav OUT.wav]";
 constexpr size_t kExportLimit = kBlobLimit;
-
-bool parse_size(const char* text, int32_t& w, int32_t& h) {
-    unsigned a = 0, b = 0;
-    char tail = 0;
-    if (std::sscanf(text, "%ux%u%c", &a, &b, &tail) != 2 || a < 1 || b < 1 || a > 8192 || b > 8192) return false;
-    w = int32_t(a);
-    h = int32_t(b);
-    return true;
-}
 
 bool parse_count(const char* text, long& out) {
     char* end = nullptr;
@@ -99,23 +93,43 @@ bool write_png(gfx::Device& device, FrameWriter& writer, const std::string& path
     return writer.write(path, std::move(pixels), w, h, error);
 }
 
+// The song as the window's start-up renders it, written as a WAV file instead of played.
+int write_song_wav(const PlayerOptions& o, std::string& error) {
+    if (!music_render_song(nullptr)) return error = "the song is damaged", 1;
+    return music_save_wav(o.wav_path, kSongFrames, &error) ? 0 : 1;
+}
+
 int play_headless(const PlayerOptions& o, PlayerGraph& graph, std::string& error) {
+    if (!o.wav_path.empty()) return write_song_wav(o, error);
     std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_offscreen(o.width, o.height, &error);
     if (!device) return error = "no headless OpenGL device: " + error, 1;
-    std::error_code ignored;  // a folder that cannot be made shows in the first write's error
-    std::filesystem::create_directories(o.out_dir, ignored);
-    PlayerRendering rendering(*device, o.width, o.height, graph);
-    run_loader(graph, [](double) {});
-    int status = 0;
+    std::error_code made;
+    std::filesystem::create_directories(o.out_dir, made);
+    if (made) return error = "cannot make the folder '" + o.out_dir + "': " + made.message(), 1;
     FrameWriter writer;
-    for (long f = 0; f < o.frames && status == 0; ++f) {
-        ++rendering.frame_counter;
-        draw_frame(*device, graph, o.width, o.height, music_bars_at(o.time + double(f) / 60.0));
-        if (!write_png(*device, writer, player_frame_path(o.out_dir, f), error)) status = 1;
-    }
-    if (!writer.finish(error)) status = 1;
-    return status;
+    bool written = render_headless(*device, graph, {o.width, o.height, o.time, o.frames}, [&](long f) {
+        return write_png(*device, writer, player_frame_path(o.out_dir, f), error);
+    });
+    if (!writer.finish(error)) written = false;
+    return written ? 0 : 1;
 }
+
+}  // namespace
+
+bool render_headless(gfx::Device& device, PlayerGraph& graph, const HeadlessFrames& frames,
+                     const std::function<bool(long)>& frame_done) {
+    PlayerRendering rendering(device, frames.width, frames.height, graph);
+    run_loader(graph, [](double) {});
+    bool going = true;
+    for (long f = 0; f < frames.count && going; ++f) {
+        ++rendering.frame_counter;
+        draw_frame(device, graph, frames.width, frames.height, music_bars_at(frames.time + double(f) / 60.0));
+        going = frame_done(f);
+    }
+    return going;
+}
+
+namespace {
 
 bool escape_pressed(const window::Window& w, bool& closed) {
     window::Message m;
@@ -173,7 +187,7 @@ bool parse_player_options(int argc, char** argv, PlayerOptions& o, std::string& 
         if (a == "--headless") {
             o.headless = true;
         } else if (a == "--size" && has_value) {
-            if (!parse_size(argv[++i], o.width, o.height)) return error = "--size needs WxH (1 to 8192 each)", false;
+            if (!parse_size(argv[++i], 8192, o.width, o.height)) return error = "--size needs WxH (1 to 8192 each)", false;
         } else if (a == "--frames" && has_value) {
             if (!parse_count(argv[++i], o.frames)) return error = "--frames needs a count from 1 to 1000000", false;
             frames_given = true;
@@ -184,6 +198,8 @@ bool parse_player_options(int argc, char** argv, PlayerOptions& o, std::string& 
             time_given = true;
         } else if (a == "-o" && has_value) {
             o.out_dir = argv[++i];
+        } else if (a == "--wav" && has_value) {
+            o.wav_path = argv[++i];
         } else if (!a.empty() && a[0] == '-') {
             return error = "unknown or incomplete option '" + a + "'; " + kUsage, false;
         } else if (o.data_path.empty()) {
@@ -192,9 +208,12 @@ bool parse_player_options(int argc, char** argv, PlayerOptions& o, std::string& 
             return error = std::string("more than one export given; ") + kUsage, false;
         }
     }
-    if (o.headless && (!frames_given || o.out_dir.empty()))
-        return error = std::string("--headless needs --frames N and -o DIR; ") + kUsage, false;
-    if (!o.headless && (frames_given || time_given || !o.out_dir.empty()))
+    const bool frames = frames_given || time_given || !o.out_dir.empty();
+    if (!o.wav_path.empty() && (!o.headless || frames))
+        return error = std::string("--wav goes with --headless alone; ") + kUsage, false;
+    if (o.headless && o.wav_path.empty() && (!frames_given || o.out_dir.empty()))
+        return error = std::string("--headless needs --frames N and -o DIR, or --wav; ") + kUsage, false;
+    if (!o.headless && frames)
         return error = std::string("--frames, --time and -o go with --headless; ") + kUsage, false;
     return true;
 }
@@ -207,6 +226,20 @@ bool load_export_data(const PlayerOptions& o, std::vector<uint8_t>& bytes, std::
     }
     const std::string path = o.data_path.empty() ? "test.exp" : o.data_path;
     return read_file::read_all(path, "export", kExportLimit, bytes, error);
+}
+
+bool load_export_song(const PlayerOptions& o, std::string& error) {
+    std::vector<uint8_t>& song = music_state().own_song;
+    const std::span<const uint8_t> embedded = embedded_export_song();
+    if (o.data_path.empty() && !embedded_export_data().empty()) {
+        song.assign(embedded.begin(), embedded.end());
+        return true;
+    }
+    const std::filesystem::path data = o.data_path.empty() ? "test.exp" : o.data_path;
+    const std::string path = (data.parent_path() / kExportSongFile).string();
+    std::error_code ignored;
+    song.clear();
+    return !std::filesystem::exists(path, ignored) || song_load_file(path, song, error);
 }
 
 std::string player_frame_path(const std::string& dir, long frame) {

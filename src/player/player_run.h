@@ -1,14 +1,20 @@
 // Playing an export: the graph is rebuilt, ":loader" runs once behind a progress display,
 // then ":root" runs every frame with channel 0 (the time in bars) from the music, until
 // the song ends or Escape is pressed. Headless, frames are rendered at 60 per second of
-// song time (from --time) into numbered PNG files instead.
+// song time (from --time) into numbered PNG files instead, or the song into a WAV file.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "player/exported_scripts.h"
+
+namespace gfx {
+class Device;
+}
+struct PlayerGraph;
 
 struct PlayerOptions {
     std::string data_path;  // test.exp; empty: the build's own blob, else "test.exp"
@@ -17,6 +23,7 @@ struct PlayerOptions {
     double time = 0;        // headless: the song time of the first frame, in seconds
     int32_t width = 1024, height = 768;
     std::string out_dir;    // headless: where frame00000.png ... go
+    std::string wav_path;   // headless: write the song here instead of rendering frames
 };
 
 // Parses the command line; false with a message (usage included) on bad arguments.
@@ -25,8 +32,26 @@ bool parse_player_options(int argc, char** argv, PlayerOptions& out, std::string
 // The export's bytes as the options choose them; false with a message.
 bool load_export_data(const PlayerOptions& options, std::vector<uint8_t>& bytes, std::string& error);
 
+// The song the export plays (music_state().own_song): the build's own song_data with the
+// build's blob, else the song.bin beside the test.exp that is read; without one, the
+// built-in song. False with a message when that song.bin is not a song.
+bool load_export_song(const PlayerOptions& options, std::string& error);
+
 // "frame00042.png" in dir.
 std::string player_frame_path(const std::string& dir, long frame);
+
+struct HeadlessFrames {
+    int32_t width = 0, height = 0;
+    double time = 0;  // the song time of the first frame, in seconds
+    long count = 0;
+};
+
+// Draws a validated graph without a window: ":loader" once, then `frames.count` frames of
+// ":root" 1/60 s of song time apart on device; after each, frame_done(f) says whether to
+// go on. Whatever the graph made on the device is released, and the graph emptied, before
+// it returns; false when frame_done stopped it.
+bool render_headless(gfx::Device& device, PlayerGraph& graph, const HeadlessFrames& frames,
+                     const std::function<bool(long)>& frame_done);
 
 // Plays the export; returns the process status, with a message in error when not 0.
 int run_player(const PlayerOptions& options, std::vector<uint8_t> data, std::span<const ExportedScript> scripts,

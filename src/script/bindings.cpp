@@ -48,6 +48,8 @@ EngineFunctions& engine_functions() {
 // translation sees it.
 template <size_t N, int Arity>
 struct EngineSignature {
+    // "NAME()" would need a place of its own for ')'; and the player has no wrapper for it.
+    static_assert(Arity >= 1, "engine functions take at least one argument");
     char text[N + Arity + 1] = {};
     constexpr explicit EngineSignature(const char (&name)[N]) {
         for (size_t k = 0; k + 1 < N; ++k) text[k] = name[k];

@@ -27,9 +27,7 @@ void* translate_to_slot(const std::string& text, bool engine) {
     return new ScriptCodeSlot{sizeof bytes, block};
 }
 
-void* compile_to_slot(const TextDoc& doc, bool engine) {
-    const std::string text = script_join_lines(doc);
-    if (script_export().export_mode) return translate_to_slot(text, engine);
+void* compile_text(const std::string& text, bool engine) {
     script_release();
     if (engine) script_set_bindings(engine_bindings, kEngineBindingCount);
     if (!script_compile(text)) return nullptr;
@@ -43,6 +41,20 @@ void* compile_to_slot(const TextDoc& doc, bool engine) {
         return nullptr;
     }
     return new ScriptCodeSlot{size, block};
+}
+
+// A script the editor cannot compile gets no code in the player either: the translation
+// would otherwise run text the author was never able to try.
+void* compile_to_slot(const TextDoc& doc, bool engine) {
+    const std::string text = script_join_lines(doc);
+    if (!script_export().export_mode) return compile_text(text, engine);
+    void* compiled = compile_text(text, engine);
+    if (!compiled) {
+        ++script_export().not_compiling;
+        return nullptr;
+    }
+    release_script_code(compiled);
+    return translate_to_slot(text, engine);
 }
 
 }  // namespace

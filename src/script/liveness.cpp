@@ -55,6 +55,7 @@ void Liveness::index_temporaries() {
     readers_.clear();
     writers_.clear();
     next_exit_.assign(n + 1, static_cast<uint32_t>(n));
+    next_branch_.assign(n + 1, static_cast<uint32_t>(n));
     auto add = [](std::vector<std::vector<uint32_t>>& table, uint32_t slot, uint32_t at) {
         if (slot >= table.size()) table.resize(slot + 1);
         if (table[slot].empty() || table[slot].back() != at) table[slot].push_back(at);
@@ -73,7 +74,23 @@ void Liveness::index_temporaries() {
     for (size_t i = n; i-- > 0;) {
         const IrOpcode op = c_.code[i].opcode;
         next_exit_[i] = op == IrOpcode::GOTO || op == IrOpcode::RETURN ? static_cast<uint32_t>(i) : next_exit_[i + 1];
+        next_branch_[i] = ir_is_jump(op) || op == IrOpcode::RETURN ? static_cast<uint32_t>(i) : next_branch_[i + 1];
     }
+}
+
+void Liveness::deleted(size_t at) {
+    if (!indexed_) return;
+    const auto pos = static_cast<uint32_t>(at);
+    auto drop = [pos](std::vector<std::vector<uint32_t>>& table, IrOperand x) {
+        if (!x.is(OperandKind::Temp) || temp_slot(x) >= table.size()) return;
+        std::vector<uint32_t>& list = table[temp_slot(x)];
+        const auto it = std::lower_bound(list.begin(), list.end(), pos);
+        if (it != list.end() && *it == pos) list.erase(it);
+    };
+    const IrInstruction& ins = c_.code[at];
+    const uint32_t count = ScriptCompiler::operand_count(ins);
+    for (uint32_t k = 1; k < count; ++k) drop(readers_, c_.operand(ins, k));
+    if (ins.opcode != IrOpcode::NUL) drop(writers_, ins.dest);
 }
 
 void Liveness::replaced(size_t at, IrOperand from, IrOperand to) {
@@ -153,6 +170,22 @@ bool Liveness::read_further_down(size_t i, uint32_t slot) {
     return writer >= reader && next_exit_[i + 1] >= reader;
 }
 
+// The first kept position at or after j where a walk for the temporary must stop and
+// look: a reader or a writer of it, a jump (whose label the walk follows) or a RETURN.
+// Everything in between neither reads nor writes it, and falls through.
+size_t Liveness::next_event(size_t j, uint32_t slot) {
+    const size_t n = c_.code.size();
+    auto first_from = [&](const std::vector<std::vector<uint32_t>>& table) -> size_t {
+        if (slot >= table.size() || table[slot].empty()) return n;
+        return j == 0 ? table[slot].front() : first_after(table[slot], j - 1);
+    };
+    for (;;) {
+        const size_t k = std::min({j < n ? size_t(next_branch_[j]) : n, first_from(readers_), first_from(writers_)});
+        if (k >= n || !removed_ || !(*removed_)[k]) return k;
+        j = k + 1;
+    }
+}
+
 bool Liveness::live_after(size_t i, IrOperand x) {
     if (reads_ && x.is(OperandKind::Temp) && (temp_slot(x) >= reads_->size() || (*reads_)[temp_slot(x)] == 0))
         return false;
@@ -165,6 +198,8 @@ bool Liveness::live_after(size_t i, IrOperand x) {
         stamp_ = 1;
     }
     const bool memory = x.is(OperandKind::ArgPointer) || x.is(OperandKind::Bound);
+    // With the index, a walk for a temporary goes from one place that matters to the next.
+    const bool leaps = indexed_ && x.is(OperandKind::Temp);
     const size_t n = c_.code.size();
     pending_.clear();
     pending_.push_back(i + 1);
@@ -173,7 +208,8 @@ bool Liveness::live_after(size_t i, IrOperand x) {
         pending_.pop_back();
         for (;; ++j) {
             if (j == i) break;
-            if (j < n && removed_ && (*removed_)[j]) j = next_kept(j);  // never past i: i is kept
+            if (leaps) j = j < i ? std::min(next_event(j, temp_slot(x)), i) : next_event(j, temp_slot(x));
+            else if (j < n && removed_ && (*removed_)[j]) j = next_kept(j);  // never past i: i is kept
             if (j >= n) {
                 if (memory) return true;
                 break;

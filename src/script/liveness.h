@@ -24,14 +24,18 @@ public:
     // (too high is harmless): a temporary nothing reads is dead without a walk.
     void use_read_counts(const std::vector<uint32_t>* reads) { reads_ = reads; }
     // Indexes where each temporary is read and written, so that a temporary read further
-    // down the same straight run of code is found live without a walk. The index may go
-    // stale while the caller rewrites operands: it then only answers "live" too often,
-    // never "dead" wrongly (a dead answer always comes from the walk).
+    // down the same straight run of code is found live without a walk, and a walk for a
+    // temporary leaps from one of its readers, writers or jumps to the next. The caller
+    // keeps the index exact through the three calls below whenever it rewrites operands or
+    // deletes instructions; opcodes and labels must not change while it is in use.
     void index_temporaries();
     // Keeps the index exact when the sources of instruction `at` that were `from` become `to`.
     void replaced(size_t at, IrOperand from, IrOperand to);
     // Keeps the index exact when the destination of instruction `at` changes.
     void retargeted(size_t at, IrOperand from, IrOperand to);
+    // Takes instruction `at`, just marked deleted, out of the index, so that searches for
+    // the readers and writers of a temporary do not step over deleted ones one by one.
+    void deleted(size_t at);
 
 private:
     void follow(uint32_t label);
@@ -40,6 +44,7 @@ private:
     bool dead_after(size_t i, uint32_t slot);
     size_t first_after(const std::vector<uint32_t>& list, size_t i);
     size_t next_kept(size_t j);
+    size_t next_event(size_t j, uint32_t slot);
 
     const ScriptCompiler& c_;
     std::vector<int32_t> positions_;
@@ -55,6 +60,7 @@ private:
     bool indexed_ = false;
     std::vector<std::vector<uint32_t>> readers_, writers_;  // positions by temporary slot
     std::vector<uint32_t> next_exit_;  // first GOTO or RETURN at or after a position
+    std::vector<uint32_t> next_branch_;  // first jump or RETURN at or after a position
     std::vector<uint32_t> last_label_;  // last label at or before a position
 };
 

@@ -482,6 +482,7 @@ private:
             if (ins.opcode == IrOpcode::NUL || ins.opcode == IrOpcode::USERFUNC || ins.dest.is_none()) continue;
             if (liveness.live_after(i, ins.dest)) continue;
             removed[i] = 1;
+            liveness.deleted(i);
             changed = true;
         }
         if (changed) erase_marked(removed);

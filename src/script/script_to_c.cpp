@@ -32,6 +32,14 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool starts_identifier(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool continues_identifier(char c) { return starts_identifier(c) || (c >= '0' && c <= '9'); }
 
+// Names C++ keeps for its implementation: any name holding "__" or starting with "_" and a
+// capital. The compiler predefines macros of such names (and the player's glue defines
+// __cdecl as nothing), so a script's word of that kind could mean anything in the copy.
+bool is_reserved_name(std::string_view word) {
+    return word.find("__") != std::string_view::npos ||
+           (word.size() > 1 && word[0] == '_' && word[1] >= 'A' && word[1] <= 'Z');
+}
+
 // Reads over one source text; everything the generator looks at is a character class.
 struct Scanner {
     std::string_view text;
@@ -96,6 +104,14 @@ size_t write_parameters(Scanner& in, std::string& out, std::unordered_set<std::s
     return in.pos;
 }
 
+bool holds_reserved_name(std::string_view text) {
+    for (Scanner in{text}; !in.done();) {
+        if (!starts_identifier(in.peek())) { ++in.pos; continue; }
+        if (is_reserved_name(in.identifier())) return true;
+    }
+    return false;
+}
+
 std::vector<std::string_view> collect_locals(std::string_view body, std::unordered_set<std::string_view>& known) {
     std::vector<std::string_view> locals;
     Scanner in{body};
@@ -118,6 +134,16 @@ size_t comment_end(std::string_view text, size_t i) {
     return i;
 }
 
+// Past blanks and comments from i, up to `to`.
+size_t skip_space(std::string_view text, size_t i, size_t to) {
+    for (size_t end; i < to; i = end) {
+        end = comment_end(text, i);
+        if (end == i && is_blank(text[i])) ++end;
+        if (end == i) break;
+    }
+    return i;
+}
+
 // The body is copied into C++ source that a player compiles and runs, and the text comes
 // from project files of strangers: a copy must stay inside its function and mean nothing
 // beyond arithmetic on doubles, whatever C++ makes of it. Script text passes only when
@@ -125,9 +151,11 @@ size_t comment_end(std::string_view text, size_t i) {
 // characters; comments may hold more, except what C++ would read across their end (a
 // backslash, a carriage return, an unclosed block comment). Refused besides: braces that
 // close more than they open, the C++ alternative tokens <: :> <% %> %: and the scope
-// operator ::, a lone & (the address of a double), and a function's name other than in a
+// operator ::, a lone & (the address of a double), a function's name other than in a
 // call (a function's address, or int as a type: the only C++ type name a script can
-// reach). Returns why the body cannot be copied, or null.
+// reach), a name C++ reserves, and a while or for not followed by its "(" (whatever stood
+// between would keep the loop from being put through the budget). Returns why the body
+// cannot be copied, or null.
 const char* unsafe_body(std::string_view body, const ScriptExportName* names) {
     static constexpr std::string_view kOperators = "+-*/%^<>=!&|()[]{},;:.";
     int depth = 0;
@@ -148,8 +176,11 @@ const char* unsafe_body(std::string_view body, const ScriptExportName* names) {
             Scanner in{body, i};
             const std::string_view word = in.identifier();
             i = in.pos;
-            in.skip_blanks();
-            if (in.peek() != '(' && is_function_name(word, names)) return "a function name outside a call";
+            const size_t next = skip_space(body, i, body.size());
+            const bool called = next < body.size() && body[next] == '(';
+            if (is_reserved_name(word)) return "a name C++ reserves";
+            if (!called && (word == "while" || word == "for")) return "a loop keyword without its (";
+            if (!called && is_function_name(word, names)) return "a function name outside a call";
             continue;
         }
         const bool plain = (c >= '0' && c <= '9') || is_blank(c) || kOperators.find(c) != std::string_view::npos;
@@ -205,15 +236,6 @@ struct BodyCopy {
             if (word == "while" || word == "for") i = copy_loop_head(i, to, word == "for");
         }
     }
-    // Past blanks and comments from i.
-    size_t skip_space(size_t i, size_t to) const {
-        for (size_t end; i < to; i = end) {
-            end = comment_end(body, i);
-            if (end == i && is_blank(body[i])) ++end;
-            if (end == i) break;
-        }
-        return i;
-    }
     // The ")" that closes the "(" at open, and the ";"s at its level (stops at two);
     // `to` when it is not closed.
     size_t close_of(size_t open, size_t to, size_t* separators, int& separator_count) const {
@@ -232,7 +254,7 @@ struct BodyCopy {
     // The condition between from and to, spending a pass when it holds (an empty one, of
     // a for, always holds).
     void guarded(size_t from, size_t to) {
-        const size_t start = skip_space(from, to);
+        const size_t start = skip_space(body, from, to);
         copy(from, start);
         if (start == to) {
             out += kLoopPass;
@@ -246,12 +268,12 @@ struct BodyCopy {
     // The parenthesised head after a loop keyword ending at i; returns where copying goes
     // on. A head C++ would not take is copied as it is (and does not compile).
     size_t copy_loop_head(size_t i, size_t to, bool is_for) {
-        const size_t open = skip_space(i, to);
+        const size_t open = skip_space(body, i, to);
         if (open == to || body[open] != '(') return i;
         size_t separators[2];
         int separator_count = 0;
         const size_t close = close_of(open, to, separators, separator_count);
-        if (close == to || (is_for ? separator_count != 2 : skip_space(open + 1, close) == close)) return i;
+        if (close == to || (is_for ? separator_count != 2 : skip_space(body, open + 1, close) == close)) return i;
         copy(i, open + 1);
         if (is_for) {
             copy(open + 1, separators[0] + 1);
@@ -292,14 +314,14 @@ std::optional<uint32_t> script_to_c(std::string_view text, const ScriptExportNam
 
     std::unordered_set<std::string_view> known(std::begin(kKeywords), std::end(kKeywords));
     known.insert(builtin_words().begin(), builtin_words().end());
-    const std::string_view body = text.substr(write_parameters(in, out, known));
+    const size_t body_start = write_parameters(in, out, known);
+    const std::string_view body = text.substr(body_start);
     for (const ScriptExportName* n = names; n && n->script_name; ++n) known.insert(n->script_name);
-    if (const char* reason = unsafe_body(body, names)) {
+    const char* reason =
+        holds_reserved_name(text.substr(0, body_start)) ? "a name C++ reserves" : unsafe_body(body, names);
+    if (reason) {
         // The function keeps its number, and the player's build stops here, naming it.
-        char line[160];
-        std::snprintf(line, sizeof line, "#error quill_function_%04u was not exported: its script holds %s\n", number,
-                      reason);
-        out += line;
+        out += "#error " + generated_function_name(number) + " was not exported: its script holds " + reason + "\n";
     } else {
         const std::vector<std::string_view> locals = collect_locals(body, known);
         if (!locals.empty()) {

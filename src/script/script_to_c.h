@@ -15,12 +15,13 @@
 #include "script/bindings.h"
 
 // Process-wide state of an export in progress. While export_mode is set, the Code
-// converters translate instead of compiling, and every translation is appended to
-// `output` as "quill_function_%04d" with the next number.
+// converters translate what compiles instead of keeping its machine code, and every translation is appended to
+// `output` as the generated function (script/generated_names.h) of the next number.
 struct ScriptExportState {
     bool export_mode = false;
     uint32_t exported_function_count = 0;
     uint32_t without_parameter_list = 0;  // texts not translated: they get no function
+    uint32_t not_compiling = 0;           // texts the compiler refuses: not translated either
     std::string output;  // the generated functions, in the order they were translated
     void reset() { *this = ScriptExportState{}; }
 };

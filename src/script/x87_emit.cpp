@@ -13,6 +13,7 @@
 #include "script/block_calls.h"
 #include "script/compiler.h"
 #include "script/compiler_internal.h"
+#include "script/liveness.h"
 #include "script/script_call.h"
 #include "script/script_runtime.h"
 #include "script/x87_patterns.h"
@@ -68,7 +69,8 @@ uint32_t binding_address(const ScriptBinding& b) {
 
 class Emitter {
 public:
-    explicit Emitter(const ScriptCompiler& c) : c_(c), rt_(script_runtime().addr) {
+    explicit Emitter(const ScriptCompiler& c) : c_(c), rt_(script_runtime().addr), liveness_(c) {
+        liveness_.index_temporaries();
         has_fcomi_ = (script_runtime().cpu_features >> 15) & 1;
         lay_out_frame();
         for (int b = 0; b < c.binding_count; ++b) bound_.push_back(binding_address(c.bindings[b]));
@@ -146,6 +148,7 @@ private:
 
     const ScriptCompiler& c_;
     const ScriptRuntimeAddresses& rt_;
+    Liveness liveness_;  // the code is final: one index serves every question
     bool has_fcomi_ = false;
     uint32_t register_temporaries_ = 1;  // ST registers holding temporaries (1..4)
     uint32_t frame_temporaries_ = 0;     // 8-byte frame slots for the temporaries beyond
@@ -282,7 +285,7 @@ void Emitter::load(size_t i, IrOperand x) {
     const IrInstruction& cur = c_.code[i];
     if (i > 0 && c_.code[i - 1].opcode != IrOpcode::NUL && c_.code[i - 1].dest == x && last_store_) {
         pos_ -= last_store_;
-        if (cur.src1 == cur.src2 || ir_live_after(c_, i, x)) x87(kFstOperand, x, 1);
+        if (cur.src1 == cur.src2 || liveness_.live_after(i, x)) x87(kFstOperand, x, 1);
         return;
     }
     x87(kFldOperand, x, 0);

@@ -1,6 +1,7 @@
 // Choice buttons: a button that shows the named value of the masked bits of a byte.
 // Pressing it with two choices switches to the other one; with more, it lists them in
-// the "Select" popup, which stays open until Escape hides it.
+// the "Select" popup, in as many columns as its height needs to show them all; it stays
+// open until Escape hides it.
 #pragma once
 #include "document/param_descriptor.h"
 

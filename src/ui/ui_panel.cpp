@@ -24,6 +24,7 @@ const UiPanelTemplate kTemplates[] = {
 const UiPanelTemplate kDefaultTemplate = {nullptr, 100, 100, 400, 400, 0};
 
 constexpr int32_t kTitle = 16;
+constexpr int32_t kBarWidth = 4;  // the scroll bar along an edge of a panel whose content reaches past it
 
 bool starts_with(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -107,6 +108,34 @@ void draw_panel_frame(const UiPanel& p) {
     }
 }
 
+// A bar along the client edge [from, to) with a thumb for the part in view.
+void scroll_bar(bool vertical, int32_t across, int32_t from, int32_t to, int32_t visible,
+                int32_t content, int32_t scroll) {
+    const int32_t track = to - from;
+    const int32_t length = std::max(8, int32_t(int64_t(track) * visible / content));
+    const int32_t at = from + int32_t(int64_t(track - length) * scroll / std::max(1, content - visible));
+    if (vertical) {
+        fill_rect(across - kBarWidth, from, across, to, ui_colour::title_bar);
+        fill_rect(across - kBarWidth, at, across, at + length, ui_colour::button);
+    } else {
+        fill_rect(from, across - kBarWidth, to, across, ui_colour::title_bar);
+        fill_rect(at, across - kBarWidth, at + length, across, ui_colour::button);
+    }
+}
+
+// A panel whose content reaches past its edges (so that it scrolls) says so with a bar
+// along the right or bottom edge, its thumb showing the part in view.
+void draw_scroll_bars(const UiPanel& p) {
+    const int32_t left = p.x + 1, top = p.y + kTitle + 1;
+    const int32_t right = p.x + p.width - 1, bottom = p.y + p.height - 1;
+    const int32_t visible_height = p.height - kTitle - 1;
+    const bool tall = p.content_height > visible_height, wide = p.content_width > p.width;
+    if (tall) scroll_bar(true, right, top, wide ? bottom - kBarWidth : bottom, visible_height,
+                         p.content_height, p.scroll_y);
+    if (wide) scroll_bar(false, bottom, left, tall ? right - kBarWidth : right, p.width,
+                         p.content_width, p.scroll_x);
+}
+
 // Sets up the layout at the client rectangle, calls the body and records how far it reached.
 void run_body(UiState& s, UiPanel& p, int mode, int32_t left, int32_t top, int32_t width,
               int32_t height) {
@@ -169,6 +198,7 @@ void draw_panel(UiState& s, UiPanel& p) {
     clamp_scroll(p, p.width, p.height - 17);
     run_body(s, p, focused ? 1 : 2, p.x + 1, p.y + 17, p.width - 2, p.height - 18);
     clamp_scroll(p, p.width, p.height - 17);
+    draw_scroll_bars(p);
     if (live) shell().mouse_pressed = 0;
     if (focused && shell().last_key == window::VK_ESCAPE) {
         p.hidden = true;
@@ -294,7 +324,13 @@ void ui_forget(const void* pointer) {
     }
 }
 
+UiFrameHooks& ui_frame_hooks() {
+    static UiFrameHooks hooks;
+    return hooks;
+}
+
 void ui_draw_frame() {
+    if (ui_frame_hooks().frame_start) ui_frame_hooks().frame_start();
     UiState& s = ui_state();
     s.batch.frame_started = true;
     s.batch.current_font = nullptr;

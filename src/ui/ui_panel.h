@@ -23,6 +23,14 @@ const UiPanelTemplate& ui_panel_template(const char* name);
 // Draws every panel for this frame; called by the shell between BeginScene and EndScene.
 void ui_draw_frame();
 
+// What the program above the toolkit does in every frame before any panel sees the
+// frame's input (the editor's undo keys and the end of its undo steps). A key it takes it
+// sets to 0 in the shell state.
+struct UiFrameHooks {
+    void (*frame_start)() = nullptr;
+};
+UiFrameHooks& ui_frame_hooks();
+
 // Opens the panel whose name starts with `name`, or creates it from its template (at the
 // back of the list; ignored when 128 panels exist), sets its body and pointers and queues
 // it to come to the front. Returns the panel, or null.

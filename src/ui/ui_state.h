@@ -46,9 +46,12 @@ struct UiLayout {
     const void* descriptor = nullptr;
 };
 
-// Formats, parses and drags a stored value for ui_value (operations below).
+// Formats, parses and drags a stored value for ui_value (operations below). Parsing
+// returns 1 when the value changed, 0 when not, and UI_NOT_PARSED when the text says no
+// value of the field's kind (the value stays).
 using UiValueAdapter = int (*)(void* data, int operation, char* text);
 enum UiValueOperation { UI_DRAG = 1, UI_FORMAT = 2, UI_PARSE = 3, UI_WIDTH = 4 };
+constexpr int UI_NOT_PARSED = -1;
 constexpr int kUiEditCapacity = 1024;
 
 // A value field is known by its stored value and its adapter.
@@ -65,6 +68,7 @@ struct UiEditState {
     bool finish = false;
     char text[kUiEditCapacity] = {};
     int32_t cursor = 0, length = 0;
+    bool all_selected = false;  // the whole text, as a click leaves it: typing replaces it
     bool drawn = false;  // the edited field was drawn this frame
 };
 

@@ -15,11 +15,19 @@ namespace {
 
 constexpr size_t kText = kUiEditCapacity;
 
-// atoi without its undefined overflow: digits after an optional sign, saturated.
-int64_t parse_integer(const char* text) {
+// Only spaces may stand around a typed number.
+bool only_spaces(const char* text) {
+    while (*text == ' ') ++text;
+    return *text == 0;
+}
+
+// A whole decimal integer with an optional sign, saturated; false for any other text.
+bool parse_integer(const char* text, int64_t& value) {
     char* end = nullptr;
     const long long v = std::strtoll(text, &end, 10);
-    return end == text ? 0 : int64_t(v);
+    if (end == text || !only_spaces(end)) return false;
+    value = int64_t(v);
+    return true;
 }
 
 // Whole steps of 4 pixels, rounded half up; the remainder (-2..+1) stays in mouse_dx.
@@ -46,7 +54,12 @@ int unsigned_adapter(void* data, int operation, char* text, int64_t max, int wid
     switch (operation) {
     case UI_DRAG: value = T(std::clamp<int64_t>(int64_t(value) + take_quarter_steps(), 0, max)); break;
     case UI_FORMAT: std::snprintf(text, kText, "%d", int(value)); return 0;
-    case UI_PARSE: value = T(std::clamp<int64_t>(parse_integer(text), 0, max)); break;
+    case UI_PARSE: {
+        int64_t typed = 0;
+        if (!parse_integer(text, typed)) return UI_NOT_PARSED;
+        value = T(std::clamp<int64_t>(typed, 0, max));
+        break;
+    }
     default: return 0;
     }
     return value != before;
@@ -67,22 +80,26 @@ uint16_t f16_from_ordinal(int64_t ordinal) {
 
 // Parses a number into a code; false (nothing changes) when the text is not a number.
 bool parse_f16(const char* text, uint16_t& code) {
-    float v;
-    if (std::sscanf(text, "%f", &v) != 1 || std::isnan(v)) return false;
+    char* end = nullptr;
+    const float v = std::strtof(text, &end);
+    if (end == text || !only_spaces(end) || std::isnan(v)) return false;
     code = flt16_encode(v);
     return true;
 }
 
-// The code's operations shared by value_f16 and value_float; true when the code changed.
-bool f16_operation(uint16_t& code, int operation, char* text) {
+// The code's operations shared by value_f16 and value_float: 1 when the code changed,
+// UI_NOT_PARSED for a text that is not a number.
+int f16_operation(uint16_t& code, int operation, char* text) {
     const uint16_t before = code;
     switch (operation) {
     case UI_DRAG: code = f16_from_ordinal(int64_t(f16_ordinal(code)) + take_pixels()); break;
     case UI_FORMAT: std::snprintf(text, kText, "%.4f", double(flt16_decode(code))); break;
-    case UI_PARSE: parse_f16(text, code); break;
+    case UI_PARSE:
+        if (!parse_f16(text, code)) return UI_NOT_PARSED;
+        break;
     default: break;
     }
-    return code != before;
+    return code != before ? 1 : 0;
 }
 
 }  // namespace
@@ -102,7 +119,12 @@ int value_s32(void* data, int operation, char* text) {
     switch (operation) {
     case UI_DRAG: value = int32_t(uint32_t(value) + uint32_t(take_pixels())); break;  // wraps
     case UI_FORMAT: std::snprintf(text, kText, "%d", value); return 0;
-    case UI_PARSE: value = int32_t(std::clamp<int64_t>(parse_integer(text), INT32_MIN, INT32_MAX)); break;
+    case UI_PARSE: {
+        int64_t typed = 0;
+        if (!parse_integer(text, typed)) return UI_NOT_PARSED;
+        value = int32_t(std::clamp<int64_t>(typed, INT32_MIN, INT32_MAX));
+        break;
+    }
     default: return 0;
     }
     return value != before;
@@ -110,16 +132,16 @@ int value_s32(void* data, int operation, char* text) {
 
 int value_f16(void* data, int operation, char* text) {
     if (operation == UI_WIDTH) return 64;
-    return f16_operation(*static_cast<uint16_t*>(data), operation, text) ? 1 : 0;
+    return f16_operation(*static_cast<uint16_t*>(data), operation, text);
 }
 
 int value_float(void* data, int operation, char* text) {
     if (operation == UI_WIDTH) return 64;
     float& value = *static_cast<float*>(data);
     uint16_t code = flt16_encode(value);
-    if (!f16_operation(code, operation, text)) return 0;
-    value = flt16_decode(code);
-    return 1;
+    const int result = f16_operation(code, operation, text);
+    if (result > 0) value = flt16_decode(code);
+    return result;
 }
 
 int value_name(void* data, int operation, char* text) {
@@ -163,7 +185,8 @@ int value_f16_word(void* data, int operation, char* text) {
     uint32_t word;
     std::memcpy(&word, data, 4);
     uint16_t code = uint16_t(word);
-    if (!f16_operation(code, operation, text)) return 0;
+    const int result = f16_operation(code, operation, text);
+    if (result <= 0) return result;
     word = code;
     std::memcpy(data, &word, 4);
     return 1;
@@ -172,7 +195,7 @@ int value_f16_word(void* data, int operation, char* text) {
 int value_float_word(void* data, int operation, char* text) {
     float value;
     std::memcpy(&value, data, 4);
-    const int changed = value_float(&value, operation, text);
-    if (changed) std::memcpy(data, &value, 4);
-    return changed;
+    const int result = value_float(&value, operation, text);
+    if (result > 0) std::memcpy(data, &value, 4);
+    return result;
 }

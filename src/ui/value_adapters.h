@@ -1,6 +1,7 @@
 // The value adapters of ui_value: each formats its stored value into the text buffer,
-// parses it back (1 when the value changed), applies the mouse drag (consuming mouse_dx
-// and clearing mouse_dy; 1 when the value changed) and gives the field width.
+// parses it back (1 when the value changed; UI_NOT_PARSED, the value kept, for a text
+// that is not one number, spaces around it aside), applies the mouse drag (consuming
+// mouse_dx and clearing mouse_dy; 1 when the value changed) and gives the field width.
 //
 //   value_u8     unsigned byte    drag 1 per 4 pixels   0..255     width 32
 //   value_u16    unsigned 16 bit  drag 1 per 4 pixels   0..65535   width 64

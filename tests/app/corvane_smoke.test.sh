@@ -2,28 +2,19 @@
 # Runs the real corvane under Xvfb: the options dialog appears with its texts, "Start" is
 # clicked, the 1024x768 main window opens with the editor's panels and runs frames, real X
 # input adds a page, places a Flat from the add menu and plays it in the preview, and
-# Alt+F4 ends the program with exit code 0. Screenshots of both stages are left in the work folder.
+# Alt+F4 asks about the unsaved changes; "Quit without saving" ends the program with exit
+# code 0. Screenshots of both stages are left in the work folder.
 set -u
 build=$1
-work=$(mktemp -d)
-trap 'kill $xvfb_pid 2>/dev/null; [ -n "${app_pid:-}" ] && kill -9 $app_pid 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; tail -40 "$work/corvane.log" 2>/dev/null; exit 1; }
+source "$(dirname "$0")/xvfb_session.sh"
 
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -1 "$work/display")"
-[ "$DISPLAY" != ":" ] || fail "Xvfb did not start"
-
-# In an empty folder there is no song.wav: the default settings load silence at once.
+# A short song.wav: the default settings read it at once (without one they render the song).
+"$build/corvane-cli" song --blocks 1 -o "$work/song.wav" || fail "no song.wav"
 (cd "$work" && exec "$build/corvane" >"$work/corvane.log" 2>&1) &
 app_pid=$!
 
 dialog=$(timeout 60 xdotool search --sync --name "TALMERA: Demo options" | head -1)
 [ -n "$dialog" ] || fail "the options dialog did not appear"
-# Darkest and brightest grey in a region of a screenshot, 0..1.
-region() { convert "$1" -crop "$2" -colorspace Gray -format "%[fx:minima] %[fx:maxima]" info:; }
 # The first frame may take a while on a busy machine: wait up to 30 s for the title.
 for _ in $(seq 30); do
     sleep 1
@@ -38,7 +29,7 @@ read -r min max <<<"$(region "$work/dialog.png" 60x10+40+211)"     # "Start" cap
 awk "BEGIN{exit !($min < 0.3)}" || fail "no Start caption ($min $max)"
 
 xdotool mousemove --window "$dialog" 60 215 click 1
-main=$(timeout 60 xdotool search --sync --name "^Corvane$" | head -1)
+main=$(timeout 60 xdotool search --sync --name "^Corvane" | head -1)
 [ -n "$main" ] || fail "the main window did not open"
 geometry=$(xwininfo -id "$main" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
 [ "$geometry" = "1024x768" ] || fail "main window is $geometry, not 1024x768"
@@ -61,12 +52,7 @@ panel_shown PageList 60x14+514+33 100x100+525+300
 read -r min max <<<"$(region "$work/main.png" 200x200+450+500)"
 awk "BEGIN{exit !($max < 0.05)}" || fail "the screen outside the panels is not black ($min $max)"
 
-# Real X input: a press is held for a few frames, as a hand holds it (the shell captures
-# the mouse while a button is down).
-press() {
-    xdotool mousemove --window "$main" "$1" "$2"; sleep 0.3
-    xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.3
-}
+# Real X input: press (xvfb_session.sh) holds a click for a few frames.
 key() { xdotool key --window "$main" "$1"; sleep 0.5; }
 press 523 89     # PageList: Add
 press 533 151    # the new page's button opens its grid, "OpEdit"
@@ -83,10 +69,8 @@ awk "BEGIN{exit !($max < 0.05)}" || fail "the Flat's black 256x256 image is not 
 
 xdotool windowfocus --sync "$main" 2>/dev/null
 xdotool key --clearmodifiers alt+F4
-for _ in $(seq 100); do kill -0 $app_pid 2>/dev/null || break; sleep 0.1; done
-kill -0 $app_pid 2>/dev/null && fail "Alt+F4 did not end the program"
-wait $app_pid
-code=$?
-app_pid=""
-[ "$code" -eq 0 ] || fail "exit code $code"
+sleep 1
+kill -0 $app_pid 2>/dev/null || fail "Alt+F4 over unsaved changes did not ask first"
+press 207 157    # the question's "Quit without saving"
+expect_ended 10 "\"Quit without saving\" did not end the program"
 echo "corvane smoke test passed"

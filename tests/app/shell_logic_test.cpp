@@ -1,10 +1,12 @@
 #include "app/frame_timing.h"
 #include "app/input.h"
+#include "app/input_queue.h"
 #include "platform/shell/shell_state.h"
 #include "app/vertex_shader.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,29 @@ TEST_F(ShellTest, RightWhileLeftKeepsTheCaptureUntilTheLastRelease) {
     EXPECT_EQ(shell().mouse_dx, 0);
 }
 
+// Input handled after a slow frame can meet the window's answer to a cursor placement
+// after a newer placement: the release put the cursor back at (100, 50), so the answer
+// to the press's move to the centre says nothing about the mouse, and neither does the
+// answer to the release once the next press has taken the cursor to the centre again.
+TEST_F(ShellTest, AMoveThatAnswersAnOvertakenPlacementIsNotAMove) {
+    send(M::MouseMove, 0, 100, 50);
+    send(M::ButtonDown, 1);
+    send(M::ButtonUp, 1);
+    send(M::MouseMove, 0, 512, 384);  // answers the press's placement
+    EXPECT_EQ(shell().mouse_x, 100);
+    EXPECT_EQ(shell().mouse_y, 50);
+    send(M::ButtonDown, 1);
+    send(M::MouseMove, 0, 100, 50);   // answers the release's placement
+    EXPECT_EQ(shell().mouse_dx, 0);
+    EXPECT_EQ(shell().mouse_dy, 0);
+    send(M::ButtonUp, 1);
+    send(M::MouseMove, 0, 512, 384);  // stale again
+    send(M::MouseMove, 0, 100, 50);   // the newest placement's answer: where the mouse is
+    send(M::MouseMove, 0, 512, 384);  // a real move
+    EXPECT_EQ(shell().mouse_x, 512);
+    EXPECT_EQ(shell().mouse_y, 384);
+}
+
 TEST_F(ShellTest, KeysCharactersAndMovesAreStored) {
     send(M::KeyDown, 0x41);
     send(M::Char, 'a');
@@ -89,6 +114,85 @@ TEST_F(ShellTest, KeysCharactersAndMovesAreStored) {
     EXPECT_EQ(shell().last_char, uint32_t('a'));
     EXPECT_EQ(shell().window_x, -1);
     EXPECT_EQ(shell().window_y, -3);
+}
+
+// What one frame saw of the input state, as the widgets read it.
+struct Seen {
+    uint32_t pressed, buttons;
+    int32_t x, y, dx;
+    uint32_t key, ch;
+    bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& o, const Seen& s) {
+    return o << "{pressed " << s.pressed << " held " << s.buttons << " at " << s.x << "," << s.y
+             << " dx " << s.dx << " key " << s.key << " ch " << s.ch << "}";
+}
+
+// Every message arrives before the first frame; each frame takes what the queue hands
+// out, sees the input state and, as the toolkit does, uses up presses, motion and keys.
+std::vector<Seen> frames_for(const std::vector<M>& messages) {
+    CursorLog cursor;
+    InputQueue queue;
+    for (const M& m : messages) queue.push(m);
+    std::vector<Seen> frames;
+    while (!queue.empty() && frames.size() < 100) {
+        queue.deliver(cursor);
+        frames.push_back({shell().mouse_pressed, shell().mouse_buttons, shell().mouse_x, shell().mouse_y,
+                          shell().mouse_dx, shell().last_key, shell().last_char});
+        shell().mouse_pressed = 0;
+        shell().mouse_dx = 0;
+        shell().last_key = shell().last_char = 0;
+    }
+    return frames;
+}
+
+TEST_F(ShellTest, TheInputQueueHandsEveryPressKeyAndCharacterToAFrameInOrder) {
+    const M move_a{M::MouseMove, 0, 100, 50}, move_b{M::MouseMove, 0, 300, 60};
+    const M down{M::ButtonDown, 1, 0, 0}, up{M::ButtonUp, 1, 0, 0};
+    const M key_a{M::KeyDown, 'A', 0, 0}, char_a{M::Char, 'a', 0, 0};
+    const M key_b{M::KeyDown, 'B', 0, 0}, char_b{M::Char, 'b', 0, 0};
+    const M drag{M::MouseMove, 0, 512 + 7, 384};  // 7 right of the capture centre
+    struct Case { const char* what; std::vector<M> messages; std::vector<Seen> frames; };
+    const Case cases[] = {
+        {"a press and its release in one frame are a click", {move_a, down, up},
+         {{1, 1, 100, 50, 0, 0, 0}, {0, 0, 100, 50, 0, 0, 0}}},
+        // Each release gets a frame of its own before the next press, so that a widget
+        // that ends a drag when the button is let go sees it let go.
+        {"two clicks at two places are two clicks where they happened",
+         {move_a, down, up, move_b, down, up},
+         {{1, 1, 100, 50, 0, 0, 0}, {0, 0, 300, 60, 0, 0, 0}, {1, 1, 300, 60, 0, 0, 0},
+          {0, 0, 300, 60, 0, 0, 0}}},
+        {"a key and its character travel together; the next key waits",
+         {key_a, char_a, key_b, char_b},
+         {{0, 0, 0, 0, 0, 'A', 'a'}, {0, 0, 0, 0, 0, 'B', 'b'}}},
+        {"a drag's motion is seen while the button is held", {move_a, down, drag, up},
+         {{1, 1, 100, 50, 7, 0, 0}, {0, 0, 100, 50, 0, 0, 0}}},
+        {"a key is handled where it was typed", {move_a, key_a, move_b, key_b},
+         {{0, 0, 100, 50, 0, 'A', 0}, {0, 0, 300, 60, 0, 'B', 0}}},
+        {"a key typed after a press waits for the press's frame", {move_a, down, key_a},
+         {{1, 1, 100, 50, 0, 0, 0}, {0, 1, 100, 50, 0, 'A', 0}}},
+        {"moves alone take one frame", {move_a, move_b, move_a}, {{0, 0, 100, 50, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        shell().reset();
+        EXPECT_EQ(frames_for(c.messages), c.frames) << c.what;
+    }
+}
+
+TEST_F(ShellTest, ACloseRequestIsNeverHeldBehindWaitingInput) {
+    InputQueue queue;
+    for (int i = 0; i < 10; ++i) {
+        queue.push({M::ButtonDown, 1, 0, 0});
+        queue.push({M::ButtonUp, 1, 0, 0});
+    }
+    EXPECT_FALSE(queue.deliver(cursor));
+    queue.push({M::Close, 0, 0, 0});
+    const size_t waiting = queue.size() - 1;
+    EXPECT_TRUE(queue.deliver(cursor));
+    // The program may ask and go on: the clicks that came before the request still count.
+    EXPECT_EQ(queue.size(), waiting);
+    EXPECT_FALSE(queue.deliver(cursor));
 }
 
 TEST(FrameTiming, FramesPerSecondUpdatesAfterMoreThanOneSecondAndCarriesTheRest) {

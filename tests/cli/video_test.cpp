@@ -60,6 +60,8 @@ TEST_F(VideoCli, BadArgumentsAndAMissingFfmpegAreRefused) {
         "@/p.opg clouds --seconds 1 --fps 500 -o @/old.mp4",
         "@/p.opg clouds --seconds 1 --frames 3 -o @/old.mp4",
         "@/p.opg nobody --seconds 1 -o @/old.mp4",
+        "@/p.opg clouds --seconds 1 --time 999999 -o @/old.mp4",  // past the song's end
+        "@/p.opg clouds --seconds 5 --time 340 -o @/old.mp4",     // ends past it
     };
     std::string out;
     for (const char* c : cases) {
@@ -67,6 +69,9 @@ TEST_F(VideoCli, BadArgumentsAndAMissingFfmpegAreRefused) {
         for (size_t at; (at = args.find("@/")) != std::string::npos;) args.replace(at, 1, dir);
         EXPECT_EQ(run_cli("video " + args, out), 1) << c;
         EXPECT_EQ(out.rfind("corvane-cli: ", 0), 0u) << c << ": " << out;
+        if (std::string(c).find("--time") != std::string::npos) {
+            EXPECT_NE(out.find("past the song's end"), std::string::npos) << c << ": " << out;
+        }
     }
     const std::string path = std::getenv("PATH");
     setenv("PATH", "/nonexistent", 1);

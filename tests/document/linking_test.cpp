@@ -208,6 +208,9 @@ TEST_F(Linking, InvalidReasonsInWords) {
     document().reset();
     for (int i = 0; i < 17; ++i) put(page(), 513, i * 2, 0, 2);
     Operator* add = put(page(), 514, 0, 1, 34);
+    // A file may place an operator anywhere: one at the far edge of the grid's number
+    // range on the same page is looked at without overflowing.
+    put(page(), 513, INT32_MAX - 1, INT32_MAX, 8);
     relink_document();
     EXPECT_EQ(invalid_reason(*add), "more than 16 inputs");
 }

@@ -3,11 +3,14 @@
 // fields, and the project file buttons in the working folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "document/flt16.h"
 #include "document/linking.h"
 #include "editor/editor_screen.h"
+#include "music/music.h"
+#include "music/score.h"
 #include "support/put_operator.h"
 
 namespace {
@@ -243,6 +246,39 @@ TEST_F(MainPanelTest, ProjectFileButtons) {
     ASSERT_EQ(document().pages[0]->operators.size(), 1u);
     EXPECT_STREQ(document().pages[0]->operators[0]->name, "kept");
     EXPECT_EQ(document().pages[0]->operators[0]->x, 3);
+}
+
+// Load takes the project's song: work.score beside work.opg is rendered in place of the
+// built-in song; a score with a mistake changes nothing and says where the mistake is.
+TEST_F(MainPanelTest, LoadTakesTheProjectsScore) {
+    add_page();
+    press(kFiles, kSave);
+    write_plain_file("work.score",
+                     "instrument 0 a\n  unit 0 osc 0 128 128 0 128\n  volume 128\n  env0 0 80 160 150 40\n"
+                     "  poly 1\nend\npattern p 1\n  seq 12 0 2 4 7\nend\ntrack 0\n  0 p\nend\n");
+    std::fill(music_pcm().begin(), music_pcm().end(), int16_t{0});
+    press(kFiles, kLoad);
+    EXPECT_EQ(editor::state().status, "Loaded work.opg; song work.score");
+    std::vector<uint8_t> song;
+    std::string error;
+    ASSERT_TRUE(score_compile_file("work.score", song, error)) << error;
+    EXPECT_EQ(music_state().own_song, song);
+    const auto first_bar = music_pcm().begin() + 2 * kBeatFrames * 4;
+    EXPECT_TRUE(std::any_of(music_pcm().begin(), first_bar, [](int16_t v) { return v != 0; }));
+
+    write_plain_file("work.score", "pattern p 1\n  seq 12 0\n  bogus\nend\n");
+    press(kFiles, kLoad);
+    EXPECT_EQ(editor::state().status,
+              "Loaded work.opg; work.score:3: unknown pattern line 'bogus' (the song is unchanged)");
+    EXPECT_EQ(music_state().own_song, song);
+    press(kFiles, kExport);  // not with the song the score no longer is
+    EXPECT_EQ(editor::state().status, "Export: work.score:3: unknown pattern line 'bogus'");
+
+    std::filesystem::remove("work.score");
+    press(kFiles, kLoad);
+    EXPECT_EQ(editor::state().status, "Loaded work.opg");
+    EXPECT_TRUE(music_state().own_song.empty());
+    music_state().reset();
 }
 
 TEST_F(MainPanelTest, ExportNeedsLoaderAndRoot) {

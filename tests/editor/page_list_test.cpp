@@ -53,6 +53,16 @@ TEST_F(PageListTest, WithoutASelectionOnlyAddActs) {
     EXPECT_EQ(names(), (std::vector<std::string>{"first", "second", "third", "unnamed"}));
 }
 
+TEST_F(PageListTest, TenClicksOnAddDeliveredInsideOneFrameAddTenPages) {
+    std::vector<window::Message> clicks;
+    for (int i = 0; i < 10; ++i) {
+        const auto click = ui_test::UiHarness::click_messages(kAdd, kActionY);
+        clicks.insert(clicks.end(), click.begin(), click.end());
+    }
+    ui.frame_of(clicks);
+    EXPECT_EQ(document().pages.size(), 13u);
+}
+
 TEST_F(PageListTest, MovingStopsAtTheEnds) {
     struct Case {
         int select;

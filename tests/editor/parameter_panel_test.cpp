@@ -9,6 +9,8 @@
 #include "editor_fixture.h"
 #include "platform/window/keys.h"
 #include "ui/text_editor.h"
+#include "ui/ui_choice.h"
+#include "ui/ui_fixture.h"
 #include "ui/ui_panel.h"
 
 namespace editor_test {
@@ -252,6 +254,37 @@ TEST_F(ParameterPanelTest, WithoutAnOperatorThePanelSaysSo) {
     UiPanel* params = ui_find_panel("OpParams");
     EXPECT_EQ(params->user_data, nullptr);
     EXPECT_GT(ui_test::glyphs_in(device, 0xFFFFFFFF, kParamsLeft, kParamsTop, kParamsLeft + 128, kParamsTop + 16), 5u);
+}
+
+// The longest choice list of any operator type ("Tex 0" of a material pass and its kin)
+// fits in the "Select" popup: its last value is picked with the mouse.
+TEST_F(ParameterPanelTest, TheLastValueOfTheLongestChoiceListIsPickedByMouse) {
+    const ParamDescriptor* longest = nullptr;
+    int longest_count = 0;
+    for (const OperatorType& t : operator_types())
+        for (const ParamDescriptor* r = t.descriptors; r && r->type != PT_END; ++r) {
+            int n = 0;
+            while (r->type == PT_CHOICE && r->choices && r->choices[n].label) ++n;
+            if (n > longest_count) longest = r, longest_count = n;
+        }
+    ASSERT_NE(longest, nullptr);
+    EXPECT_GE(longest_count, 16) << "a list longer than one column";
+    uint8_t byte = 0;
+    int owner = 0;
+    ui_test::Probe probe;
+    probe.body = [&] { ui_choice(&byte, &owner, longest); };
+    ui_open_panel(&probe, ui_test::probe_body, "Chooser", nullptr, nullptr);
+    ui.frame();
+    ui.click(120, 125);  // the choice button of "Chooser" at (100, 100)
+    const UiPanel* select = ui_find_panel("Select");
+    ASSERT_NE(select, nullptr);
+    const int rows = (select->height - 18) / 16 - 1;
+    const int last = longest_count - 1;
+    const int32_t x = select->x + 1 + 128 * (last / rows) + 64, y = select->y + 17 + 16 * (1 + last % rows) + 8;
+    EXPECT_LT(x, shell().screen_width);
+    EXPECT_LT(y, select->y + select->height);
+    ui.click(x, y);
+    EXPECT_EQ(byte & longest->def, longest->choices[last].value & longest->def) << longest->choices[last].label;
 }
 
 }  // namespace

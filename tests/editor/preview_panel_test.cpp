@@ -140,6 +140,41 @@ TEST_F(PreviewPanelTest, ColorAndAlphaButtons) {
     EXPECT_EQ(replicated_alpha_draws(), 0u);
 }
 
+// A texture larger than the panel is shown 1:1 at first: the panel's content reaches past
+// its edges, and a left drag on the picture moves it (the panel scrolls). Fit scales it
+// into the panel, keeping its shape; 1:1 brings the full size back.
+TEST_F(PreviewPanelTest, LargeTexturesShowOneToOneWithPanningOrFitted) {
+    auto drag = [&](int32_t x, int32_t y, int32_t dx, int32_t dy) {
+        frame({.x = x, .y = y, .press = 1});
+        frame({.dx = dx, .dy = dy});
+        frame({.release = 1});
+    };
+    set_image_size(1024, 512);
+    preview({kFlat});
+    frame({.x = client_left() + 200, .y = client_top() + 100});
+    EXPECT_FALSE(editor::state().texture_fit);
+    EXPECT_EQ(render().content_width, 64 + 1024);
+    EXPECT_EQ(render().content_height, 512);
+    drag(client_left() + 20, client_top() + 100, -50, 0);  // under the buttons: no move
+    EXPECT_EQ(render().scroll_x, 0);
+    drag(client_left() + 200, client_top() + 100, -300, -40);  // on the picture
+    EXPECT_EQ(render().scroll_x, 300);
+    EXPECT_EQ(render().scroll_y, 40);
+
+    render().scroll_x = render().scroll_y = 0;
+    click(client_left() + 10, client_top() + 16 * 4 + 8);  // Fit
+    EXPECT_TRUE(editor::state().texture_fit);
+    frame();
+    // 333 pixels of room beside the buttons: 333 x 166, the texture's 2:1 shape.
+    EXPECT_EQ(render().content_width, 64 + 333);
+    EXPECT_EQ(render().content_height, 166);
+    EXPECT_LE(render().content_height, render().height - 18);
+    click(client_left() + 10, client_top() + 16 * 3 + 8);  // 1:1
+    EXPECT_FALSE(editor::state().texture_fit);
+    frame();
+    EXPECT_EQ(render().content_width, 64 + 1024);
+}
+
 // The camera flies while the panel has the focus (the mouse over it), not otherwise.
 TEST_F(PreviewPanelTest, CameraFliesWhenFocused) {
     preview({kPlane});

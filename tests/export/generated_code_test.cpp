@@ -35,7 +35,7 @@ TEST_F(GeneratedCodeTest, IncludeFileCompilesAndRunsInAPlayer) {
                               "return u;"});
     Operator* runaway = put(1537, 12, 1, 4, "", 1);
     set_text(*runaway, "Code", {"()", "x = 0;", "while (1) { x = x + 1; }", "do { x = x + 10; } while (1);",
-                                "for (;;) { x = x + 100; }", "return x;"});
+                                "for (; 1;) { x = x + 100; }", "return x;"});
     relink_document();
     const ExportResult r = export_intro(dir);
     ASSERT_TRUE(r.ok) << r.error;

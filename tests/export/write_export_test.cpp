@@ -3,6 +3,8 @@
 
 #include "export/export_streams.h"
 #include "export/write_export.h"
+#include "music/music.h"
+#include "support/disk_full.h"
 
 namespace {
 
@@ -88,6 +90,19 @@ TEST_F(WriteExportTest, AScriptNotStartingWithItsParameterListGetsNoCode) {
     EXPECT_TRUE(read_file("raw/code_bytes").empty());
 }
 
+// The player runs only what the editor could compile: a text the compiler refuses gets no
+// function, however C++ would read it.
+TEST_F(WriteExportTest, AScriptThatDoesNotCompileGetsNoCode) {
+    Operator* engine = make_demo();
+    set_text(*engine, "Code", {"(&t, __cdecl)", "while __cdecl (1) {}"});
+    const ExportResult r = export_intro(dir);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.summary.functions, 0u);
+    EXPECT_EQ(r.summary.scripts_not_compiling, 1u);
+    EXPECT_EQ(read_text("export.inc").find("__cdecl ("), std::string::npos);
+    EXPECT_TRUE(read_file("raw/code_bytes").empty());
+}
+
 TEST_F(WriteExportTest, ProjectWithoutScriptsHasAnEmptyFunctionTable) {
     put(513, 0, 0, 4, ":loader");
     put(521, 0, 1, 4, ":root");
@@ -109,6 +124,31 @@ TEST_F(WriteExportTest, ExportingTwiceGivesTheSameFiles) {
     EXPECT_EQ(read_file("test.exp"), first_blob);
     EXPECT_NE(first_inc.find("quill_function_0001"), std::string::npos);
     EXPECT_EQ(first_inc.find("quill_function_0002"), std::string::npos);
+}
+
+// A project's own song goes beside the blob and into the include file after intro_data;
+// the blob and the streams do not change. Exported again without it, the old song.bin goes.
+TEST_F(WriteExportTest, AnOwnSongIsCarriedBesideTheBlobAndGoesWithoutOne) {
+    make_demo();
+    ASSERT_TRUE(export_intro(dir).ok);
+    const std::string plain_inc = read_text("export.inc");
+    const std::vector<uint8_t> plain_blob = read_file("test.exp");
+    const std::vector<uint8_t> plain_code = read_file("raw/code_bytes");
+    EXPECT_FALSE(exists("song.bin"));
+
+    const std::vector<uint8_t> song = {1, 2, 3, 0xFE};
+    music_state().own_song = song;
+    const ExportResult r = export_intro(dir);
+    music_state().reset();
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(read_file("song.bin"), song);
+    EXPECT_EQ(read_file("test.exp"), plain_blob);
+    EXPECT_EQ(read_file("raw/code_bytes"), plain_code);
+    EXPECT_EQ(read_text("export.inc"), plain_inc + "\n\nunsigned char song_data[] = {\n\t0x01,0x02,0x03,0xFE,\n};\n");
+
+    ASSERT_TRUE(export_intro(dir).ok);
+    EXPECT_FALSE(exists("song.bin"));
+    EXPECT_EQ(read_text("export.inc"), plain_inc);
 }
 
 TEST_F(WriteExportTest, MissingOrInvalidRootsWriteNothing) {
@@ -149,6 +189,42 @@ TEST_F(WriteExportTest, BlobPastSixteenMebibytesIsRefusedAndOldFilesStay) {
     EXPECT_EQ(read_text("export.inc"), old_inc);
     EXPECT_EQ(read_file("test.exp"), old_blob);
     EXPECT_FALSE(script_export().export_mode);
+}
+
+// The files of an export are put in place together: one that cannot be written leaves
+// every file as it was, and the raw files that could not be written are named.
+TEST_F(WriteExportTest, AFileThatCannotBeWrittenLeavesTheOldExport) {
+    Operator* engine = make_demo();
+    ASSERT_TRUE(export_intro(dir).ok);
+    const std::string old_inc = read_text("export.inc");
+    set_text(*engine, "Code", {"(&t)", "return t * 2;"});
+
+    std::filesystem::rename(dir + "/test.exp", dir + "/kept.exp");
+    std::filesystem::create_directory(dir + "/test.exp");
+    ExportResult r = export_intro(dir);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.partly_written);
+    EXPECT_NE(r.error.find("test.exp': Is a directory"), std::string::npos) << r.error;
+    EXPECT_EQ(read_text("export.inc"), old_inc);
+    std::filesystem::remove(dir + "/test.exp");
+    std::filesystem::rename(dir + "/kept.exp", dir + "/test.exp");
+
+    {
+        DiskFull full(1);  // every file: nothing can be written, nothing is replaced
+        r = export_intro(dir);
+    }
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("export.inc"), std::string::npos) << r.error;
+    EXPECT_EQ(read_text("export.inc"), old_inc);
+
+    std::filesystem::remove_all(dir + "/raw");
+    std::filesystem::create_directories(dir + "/raw/code_bytes");  // one raw file cannot be written
+    r = export_intro(dir);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.summary.raw_files_skipped, 1);
+    EXPECT_NE(r.summary.raw_error.find("raw/code_bytes': Is a directory"), std::string::npos) << r.summary.raw_error;
+    EXPECT_NE(read_text("export.inc"), old_inc);
+    for (const std::string& name : files()) EXPECT_FALSE(name.ends_with(".tmp")) << name;
 }
 
 }  // namespace

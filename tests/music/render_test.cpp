@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -124,10 +125,20 @@ TEST_F(WavFiles, ShortFilesFillTheirBytesAndLeaveTheRestSilent) {
     EXPECT_EQ(music_pcm()[0], 0);
 }
 
-TEST_F(WavFiles, MissingFileLeavesTheSongSilent) {
-    std::fill(music_pcm().begin(), music_pcm().end(), int16_t{5});
-    EXPECT_FALSE(music_load_wav(path + ".missing"));
-    for (size_t i = 0; i < music_pcm().size(); i += 4099) ASSERT_EQ(music_pcm()[i], 0);
+TEST_F(WavFiles, AFileThatCannotBeReadLeavesTheSongSilentAndSaysWhy) {
+    const std::string directory = path + ".folder";
+    ASSERT_TRUE(std::filesystem::create_directory(directory));
+    struct Case { std::string path, reason; };
+    const Case cases[] = {{path + ".missing", "No such file"}, {directory, "Is a directory"}};
+    for (const Case& c : cases) {
+        std::fill(music_pcm().begin(), music_pcm().end(), int16_t{5});
+        std::string error;
+        EXPECT_FALSE(music_load_wav(c.path, &error)) << c.path;
+        EXPECT_NE(error.find("'" + c.path + "' cannot be read"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        for (size_t i = 0; i < music_pcm().size(); i += 4099) ASSERT_EQ(music_pcm()[i], 0);
+    }
+    std::filesystem::remove(directory);
 }
 
 TEST_F(WavFiles, WholeSongFileSize) {

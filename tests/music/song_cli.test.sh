@@ -38,6 +38,17 @@ check "short file" 1 "too short" "$cli" song --song "$dir/short.song" -o "$dir/b
 check "unwritable output" 1 "cannot write" "$cli" song --song "$dir/empty.song" --blocks 1 -o "$dir/no/b.wav"
 [ -e "$dir/b.wav" ] && { echo "FAIL: output written after an error"; failures=$((failures + 1)); }
 
+# Scores: rendered as song files are; a mistake is "FILE:LINE: message" and nothing else.
+example="$(dirname "$0")/../../examples/song/work.score"
+check "render a score" 0 "" "$cli" song --score "$example" --blocks 10 -o "$dir/s.wav"
+[ "$(stat -c %s "$dir/s.wav")" -eq $((44 + 10 * 480)) ] || { echo "FAIL: score wav size"; failures=$((failures + 1)); }
+printf 'pattern p 1\n  seq 12 0\nend\ntrack 0\n  0 q\nend\n' >"$dir/bad.score"
+check "score mistake" 1 "" "$cli" song --score "$dir/bad.score" -o "$dir/c.wav"
+[ "$(cat "$dir/err")" = "$dir/bad.score:5: no pattern 'q'" ] || { echo "FAIL: score message: $(cat "$dir/err")"; failures=$((failures + 1)); }
+check "missing score" 1 "cannot open score" "$cli" song --score "$dir/none.score" -o "$dir/c.wav"
+check "two songs" 1 "give one" "$cli" song --score "$example" --song "$dir/empty.song" -o "$dir/c.wav"
+[ -e "$dir/c.wav" ] && { echo "FAIL: output written after a score error"; failures=$((failures + 1)); }
+
 # A bar on stderr only when it is a terminal.
 check "quiet when not a terminal" 0 "" "$cli" song --song "$dir/empty.song" --blocks 300 -o "$dir/q.wav"
 [ -s "$dir/err" ] && { echo "FAIL: stderr not empty: $(cat "$dir/err")"; failures=$((failures + 1)); }

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 #include "document/project_file.h"
+#include "music/music.h"
 #include "operators/texture/image_files.h"
 #include "script/script_call.h"
 #include "support/run_cli.h"
@@ -48,6 +50,10 @@ TEST_F(BuiltPlayer, PlaysTheExportAsTheRendererDrawsIt) {
     const std::string frames = " --frames " + std::to_string(kFrames);
     const std::string play = dir + "/corvane-player " + dir + "/test.exp --headless" + frames + size;
     ASSERT_EQ(run_command(play + " -o " + dir + "/frames", out), 0) << out;
+    // A folder that cannot be made is reported with its reason, not as a missing file.
+    EXPECT_EQ(run_command(play + " -o " + dir + "/work.opg/frames", out), 1);
+    EXPECT_NE(out.find("cannot make the folder '" + dir + "/work.opg/frames': Not a directory"), std::string::npos)
+        << out;
     ASSERT_EQ(run_cli("render " + dir + "/work.opg :root" + size + frames + " -o " + dir + "/render.png", out), 0)
         << out;
     for (int f = 0; f < kFrames; ++f) {
@@ -70,8 +76,49 @@ TEST_F(BuiltPlayer, PlaysTheExportAsTheRendererDrawsIt) {
     }
 }
 
-// Scripts whose generated code does not compile (an upper-case keyword, text that could
-// leave its function) stop the build; build-player names each by its function number.
+// A project with its own score: the export carries the song (song.bin and song_data),
+// and the player built for it plays exactly what corvane-cli renders from the score,
+// whether it takes the song it was built with or the song.bin beside a test.exp.
+TEST_F(BuiltPlayer, PlaysTheProjectsOwnSongAsTheScoreRendersIt) {
+    build_small_demo();
+    ASSERT_TRUE(project_save(dir + "/work.opg"));
+    {
+        std::ofstream score(dir + "/work.score");
+        score << "instrument 0 sine\n  unit 0 osc 0 128 128 0 128\n  volume 128\n  pan 128\n"
+                 "  env0 0 80 160 150 40\n  poly 2\nend\n"
+                 "pattern tune 1\n  base B4\n  seq 12 0 2 4 7\nend\n"
+                 "track 0\n  0 tune x2\nend\n";
+    }
+    std::string out;
+    ASSERT_EQ(run_cli("export " + dir + "/work.opg --dir " + dir, out), 0) << out;
+    EXPECT_NE(out.find("own song"), std::string::npos) << out;
+    ASSERT_TRUE(std::filesystem::exists(dir + "/song.bin"));
+    ASSERT_EQ(run_cli("build-player " + dir, out), 0) << out;
+    ASSERT_EQ(run_cli("song --score " + dir + "/work.score -o " + dir + "/cli.wav", out), 0) << out;
+    const std::vector<uint8_t> expected = read_file("cli.wav");
+    ASSERT_EQ(expected.size(), 44u + 4u * kSongFrames);
+
+    // The song it was built with, then the song.bin beside a test.exp read from a folder.
+    std::filesystem::create_directory(dir + "/copy");
+    for (const char* name : {"test.exp", "song.bin"})
+        std::filesystem::copy_file(dir + "/" + name, dir + "/copy/" + name);
+    const std::string player = dir + "/corvane-player";
+    ASSERT_EQ(run_command("cd " + dir + " && " + player + " --headless --wav built.wav", out), 0) << out;
+    ASSERT_EQ(run_command(player + " " + dir + "/copy/test.exp --headless --wav " + dir + "/beside.wav", out), 0)
+        << out;
+    EXPECT_TRUE(read_file("built.wav") == expected);
+    EXPECT_TRUE(read_file("beside.wav") == expected);
+
+    // Without the song.bin, the same test.exp plays the built-in song.
+    std::filesystem::remove(dir + "/copy/song.bin");
+    ASSERT_EQ(run_command(player + " " + dir + "/copy/test.exp --headless --wav " + dir + "/b.wav", out), 0) << out;
+    EXPECT_FALSE(read_file("b.wav") == expected);
+}
+
+// Scripts whose generated code does not compile (an upper-case keyword, text C++ would
+// read differently: a comment ending in a line splice) stop the build; build-player names
+// each by its function number. Both compile in the editor: a script that does not gets no
+// function at all.
 TEST_F(BuiltPlayer, ScriptsThatDoNotBuildAreNamedByNumber) {
     put("TestModel", 0, 0);
     Operator* good = put("Engine", 0, 1);
@@ -81,7 +128,7 @@ TEST_F(BuiltPlayer, ScriptsThatDoNotBuildAreNamedByNumber) {
     set_text(*upper, "Code", "()\nRETURN 2;\n");
     put("TestModel", 8, 0);
     Operator* escape = put("Engine", 8, 1);
-    set_text(*escape, "Code", "()\nx = 1; } int evil = 1; double g() { return x;\n");
+    set_text(*escape, "Code", "()\nx = 1; // C++ would go on past the line end \\\nreturn x;\n");
     put("Demo", 0, 2, 12, ":root");
     put("Flat", 16, 0, 4, ":loader");
     relink_document();
@@ -94,6 +141,19 @@ TEST_F(BuiltPlayer, ScriptsThatDoNotBuildAreNamedByNumber) {
         << out;
     EXPECT_EQ(out.find("script function 0 "), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(dir + "/corvane-player"));
+}
+
+// A folder whose path CMake would read as syntax is refused before anything is made.
+TEST_F(BuiltPlayer, AFolderCMakeCannotBeGivenIsRefused) {
+    for (const char* name : {"quote\"d", "semi;colon"}) {
+        const std::string folder = dir + "/" + name;
+        std::filesystem::create_directory(folder);
+        std::ofstream(folder + "/export.inc") << "\n";
+        std::string out;
+        EXPECT_EQ(run_cli("build-player '" + folder + "'", out), 1) << name;
+        EXPECT_NE(out.find("cannot be passed to CMake"), std::string::npos) << name << ": " << out;
+        EXPECT_FALSE(std::filesystem::exists(folder + "/player-build")) << name;
+    }
 }
 
 // A script that never ends: the editor's machine stops it with its budget error, and so

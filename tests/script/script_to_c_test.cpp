@@ -133,6 +133,14 @@ TEST_F(ScriptToCTest, BodiesThatCouldEscapeTheirFunctionAreNotCopied) {
         {"an engine function's address", "()\nx = (gather + 4096)(1, 2);\n"},
         {"a global name", "()\n::exit(1);\n"},
         {"a character C++ reads differently", "()\nx = 1 ? 2 : 3;\n"},
+        // A word between a loop keyword and its "(" that C++ makes vanish would take the
+        // loop past the budget: the player's glue defines __cdecl as nothing.
+        {"a reserved name between while and (", "(&t, __cdecl)\nwhile __cdecl (1) {} evil();\n"},
+        {"a reserved name between for and (", "(__cdecl)\nfor __cdecl (;;) {} evil();\n"},
+        {"a reserved name in a do's while", "(__cdecl)\ndo {} while __cdecl (1); evil();\n"},
+        {"a loop keyword without its (", "(a)\nwhile a (1) {} evil();\n"},
+        {"a reserved parameter name alone", "(a, __LINE__)\nx = 4096;\n"},
+        {"a reserved local", "()\n_Exit(1); evil();\n"},
     };
     for (const auto& c : kRefused) {
         script_export().reset();
@@ -146,7 +154,9 @@ TEST_F(ScriptToCTest, BodiesThatCouldEscapeTheirFunctionAreNotCopied) {
     }
     // What scripts are written with still passes: blocks, &&, int(...), any text in comments.
     script_export().reset();
-    script_to_c("()\nif (a && b) { x = int(a); } // don't \"quote\"\n/* #1 */ return x;\n", nullptr);
+    script_to_c("()\nif (a && b) { x = int(a); } // don't \"quote\"\n/* #1 */ return x;\n"
+                "while /* a */ (_x) _x--; for (; a_b;) break; // __cdecl\n",
+                nullptr);
     EXPECT_EQ(script_export().output.find("#error"), std::string::npos) << script_export().output;
 }
 

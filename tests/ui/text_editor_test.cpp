@@ -112,6 +112,14 @@ TEST_F(TextEditorTest, TypingEditsTheDocumentAndTheCursorFollowsInCells) {
     EXPECT_EQ(doc.lines, (std::vector<std::string>{"abc", "def"}));
 }
 
+TEST_F(TextEditorTest, AScriptTypedInsideOneFrameArrivesWhole) {
+    std::string script;
+    while (script.size() < 200) script += "x = clamp(x + 1.5, 0, 9); ";
+    script.resize(200);
+    ui.frame_of(UiHarness::text_messages(script));
+    EXPECT_EQ(doc.lines, std::vector<std::string>{script});
+}
+
 TEST_F(TextEditorTest, EscapeHidesThePanelWithoutChangingTheText) {
     doc.lines = {"keep"};
     ui.key(VK_ESCAPE, 27);

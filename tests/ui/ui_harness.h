@@ -13,10 +13,13 @@
 //   ui.frame({.x = 120, .y = 140, .press = 1});
 //   ui.frame({.dx = 10});                 // dragged 10 pixels right, button still held
 //   ui.frame({.release = 1});
+//   ui.frame_of(messages);                // all arrived before one frame: the frame loop's
+//                                         // queue hands them out over as many as it needs
 //
 // Set CORVANE_UPDATE_GOLDENS=1 to write the golden images again (expect_golden).
 #pragma once
 #include "app/input.h"
+#include "app/input_queue.h"
 #include "platform/shell/shell_state.h"
 #include "operators/texture/image_files.h"
 #include "ui/ui_font.h"
@@ -91,6 +94,38 @@ public:
         if (s.ch) main_window_message({Message::Char, s.ch, 0, 0}, cursor);
         draw();
     }
+    // Window messages that all arrive while one frame is drawn, taken as the frame loop
+    // takes them; returns the number of frames it took to deliver them all (a queue that
+    // never empties fails the test instead of hanging it).
+    int frame_of(const std::vector<window::Message>& messages) {
+        for (const window::Message& m : messages) queue_.push(m);
+        NullCursor cursor;
+        int frames = 0;
+        do {
+            queue_.deliver(cursor);
+            draw();
+            ++frames;
+        } while (!queue_.empty() && frames < 4 * int(messages.size()) + 8);
+        EXPECT_TRUE(queue_.empty()) << "messages still waiting after " << frames << " frames";
+        return frames;
+    }
+    // The messages of a left click at (x, y), of a key-down with its character, of a
+    // printable text as the window layer sends it (see type).
+    static std::vector<window::Message> click_messages(int32_t x, int32_t y) {
+        using window::Message;
+        return {{Message::MouseMove, 0, x, y}, {Message::ButtonDown, 1, x, y},
+                {Message::ButtonUp, 1, x, y}};
+    }
+    static std::vector<window::Message> text_messages(const std::string& text) {
+        using window::Message;
+        std::vector<Message> out;
+        for (char c : text) {
+            out.push_back({Message::KeyDown, key_of(c), 0, 0});
+            out.push_back({Message::Char, uint32_t(uint8_t(c)), 0, 0});
+        }
+        return out;
+    }
+
     void run(std::initializer_list<Step> steps) {
         for (const Step& s : steps) frame(s);
     }
@@ -110,12 +145,12 @@ public:
     // Printable characters as the window layer delivers them, one per frame: the key-down
     // (letters and digits as themselves, other keys as a punctuation key), then the character.
     void type(const std::string& text) {
-        for (char c : text) {
-            uint32_t vk = 0xBA;
-            if (c >= 'a' && c <= 'z') vk = uint32_t(c - 32);
-            if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) vk = uint32_t(c);
-            frame({.key = vk, .ch = uint32_t(uint8_t(c))});
-        }
+        for (char c : text) frame({.key = key_of(c), .ch = uint32_t(uint8_t(c))});
+    }
+    static uint32_t key_of(char c) {
+        if (c >= 'a' && c <= 'z') return uint32_t(c - 32);
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return uint32_t(c);
+        return 0xBA;
     }
 
     // The frame as the shell draws it: clear, scene, panels.
@@ -128,6 +163,7 @@ public:
 
 private:
     gfx::Device& device_;
+    InputQueue queue_;
 };
 
 // A solid box or a glyph as the toolkit queued it, decoded from the recorded draws.

@@ -209,6 +209,34 @@ TEST_F(UiTest, MiddleDragScrollsWithinTheContent) {
     }
 }
 
+// Panel at (100, 100), 400 x 400: client x 101..498, y 117..498; the bars lie inside it
+// along the right and bottom edges, 4 pixels wide, the thumb in the button colour.
+TEST_F(UiTest, APanelWhoseContentReachesPastItsEdgesShowsABarWithThePartInView) {
+    using Thumb = std::array<float, 4>;
+    struct Case { const char* what; int32_t width, height, scroll_x, scroll_y; std::vector<Thumb> thumbs; };
+    const Case cases[] = {
+        {"content that fits", 398, 382, 0, 0, {}},
+        {"taller, at the top", 100, 1000, 0, 0, {{495, 117, 499, 263}}},
+        {"taller, scrolled to the end", 100, 1000, 0, 617, {{495, 353, 499, 499}}},
+        {"wider, at the start", 1000, 100, 0, 0, {{101, 495, 260, 499}}},
+        {"both: the bars meet short of the corner", 1000, 1000, 0, 0, {{495, 117, 499, 261}, {101, 495, 258, 499}}},
+    };
+    for (const Case& c : cases) {
+        Probe probe;
+        probe.body = [&] { ui_advance(c.width, c.height); };
+        UiPanel* p = open(probe, "Panel");
+        ui.frame();
+        ui.frame();
+        p->scroll_x = c.scroll_x;
+        p->scroll_y = c.scroll_y;
+        device.forget_calls();
+        ui.frame();
+        std::vector<Thumb> thumbs;
+        for (const Quad& q : fills_of(device, ui_colour::button)) thumbs.push_back({q.x0, q.y0, q.x1, q.y1});
+        EXPECT_EQ(thumbs, c.thumbs) << c.what;
+    }
+}
+
 TEST_F(UiTest, WidgetsSeeTheMouseOnlyInTheFocusedPanelBelowItsTitleBar) {
     Probe probe;
     UiInput seen;

@@ -241,7 +241,8 @@ TEST_F(UiGolden, AValueFieldInTextEditMode) {
     Widgets w;
     UiPanel* p = ui_open_panel(&w, widgets_body, "Widgets", nullptr, nullptr);
     ui->frame();
-    ui->click(250, 140);  // the 16-bit field of the "Integers" row
+    ui->click(250, 140);  // the 16-bit field of the "Integers" row, its text selected
+    ui->key(window::VK_END);
     ui->key(window::VK_LEFT);
     ui->type("5");
     ui->frame({.x = 300, .y = 300});

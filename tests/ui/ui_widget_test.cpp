@@ -13,6 +13,7 @@ namespace ui_test {
 namespace {
 
 using window::VK_BACK;
+using window::VK_END;
 using window::VK_ESCAPE;
 using window::VK_HOME;
 using window::VK_LEFT;
@@ -94,31 +95,36 @@ TEST_F(WidgetTest, ButtonHotAreasAndFaces) {
     }
 }
 
-TEST_F(WidgetTest, AClickOpensAValueFieldForTypingAndEnterCommitsAndKeepsItOpen) {
-    int32_t value = 5, other = 9;
+TEST_F(WidgetTest, AClickSelectsTheWholeTextSoTypingReplacesItAndEnterCommitsAndCloses) {
+    float value = 0.0f;
+    int32_t other = 9;
     bool changed = false;
     with_body([&] {
-        changed |= ui_value(&value, value_s32);  // hot x 103..163
+        changed |= ui_value(&value, value_float);  // hot x 103..163
         ui_value(&other, value_s32);
     });
     ui.click(120, 125);
     const UiEditState& e = ui_state().edit;
-    EXPECT_EQ(e.edited, (UiFieldId{&value, value_s32}));
-    EXPECT_STREQ(e.text, "5");
-    ui.key(VK_BACK);
-    ui.type("-42");
-    EXPECT_STREQ(e.text, "-42");
-    EXPECT_EQ(value, 5);  // nothing changes before the commit
+    EXPECT_EQ(e.edited, (UiFieldId{&value, value_float}));
+    EXPECT_STREQ(e.text, "0.0000");
+    EXPECT_TRUE(e.all_selected);
+    ui.type("-3");
+    EXPECT_STREQ(e.text, "-3");
+    EXPECT_EQ(value, 0.0f);  // nothing changes before the commit
     changed = false;
     ui.key(VK_RETURN);
-    EXPECT_EQ(value, -42);
+    EXPECT_EQ(value, -3.0f);
     EXPECT_TRUE(changed);
-    EXPECT_EQ(e.edited, (UiFieldId{&value, value_s32}));  // still open
-    EXPECT_STREQ(e.text, "-42");
-    // A press on the other field commits this one and opens that one.
-    ui.type("7");
+    // Closed: the next keys are not typed into it but left for the panel under the mouse.
+    EXPECT_EQ(e.edited, UiFieldId{});
+    ui.frame({.key = '2', .ch = '2'});
+    EXPECT_EQ(e.edited, UiFieldId{});
+    EXPECT_EQ(value, -3.0f);
+    // A press on the other field commits an edited one and opens that one.
+    ui.click(120, 125);
+    ui.type("-3.5");
     ui.click(184, 125);
-    EXPECT_EQ(value, -427);
+    EXPECT_EQ(value, -3.5f);
     EXPECT_EQ(e.edited, (UiFieldId{&other, value_s32}));
     // A press elsewhere in the panel closes it.
     ui.click(300, 300);
@@ -126,15 +132,49 @@ TEST_F(WidgetTest, AClickOpensAValueFieldForTypingAndEnterCommitsAndKeepsItOpen)
     EXPECT_EQ(other, 9);
 }
 
+TEST_F(WidgetTest, EscapeEndsEditingWithTheOldValueAndKeepsThePanel) {
+    int32_t value = 5;
+    with_body([&] { ui_value(&value, value_s32); });
+    ui.click(120, 125);
+    ui.type("77");
+    ui.key(VK_ESCAPE);
+    EXPECT_EQ(ui_state().edit.edited, UiFieldId{});
+    ui.frame();
+    EXPECT_EQ(value, 5);
+    EXPECT_FALSE(panel->hidden);  // the field took the key
+    ui.key(VK_ESCAPE);
+    EXPECT_TRUE(panel->hidden);
+}
+
+TEST_F(WidgetTest, ATextThatIsNoValueKeepsTheValueAndIsReported) {
+    static std::vector<std::string> reports;
+    reports.clear();
+    ui_hooks().report = [](const std::string& m) { reports.push_back(m); };
+    int32_t value = 5;
+    with_body([&] { ui_value(&value, value_s32); });
+    for (const char* typed : {"abc", "12", "0.0000-3"}) {
+        ui.click(120, 125);
+        ui.type(typed);
+        ui.key(VK_RETURN);
+    }
+    ui_hooks() = {};
+    EXPECT_EQ(value, 12);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[0].find("'abc'"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[1].find("'0.0000-3'"), std::string::npos) << reports[1];
+}
+
 TEST_F(WidgetTest, LineEditingKeys) {
     struct Case { const char* what; std::vector<Step> steps; const char* text; int32_t cursor; };
     const Case cases[] = {
-        {"left then insert", {{.key = VK_LEFT}, {.key = 0x34, .ch = '4'}}, "1243", 3},
+        {"typing replaces the selected text", {{.key = 0x34, .ch = '4'}}, "4", 1},
+        {"backspace clears it", {{.key = VK_BACK}}, "", 0},
+        {"left goes to its start", {{.key = VK_LEFT}, {.key = 0x34, .ch = '4'}}, "4123", 1},
+        {"end, left, insert", {{.key = VK_END}, {.key = VK_LEFT}, {.key = 0x34, .ch = '4'}}, "1243", 3},
         {"home then delete", {{.key = VK_HOME}, {.key = window::VK_DELETE}}, "23", 0},
         {"backspace at the start", {{.key = VK_HOME}, {.key = VK_BACK}}, "123", 0},
-        {"right at the end", {{.key = window::VK_RIGHT}}, "123", 3},
-        {"end", {{.key = VK_HOME}, {.key = window::VK_END}}, "123", 3},
-        {"control characters are not typed", {{.key = 0x41, .ch = 1}, {.ch = 127}}, "123", 3},
+        {"right at the end", {{.key = window::VK_RIGHT}, {.key = window::VK_RIGHT}}, "123", 3},
+        {"control characters are not typed", {{.key = VK_END}, {.key = 0x41, .ch = 1}, {.ch = 127}}, "123", 3},
     };
     for (const Case& c : cases) {
         int32_t value = 123;
@@ -143,7 +183,7 @@ TEST_F(WidgetTest, LineEditingKeys) {
         for (const Step& s : c.steps) ui.frame(s);
         EXPECT_STREQ(ui_state().edit.text, c.text) << c.what;
         EXPECT_EQ(ui_state().edit.cursor, c.cursor) << c.what;
-        ui.key(VK_ESCAPE);  // hides the panel: the edit ends uncommitted
+        ui.key(VK_ESCAPE);  // the edit ends uncommitted
         ui.frame();
         EXPECT_EQ(value, 123) << c.what;
         EXPECT_EQ(ui_state().edit.edited, UiFieldId{}) << c.what;
@@ -155,6 +195,7 @@ TEST_F(WidgetTest, TheEditTextHoldsAtMost1023Characters) {
     with_body([&] { ui_value(name, value_name); });
     ui.click(120, 125);
     UiEditState& e = ui_state().edit;
+    e.all_selected = false;
     e.length = e.cursor = 1022;
     std::memset(e.text, 'a', 1022);
     e.text[1022] = 0;
@@ -199,7 +240,7 @@ TEST_F(WidgetTest, DraggingAFieldChangesItAndKeepsTheRemainder) {
     ui.frame({.release = 1});
 }
 
-TEST_F(WidgetTest, AnEditedFieldIsDrawnGreenWithTheCursor) {
+TEST_F(WidgetTest, AnEditedFieldIsDrawnGreenSelectedThenWithTheCursor) {
     int32_t value = 5;
     with_body([&] { ui_value(&value, value_s32); });
     device.forget_calls();
@@ -210,6 +251,13 @@ TEST_F(WidgetTest, AnEditedFieldIsDrawnGreenWithTheCursor) {
     device.forget_calls();
     ui.frame({.x = 300, .y = 300});
     EXPECT_EQ(fills_of(device, 0xFF323232).size(), 1u);
+    // Selected as a whole: black text on the edited colour.
+    EXPECT_EQ(fills_of(device, 0xFF00FF00).size(), 1u);
+    EXPECT_GE(glyphs_in(device, 0xFF000000, 103, 117, 165, 133), 1u);
+    ui.key(VK_END);
+    device.forget_calls();
+    ui.frame();
+    EXPECT_TRUE(fills_of(device, 0xFF00FF00).empty());
     EXPECT_GE(glyphs_in(device, 0xFF00FF00, 103, 117, 165, 133), 2u);  // "5|"
 }
 
@@ -253,6 +301,41 @@ TEST_F(WidgetTest, AChoiceOfThreeOrMoreListsThemInTheSelectPopup) {
     ui_forget(&owner);
     ui.frame();
     EXPECT_TRUE(select->hidden);
+}
+
+// The centre of choice i in the "Select" popup: the label row, then columns of as many
+// rows as the popup's height holds.
+std::pair<int32_t, int32_t> select_item(const UiPanel& p, int i) {
+    const int rows = (p.height - 18) / 16 - 1;
+    return {p.x + 1 + 128 * (i / rows) + 64, p.y + 17 + 16 * (1 + i % rows) + 8};
+}
+
+TEST_F(WidgetTest, ALongChoiceListWrapsIntoColumnsThatAllFitOnTheScreen) {
+    std::vector<std::string> labels;
+    std::vector<ChoiceItem> items;
+    for (int i = 0; i < 40; ++i) labels.push_back("Value " + std::to_string(i));
+    for (int i = 0; i < 40; ++i) items.push_back({uint32_t(i), labels[size_t(i)].c_str()});
+    items.push_back({0, nullptr});
+    ParamDescriptor row = kThreeRow;
+    row.choices = items.data();
+    row.def = 0x3F;
+    for (const int32_t screen_width : {1024, 800}) {
+        shell().screen_width = screen_width;
+        uint8_t byte = 0xC0;
+        int owner = 0;
+        with_body([&] { ui_choice(&byte, &owner, &row); });
+        ui.click(120, 125);
+        const UiPanel* select = ui_find_panel("Select");
+        ASSERT_NE(select, nullptr);
+        EXPECT_EQ(select->width, 4 * 128) << "13 rows a column";
+        EXPECT_LE(select->x + select->width, screen_width - 1);
+        for (int i : {0, 12, 13, 39}) {
+            const auto [x, y] = select_item(*select, i);
+            ui.click(x, y);
+            EXPECT_EQ(byte, 0xC0 | i) << screen_width << ": value " << i;
+        }
+        ui.frame({.x = select->x + 10, .y = select->y + 30, .key = VK_ESCAPE});
+    }
 }
 
 TEST_F(WidgetTest, AChoiceWithoutAMatchShowsItsBits) {

@@ -81,21 +81,25 @@ TEST_F(AdapterTest, IntegerDrags) {
     }
 }
 
-TEST_F(AdapterTest, IntegerTextLikeAtoiAndClamped) {
-    struct Case { UiValueAdapter a; int64_t start; const char* typed; int64_t end; };
+TEST_F(AdapterTest, IntegerTextIsOneNumberClamped) {
+    struct Case { UiValueAdapter a; int64_t start; const char* typed; int64_t end; bool parsed; };
     const Case cases[] = {
-        {value_u8, 5, "200", 200},   {value_u8, 5, "300", 255},  {value_u8, 5, "-7", 0},
-        {value_u8, 5, "abc", 0},     {value_u8, 5, " 12x", 12},  {value_u8, 5, "", 0},
-        {value_u16, 5, "70000", 65535}, {value_u16, 5, "65535", 65535},
-        {value_s32, 5, "-2147483648", -2147483647 - 1}, {value_s32, 5, "99999999999", 2147483647},
-        {value_s32, 5, "5", 5},
+        {value_u8, 5, "200", 200, true},   {value_u8, 5, "300", 255, true},
+        {value_u8, 5, "-7", 0, true},      {value_u8, 5, " 12 ", 12, true},
+        {value_u16, 5, "70000", 65535, true}, {value_u16, 5, "65535", 65535, true},
+        {value_s32, 5, "-2147483648", -2147483647 - 1, true},
+        {value_s32, 5, "99999999999", 2147483647, true},
+        {value_s32, 5, "5", 5, true},
+        // Not a number: the value stays instead of becoming 0.
+        {value_u8, 5, "abc", 5, false},    {value_u8, 5, " 12x", 5, false},
+        {value_u8, 5, "", 5, false},       {value_s32, 5, "0.0000-3", 5, false},
     };
     for (const Case& c : cases) {
         IntegerCell cell(c.a, c.start);
-        const int changed = parse(c.a, cell.data(), c.typed);
+        const int result = parse(c.a, cell.data(), c.typed);
         const int64_t got = cell.value();
         EXPECT_EQ(got, c.end) << '"' << c.typed << '"';
-        EXPECT_EQ(changed, c.end != c.start) << '"' << c.typed << '"';
+        EXPECT_EQ(result, c.parsed ? int(c.end != c.start) : UI_NOT_PARSED) << '"' << c.typed << '"';
         EXPECT_EQ(format(c.a, cell.data()), std::to_string(c.end));
     }
 }
@@ -129,10 +133,14 @@ TEST_F(AdapterTest, Float16CodeText) {
         {"1", 0x0400, true},
         {"-0.5", flt16_encode(-0.5f), true},
         {"1e9", 0x3FFF, true},          // beyond the range: the largest number
-        {"abc", 0x1234, false},         // not a number: the value stays
-        {"", 0x1234, false},
-        {"nan", 0x1234, false},
+        {" 2 ", flt16_encode(2.0f), true},
     };
+    // Not a number: the value stays and the adapter says so.
+    for (const char* typed : {"abc", "", "nan", "0.0000-3", "1.5x"}) {
+        uint16_t code = 0x1234;
+        EXPECT_EQ(parse(value_f16, &code, typed), UI_NOT_PARSED) << typed;
+        EXPECT_EQ(code, 0x1234) << typed;
+    }
     EXPECT_NEAR(flt16_decode(flt16_encode(1.999f)), 1.999f, 0.001f);
     EXPECT_LT(flt16_decode(flt16_encode(1.9999f)), 2.0f);
     for (const Case& c : cases) {
@@ -156,7 +164,7 @@ TEST_F(AdapterTest, FloatFieldsWorkThroughTheCode) {
     EXPECT_EQ(drag(value_float, &between, 0), 0);
     EXPECT_EQ(parse(value_float, &between, "2.5"), 1);
     EXPECT_EQ(between, 2.5f);
-    EXPECT_EQ(parse(value_float, &between, "junk"), 0);
+    EXPECT_EQ(parse(value_float, &between, "junk"), UI_NOT_PARSED);
     EXPECT_EQ(between, 2.5f);
 }
 

@@ -1,82 +1,13 @@
-// Checking, encoding and reporting the expanded score.
-#include "score.h"
+// The embedded song's C++ source and songgen's report.
+#include "songgen.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
 
 namespace songgen {
-namespace {
 
-constexpr int kKinds = 5;
-constexpr int kDirectoryBytes = kKinds * kTracks * 8;
-constexpr int kPendingCapacity = 256;
-
-void put32(std::vector<uint8_t>& out, size_t at, int value) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-// The byte of one stream kind for event e of a track.
-uint8_t stream_byte(const std::vector<Note>& notes, size_t e, int kind) {
-    const int delta = notes[e].tick - (e ? notes[e - 1].tick : 0);
-    switch (kind) {
-        case 0: return static_cast<uint8_t>(notes[e].pitch);
-        case 1: return static_cast<uint8_t>(delta & 0xFF);
-        case 2: return static_cast<uint8_t>(notes[e].duration & 0xFF);
-        case 3: return static_cast<uint8_t>(delta >> 8);
-        default: return static_cast<uint8_t>(notes[e].duration >> 8);
-    }
-}
-
-}  // namespace
-
-bool check_score(const Score& score) {
-    bool ok = true;
-    auto problem = [&](int track, const std::string& text) {
-        std::fprintf(stderr, "track %d: %s\n", track, text.c_str());
-        ok = false;
-    };
-    for (int t = 0; t < kTracks; ++t) {
-        const auto& notes = score.tracks[t];
-        if (!notes.empty() && !score.defined[t]) problem(t, "has notes but no instrument");
-        for (size_t e = 0; e < notes.size(); ++e) {
-            const Note& n = notes[e];
-            const int delta = n.tick - (e ? notes[e - 1].tick : 0);
-            const std::string at = "note at tick " + std::to_string(n.tick);
-            if (n.pitch < 0 || n.pitch > 255) problem(t, at + ": pitch out of range");
-            if (delta > 0xFFFF) problem(t, at + ": gap longer than 65535 ticks");
-            if (n.duration < 1 || n.duration > 0xFFFF) problem(t, at + ": bad duration");
-            if (score.song_ticks && n.tick + n.duration >= score.song_ticks)
-                problem(t, at + ": its note-off falls after the end of the song");
-        }
-        if (score.expected_counts && (*score.expected_counts)[t] != static_cast<int>(notes.size()))
-            problem(t, std::to_string(notes.size()) + " events, the song needs " +
-                           std::to_string((*score.expected_counts)[t]));
-    }
-    return ok;
-}
-
-std::vector<uint8_t> encode_song(const Score& score) {
-    size_t events = 0;
-    for (const auto& notes : score.tracks) events += notes.size();
-    const size_t table = kTracks * kInstrumentBytes;
-    std::vector<uint8_t> out(table + kDirectoryBytes + kKinds * events);
-    for (int t = 0; t < kTracks; ++t)
-        std::copy(score.instruments[t].begin(), score.instruments[t].end(),
-                  out.begin() + t * kInstrumentBytes);
-    size_t offset = kDirectoryBytes;
-    for (int kind = 0; kind < kKinds; ++kind)
-        for (int t = 0; t < kTracks; ++t) {
-            const auto& notes = score.tracks[t];
-            const size_t entry = table + 8 * (16 * kind + t);
-            put32(out, entry, static_cast<int>(notes.size()));
-            put32(out, entry + 4, static_cast<int>(offset));
-            for (size_t e = 0; e < notes.size(); ++e)
-                out[table + offset + e] = stream_byte(notes, e, kind);
-            offset += notes.size();
-        }
-    return out;
-}
+constexpr size_t kPendingCapacity = 256;
 
 std::string song_source(const std::vector<uint8_t>& bytes) {
     std::ostringstream src;
@@ -94,7 +25,7 @@ std::string song_source(const std::vector<uint8_t>& bytes) {
 
 void print_report(const Score& score) {
     int total = 0, low = 255, high = 0, last = -1, end = 0;
-    std::vector<Note> all;
+    std::vector<ScoreNote> all;
     for (int t = 0; t < kTracks; ++t) {
         const auto& notes = score.tracks[t];
         std::printf("track %2d: %5zu events", t, notes.size());
@@ -103,7 +34,7 @@ void print_report(const Score& score) {
                         (*score.expected_counts)[t] == static_cast<int>(notes.size()) ? "" : " !!");
         std::printf("\n");
         total += static_cast<int>(notes.size());
-        for (const Note& n : notes) {
+        for (const ScoreNote& n : notes) {
             low = std::min(low, n.pitch), high = std::max(high, n.pitch);
             last = std::max(last, n.tick), end = std::max(end, n.tick + n.duration);
             all.push_back(n);
@@ -112,7 +43,7 @@ void print_report(const Score& score) {
     // The pending note-off list as the sequencer keeps it: note-offs of a tick go before
     // its note-ons; a duration of 0 would never leave the list.
     std::stable_sort(all.begin(), all.end(),
-                     [](const Note& a, const Note& b) { return a.tick < b.tick; });
+                     [](const ScoreNote& a, const ScoreNote& b) { return a.tick < b.tick; });
     std::vector<int> pending;
     size_t peak = 0, next = 0;
     int peak_tick = 0;

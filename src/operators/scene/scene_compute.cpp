@@ -188,9 +188,20 @@ void scene_multiply_compute(ParameterBlock& block) {
     const uint16_t count = p.count;
     const float saved = channels()[10];
     Matrix a = matrix_identity();
+    // Once the list is full, a copy adds no item. After one such copy that added no light
+    // either, only the last copy is gathered (a camera keeps the matrix of the last copy
+    // that gathered it): a Multiply inside a Multiply then costs what the list holds, not
+    // the product of the counts.
+    bool idle = false;
     for (uint32_t i = 0; i < count; ++i) {
-        channels()[10] = float(i);
-        gather_under(block, a);
+        if (!idle || i + 1 == count) {
+            const bool full_before = render_state().list().item_count >= kMaxDrawItems;
+            const int32_t lights = render_state().list().light_count;
+            channels()[10] = float(i);
+            gather_under(block, a);
+            const RenderList& list = render_state().list();
+            idle = full_before && list.item_count >= kMaxDrawItems && list.light_count == lights;
+        }
         a = matrix_multiply(step, a);
     }
     channels()[10] = saved;

@@ -110,6 +110,27 @@ void Machine::reset() {
     args_.clear();
     budget = kDefaultBudget;
     control_word = kDefaultControlWord;
+    end_time_budget();
+}
+
+void Machine::start_time_budget(uint32_t ms) {
+    deadline_ = Clock::now() + std::chrono::milliseconds(ms);
+    time_budget_ms_ = ms;
+    out_of_time_ = false;
+}
+
+void Machine::end_time_budget() {
+    deadline_ = Clock::time_point::max();
+    out_of_time_ = false;
+}
+
+bool Machine::out_of_time() {
+    if (!out_of_time_ && deadline_ != Clock::time_point::max()) out_of_time_ = Clock::now() >= deadline_;
+    return out_of_time_;
+}
+
+std::string Machine::time_message() const {
+    return "ERROR: script stopped after " + std::to_string(time_budget_ms_) + " ms of script time";
 }
 
 uint32_t Machine::add_trap(HostFunction fn, void* user, int arity) {
@@ -309,7 +330,7 @@ long double Machine::run_trap(const Trap& t, const double* args, uint16_t host_c
     ++nesting_;
     nested_left_ = left;
     const long double r = t.fn(t.user, args);
-    left = nested_left_;
+    left = out_of_time() ? 0 : nested_left_;  // the call ends at its next instruction
     --nesting_;
     args_.swap(outer_args);
     stack_top_ = outer_top;
@@ -754,11 +775,11 @@ bool Machine::Run::loop(uint64_t budget, uint64_t& left_out, uint64_t& x87_count
     uint64_t left = left_out, fp = x87_count;
     bool done = false, ok = true;
     while (!done) {
-        if (left == 0) {
+        if (left == 0 || ((left & 0xFFFF) == 0 && m.out_of_time())) {
             char buf[96];
             std::snprintf(buf, sizeof buf, "ERROR: script stopped after %llu instructions",
                           static_cast<unsigned long long>(budget));
-            ok = fault(buf);
+            ok = fault(m.out_of_time() ? m.time_message() : std::string(buf));
             break;
         }
         --left;
@@ -784,6 +805,10 @@ CallResult Machine::call_with(uint32_t entry, std::span<const CallArg> args, boo
     CallResult res;
     if (!ok()) {
         res.error = "ERROR: script machine unavailable";
+        return res;
+    }
+    if (out_of_time()) {
+        res.error = time_message();
         return res;
     }
     Cpu cpu;

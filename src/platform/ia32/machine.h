@@ -10,6 +10,7 @@
 #include "platform/ia32/native_translate.h"
 #include "platform/ia32/x87.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -120,6 +121,15 @@ public:
 
     uint64_t budget = kDefaultBudget;
     uint16_t control_word = kDefaultControlWord;
+
+    // A time budget shared by every call until it ends (the editor gives each frame one, so
+    // that costly scripts cannot stop it answering). Once `ms` milliseconds have passed, the
+    // call in progress stops at its next host function call (the interpreter also looks
+    // every 65536 instructions; translated code only at host calls, or when its instruction
+    // budget runs out), and every further call fails at once, each with a message like the instruction
+    // budget's. Without one, calls are bounded by instructions only.
+    void start_time_budget(uint32_t ms);
+    void end_time_budget();
     Engine engine = Engine::Native;  // kept by reset()
 
     // Check mode: calls whose two runs differed, and what differed in the first few.
@@ -189,6 +199,12 @@ private:
     uint32_t last_native_entry_ = 0;
     const Translation* last_native_ = nullptr;
     HostStateHook host_state_;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline_ = Clock::time_point::max();
+    uint32_t time_budget_ms_ = 0;
+    bool out_of_time_ = false;
+    bool out_of_time();
+    std::string time_message() const;
 };
 
 // The process-wide machine.

@@ -65,6 +65,10 @@ CallResult Machine::call_checked(uint32_t entry, std::span<const CallArg> args) 
     nested_left_ = nested_left;
     const CallResult b = call_with(entry, args, true);
     Snapshot after_b = save();
+    // A stop by the wall clock falls wherever the clock says, not where the code says: the
+    // two runs cannot be compared then.
+    const std::string out_of_time = time_message();
+    if (a.error == out_of_time || b.error == out_of_time) return b;
 
     std::string diff;
     double av = a.value, bv = b.value;

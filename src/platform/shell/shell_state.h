@@ -35,6 +35,7 @@ struct ShellState {
     uint32_t mouse_pressed = 0;  // pressed and not yet consumed
     int32_t mouse_dx = 0, mouse_dy = 0;
     uint32_t last_key = 0;
+    uint32_t last_key_modifiers = 0;  // window::Modifier bits held when last_key went down
     uint32_t last_char = 0;
     int32_t window_x = 0, window_y = 0;
 

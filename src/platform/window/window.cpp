@@ -60,6 +60,10 @@ void Window::show_and_focus() {
     SDL_RaiseWindow(handle_);
 }
 
+void Window::set_title(const std::string& title) {
+    if (handle_) SDL_SetWindowTitle(handle_, title.c_str());
+}
+
 void Window::client_origin(int32_t& x, int32_t& y) const {
     int ix = 0, iy = 0;
     if (handle_) SDL_GetWindowPosition(handle_, &ix, &iy);
@@ -112,6 +116,7 @@ bool translate(const Window& target, const SDL_Event& e, Message& out) {
         }
         out.kind = Message::KeyDown;
         out.key = vk_from_sdl_key(e.key.keysym.sym);
+        out.modifiers = ((e.key.keysym.mod & KMOD_SHIFT) ? MOD_SHIFT : 0u) | ((e.key.keysym.mod & KMOD_CTRL) ? MOD_CONTROL : 0u);
         // Control characters have no text-input event; the system sends them as characters.
         return out.key != 0;
     }
@@ -155,6 +160,22 @@ bool wait_message(const Window& target, Message& out) {
     SDL_Event e;
     while (SDL_WaitEvent(&e))
         if (translate(target, e, out)) return true;
+    return false;
+}
+
+bool close_requested() {
+    if (!video_available()) return false;
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+    // Alt+F4 arrives as a key; the translation above makes it the close request.
+    SDL_Event events[256];
+    const int n = SDL_PeepEvents(events, 256, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_KEYDOWN);
+    for (int i = 0; i < n; ++i) {
+        const SDL_Event& e = events[i];
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) return true;
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT))
+            return true;
+    }
     return false;
 }
 

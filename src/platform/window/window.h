@@ -24,7 +24,11 @@ struct Message {
     Kind kind = None;
     uint32_t key = 0;
     int32_t x = 0, y = 0;
+    uint32_t modifiers = 0;  // KeyDown: the modifier keys held when it went down
 };
+
+// Message::modifiers bits.
+enum Modifier : uint32_t { MOD_SHIFT = 1, MOD_CONTROL = 2 };
 
 // Starts SDL's video and event subsystems once; false when no display can be opened.
 bool init_video();
@@ -44,6 +48,7 @@ public:
     SDL_Window* sdl() const { return handle_; }
     uint32_t id() const;
     void show_and_focus();
+    void set_title(const std::string& title);
     void client_origin(int32_t& x, int32_t& y) const;
 
 private:
@@ -55,6 +60,10 @@ private:
 bool poll_message(const Window& target, Message& out);
 // Waits for the next message, like GetMessage; false when waiting failed.
 bool wait_message(const Window& target, Message& out);
+
+// Has the system asked any window to close (window manager, Alt+F4)? Looks at the
+// pending messages without taking any, so that long work between frames can end at once.
+bool close_requested();
 
 // Cursor control, in screen coordinates as the shell computes them.
 void set_cursor_position(const Window& w, int32_t screen_x, int32_t screen_y);

@@ -35,7 +35,7 @@ TEST_F(SceneCli, PrintsTheGatheredRecords) {
 TEST_F(SceneCli, RefusesBadInput) {
     const char* cases[] = {
         "missing.opg all", "p.opg nobody", "p.opg grid", "p.opg lonely", "p.opg all --size 0x5",
-        "p.opg all --time", "p.opg all --bogus 1", "p.opg",
+        "p.opg all --size 4294967360x64", "p.opg all --size 64x-64", "p.opg all --time", "p.opg all --bogus 1", "p.opg",
     };
     for (const char* c : cases) {
         std::string out;

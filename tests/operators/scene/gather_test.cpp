@@ -84,6 +84,29 @@ TEST_F(Gather, MultiplyGathersInstancesWithChannelTen) {
     EXPECT_EQ(channels()[10], 7.0f);
 }
 
+// Copies beyond a full list add nothing, so they are not gathered; the drawn result is
+// the same: the list's items, and a camera at the last copy's place.
+TEST_F(Gather, MultipliesBeyondAFullListStopGathering) {
+    put(0x10003, 0, 0);                      // TestModel
+    Operator* camera = put(0x10007, 4, 0);   // Camera
+    put(0x10001, 0, 1, 8);                   // Add of both
+    Operator* inner = put(0x10004, 0, 2);    // Multiply
+    Operator* outer = put(0x10004, 0, 3);    // Multiply of the Multiply
+    relink_document();
+    ASSERT_EQ(outer->state, STATE_VALID);
+    for (Operator* m : {inner, outer}) {
+        params<SceneMultiplyParams>(m->block).count = 65535;
+        params<SceneMultiplyParams>(m->block).translate[0] = 1;
+    }
+    params<CameraParams>(camera->block).id = 1;
+    gather(outer);  // 65535 x 65535 copies would take minutes
+    ASSERT_EQ(list().item_count, kMaxDrawItems);
+    EXPECT_FLOAT_EQ(list().items[kMaxDrawItems - 1].matrix.m[3][0], float(kMaxDrawItems - 1));
+    EXPECT_EQ(list().cameras[1].camera, &camera->block);
+    EXPECT_FLOAT_EQ(list().cameras[1].matrix.m[3][0], 2.0f * 65534);
+    EXPECT_EQ(render_state().depth, 1);
+}
+
 TEST_F(Gather, MatLinkSnapshotsChannelsAndStaysCurrent) {
     put(0x50502, 4, 0);                       // MatPass
     put(0x10003, 0, 1);                       // TestModel

@@ -33,6 +33,7 @@ struct CliTexture : ::testing::Test {
         place(*p1, 521, 20, 1, "lonely");     // Blur without input: invalid
         place(*p2, 518, 0, 0, "flat");        // a second "flat"
         place(*p2, 518, 10, 0, "clouds");
+        place(*p2, 521, 10, 1, ":blurred");   // ':' names: the last page's, as Export finds them
         relink_document();
         ASSERT_TRUE(project_save(dir + "/p.opg"));
         document().reset();
@@ -60,7 +61,7 @@ TEST_F(CliTexture, WritesPngAndTga) {
     ASSERT_EQ(run(dir + "/p.opg :blurred -o " + dir + "/b.tga"), 0) << output();
     std::ifstream tga(dir + "/b.tga", std::ios::binary);
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(tga), {}};
-    ASSERT_EQ(bytes.size(), 18u + 256 * 256 * 4);
+    ASSERT_EQ(bytes.size(), 18u + 256 * 256 * 4);  // the Blur of the Clouds on the second page
     EXPECT_EQ(bytes[2], 2);
     EXPECT_EQ(bytes[12] | bytes[13] << 8, 256);
     EXPECT_EQ(bytes[16], 32);
@@ -77,6 +78,8 @@ TEST_F(CliTexture, ErrorsExitWithOneAndAMessage) {
         {dir + "/p.opg lonely -o " + dir + "/x.png", "Invalid linking"},
         {dir + "/p.opg clouds --size 100x64 -o " + dir + "/x.png", "bad size"},
         {dir + "/p.opg clouds --size 2048x64 -o " + dir + "/x.png", "bad size"},
+        {dir + "/p.opg clouds --size 4294967360x64 -o " + dir + "/x.png", "bad size"},
+        {dir + "/p.opg clouds --size +128x64 -o " + dir + "/x.png", "bad size"},
         {dir + "/p.opg clouds -o " + dir + "/x.bmp", "must end in"},
         {dir + "/missing.opg clouds -o " + dir + "/x.png", "cannot open project file"},
         {dir + "/p.opg clouds", "usage"},

@@ -309,6 +309,46 @@ TEST_F(MachineTest, NestedCallsWithoutRoomFailWithAMessage) {
     EXPECT_EQ(m.check_mismatches, 0u) << m.check_report;
 }
 
+// A host function that is costly in time, not in instructions: the tenth call spends what
+// is left of the time budget.
+struct Costly {
+    Machine* m;
+    int calls = 0;
+};
+
+long double costly(void* user, const double*) {
+    Costly& c = *static_cast<Costly*>(user);
+    if (++c.calls == 10) c.m->start_time_budget(0);
+    return 0;
+}
+
+TEST_F(MachineTest, ATimeBudgetEndsCallsOnceItIsSpent) {
+    Costly c{&m};
+    const uint32_t trap = m.add_trap(costly, &c, 0);
+    // L: MOV EAX,trap; CALL EAX; FSTP ST(0); JMP L
+    Bytes loop = {0xB8};
+    put32(loop, trap);
+    loop.insert(loop.end(), {0xFF, 0xD0, 0xDD, 0xD8, 0xEB, 0xF5});
+    const uint32_t entry = load(loop);
+    const uint32_t endless = load({0xEB, 0xFE});
+    const std::string stopped = "ERROR: script stopped after 0 ms of script time";
+    // Check mode would run the second machine after the first spent the time.
+    for (Engine e : {Engine::Interpreter, Engine::Native}) {
+        m.engine = e;
+        c.calls = 0;
+        m.start_time_budget(60'000);
+        const CallResult r = m.call(entry, {});
+        EXPECT_FALSE(r.ok) << int(e);
+        EXPECT_EQ(r.error, stopped) << int(e);
+        EXPECT_EQ(c.calls, 10) << int(e);  // not the instruction budget's twelve million
+        const CallResult later = m.call(endless, {});  // the rest of the frame fails at once
+        EXPECT_EQ(later.error, stopped) << int(e);
+        EXPECT_EQ(later.instructions, 0u) << int(e);
+        m.end_time_budget();
+        EXPECT_TRUE(run({0xD9, 0xE8, 0xC3}).ok) << int(e);
+    }
+}
+
 TEST_F(MachineTest, FaultsEndTheCallWithAMessage) {
     struct Case { Bytes code; const char* error; };
     const Case cases[] = {

@@ -56,7 +56,7 @@ for machine in interp native; do
     check $'1\n2\n[0,0.5]' 0 --machine $machine '(&X,A[2],I) X=X*2; A[I]=SIN(0)+0.5; J=I*9; A[J]=1; A[J]+1' '&1' '[0]' 1
     check "ERROR: script stopped after 50000000 instructions" 1 --machine $machine '()X=0; WHILE(1) X=X+1;'
 done
-check "corvane-cli: --machine needs interp or native; usage: corvane-cli script run [--engine] [--bytes] [--listing native] [--repeat N] [--machine interp|native] TEXT [ARG...]" 1 --machine jit '()1'
+check "corvane-cli: --machine needs interp or native; usage: corvane-cli script run [--engine] [--bytes] [--listing native] [--repeat N] [--machine interp|native] TEXT|@FILE|- [ARG...]" 1 --machine jit '()1'
 # --listing native: each of the script's instructions, then the host code it became, then the
 # result as always.
 listing=$("$cli" script run --listing native '(A) A' 3.5 2>&1)
@@ -68,5 +68,5 @@ for want in '^; [0-9a-f]{8}  fld qword \[esp\+0x4\]$' '^ +[0-9a-f]+  43 dd 04 1f
         fails=$((fails + 1))
     fi
 done
-check "corvane-cli: --listing needs native; usage: corvane-cli script run [--engine] [--bytes] [--listing native] [--repeat N] [--machine interp|native] TEXT [ARG...]" 1 --listing guest '()1'
+check "corvane-cli: --listing needs native; usage: corvane-cli script run [--engine] [--bytes] [--listing native] [--repeat N] [--machine interp|native] TEXT|@FILE|- [ARG...]" 1 --listing guest '()1'
 exit $((fails > 0))

@@ -1,4 +1,5 @@
-// Reads the text score. Line-based; a word starting with '#' starts a comment. Top-level blocks:
+// Reading a score's text. Line-based; a word starting with '#' starts a comment. Top-level
+// blocks:
 //
 //   scale <root> major|minor            key for degree numbers in patterns
 //   expect <16 event counts>            the build fails when the tracks come out otherwise
@@ -8,20 +9,17 @@
 //   pattern <name> <bars> ... end       notes (see read_pattern)
 //   track <n> ... end                   placements: <bar> <pattern> [x<times>] [+/-<shift>]
 //                                       [prog=<name>]
-#include "score.h"
+#include "music/score.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 
-namespace songgen {
 namespace {
 
 struct Line {
-    std::string where;  // "file:line"
+    std::string where;  // "name:line"
     std::vector<std::string> words;
 };
 
@@ -41,23 +39,18 @@ std::string strip_comment(const std::string& text) {
     return text;
 }
 
-bool read_lines(const std::vector<std::string>& paths, std::vector<Line>& lines) {
-    for (const auto& path : paths) {
-        std::ifstream in(path);
-        if (!in) {
-            std::fprintf(stderr, "%s: cannot read\n", path.c_str());
-            return false;
-        }
+void read_lines(std::span<const ScoreSource> sources, std::vector<Line>& lines) {
+    for (const ScoreSource& source : sources) {
+        std::istringstream in(source.text);
         std::string text;
         for (int number = 1; std::getline(in, text); ++number) {
             text = strip_comment(text);
             std::istringstream words(text);
-            Line line{path + ":" + std::to_string(number), {}};
+            Line line{source.name + ":" + std::to_string(number), {}};
             for (std::string w; words >> w;) line.words.push_back(w);
             if (!line.words.empty()) lines.push_back(std::move(line));
         }
     }
-    return true;
 }
 
 int to_int(const Line& line, const std::string& text, int lo, int hi) {
@@ -74,7 +67,8 @@ int to_int(const Line& line, const std::string& text, int lo, int hi) {
     return value;
 }
 
-// "C0" is note 0, "A4" is 57 (440 Hz); '#' and 'b' alter by a semitone.
+// "C0" is note 0, "A4" is 57 (440 Hz); '#' and 'b' alter by a semitone. Octaves run to 99;
+// whether the pitch fits a song is checked once the notes are placed.
 std::optional<int> note_name(const std::string& text) {
     static const int letters[7] = {9, 11, 0, 2, 4, 5, 7};  // A..G
     if (text.size() < 2 || text[0] < 'A' || text[0] > 'G') return std::nullopt;
@@ -82,7 +76,8 @@ std::optional<int> note_name(const std::string& text) {
     size_t i = 1;
     if (text[i] == '#') pitch += 1, ++i;
     else if (text[i] == 'b') pitch -= 1, ++i;
-    if (i >= text.size() || text.find_first_not_of("0123456789", i) != std::string::npos)
+    if (i >= text.size() || text.size() - i > 2 ||
+        text.find_first_not_of("0123456789", i) != std::string::npos)
         return std::nullopt;
     return pitch + 12 * std::stoi(text.substr(i));
 }
@@ -127,6 +122,7 @@ struct Reader {
     Scale scale;
     std::map<std::string, Pattern> patterns;
     std::map<std::string, std::vector<int>> progs;
+    size_t notes = 0;  // placed so far, on all tracks
     Score& score;
 
     explicit Reader(Score& s) : score(s) {}
@@ -159,7 +155,7 @@ struct Reader {
         }
         for (auto& notes : score.tracks)
             std::stable_sort(notes.begin(), notes.end(),
-                             [](const Note& a, const Note& b) { return a.tick < b.tick; });
+                             [](const ScoreNote& a, const ScoreNote& b) { return a.tick < b.tick; });
     }
 
     static const std::string& arg(const Line& line, size_t i) {
@@ -182,6 +178,8 @@ struct Reader {
         std::array<int, kTracks> counts{};
         for (int t = 0; t < kTracks; ++t) counts[t] = to_int(line, line.words[t + 1], 0, 1 << 20);
         score.expected_counts = counts;
+        score.expected_origin = static_cast<uint32_t>(score.origins.size());
+        score.origins.push_back(line.where);
     }
 
     void read_prog(const Line& line) {
@@ -231,7 +229,7 @@ int mod_destination(const Line& line, const std::string& name) {
 void Reader::read_instrument(const Line& head) {
     const int track = to_int(head, arg(head, 1), 0, kTracks - 1);
     if (score.defined[track]) fault(head, "instrument " + std::to_string(track) + " twice");
-    InstrumentBytes bytes{};
+    InstrumentDef bytes{};
     int mods = 0;
     auto put = [&](const Line& line, int at, size_t first, size_t count) {
         if (line.words.size() != first + count)
@@ -277,6 +275,8 @@ void Reader::read_instrument(const Line& head) {
 //                                '-' holds the previous note. A note is a name ("F#4") or a
 //                                degree ("0", "-3", "4#"); ":<ticks>" sets its duration.
 //   grid <note> <ticks> <cells>  drum grid, one cell per 3 ticks: 'x' plays, '.' rests
+//   note <tick> <note> <ticks>   one note at any tick of the pattern (the write position
+//                                stays)
 
 struct PatternWriter {
     explicit PatternWriter(Pattern& p) : pattern(p) {}
@@ -362,6 +362,13 @@ void Reader::read_pattern(const Line& head) {
             const int step = to_int(line, arg(line, 1), 3, 768);
             if (step % 3) fault(line, "steps are multiples of 3 ticks");
             for (size_t i = 2; i < line.words.size(); ++i) writer.token(line.words[i], step);
+        } else if (w == "note") {
+            if (line.words.size() != 4) fault(line, "note <tick> <note> <ticks>");
+            writer.close();
+            PatternNote n = writer.parse_note(line.words[2]);
+            n.tick = to_int(line, line.words[1], 0, pattern.ticks - 1);
+            n.duration = to_int(line, line.words[3], 1, 65535);
+            pattern.notes.push_back(n);
         } else if (w == "grid") {
             const auto pitch = note_name(arg(line, 1));
             if (!pitch) fault(line, "grid needs a note name");
@@ -387,12 +394,14 @@ void Reader::read_track(const Line& head) {
     const int track = to_int(head, arg(head, 1), 0, kTracks - 1);
     for (const Line* l : block(head)) {
         const Line& line = *l;
-        const int bar = to_int(line, line.words[0], 0, 4096);
+        const int bar = to_int(line, line.words[0], 0, kScoreLastBar);
         const auto found = patterns.find(arg(line, 1));
         if (found == patterns.end()) fault(line, "no pattern '" + line.words[1] + "'");
         const Pattern& pattern = found->second;
         int times = 1, shift = 0;
         const std::vector<int>* prog = nullptr;
+        const uint32_t origin = static_cast<uint32_t>(score.origins.size());
+        score.origins.push_back(line.where);
         for (size_t i = 2; i < line.words.size(); ++i) {
             const std::string& w = line.words[i];
             if (w[0] == 'x') times = to_int(line, w.substr(1), 1, 4096);
@@ -404,6 +413,9 @@ void Reader::read_track(const Line& head) {
             } else fault(line, "unknown placement option '" + w + "'");
         }
         const int bars = pattern.ticks / kTicksPerBar;
+        notes += static_cast<size_t>(times) * pattern.notes.size();
+        if (notes > kScoreNoteLimit)
+            fault(line, "the score places more than " + std::to_string(kScoreNoteLimit) + " notes");
         for (int r = 0; r < times; ++r) {
             const int start = (bar + r * bars) * kTicksPerBar;
             const int s = shift + (prog ? (*prog)[(r * bars) % prog->size()] : 0);
@@ -412,7 +424,7 @@ void Reader::read_track(const Line& head) {
                     ? scale.pitch_of(pattern.base_degree + n.value + s) + n.alter
                     : n.value;
                 const int duration = n.duration ? n.duration : std::max(1, n.span - 1);
-                score.tracks[track].push_back({start + n.tick, pitch, duration});
+                score.tracks[track].push_back({start + n.tick, pitch, duration, origin});
             }
         }
     }
@@ -420,16 +432,15 @@ void Reader::read_track(const Line& head) {
 
 }  // namespace
 
-bool read_score(const std::vector<std::string>& paths, Score& score) {
+bool score_read(std::span<const ScoreSource> sources, Score& score, std::string& error) {
+    score = Score{};
     Reader reader(score);
-    if (!read_lines(paths, reader.lines)) return false;
+    read_lines(sources, reader.lines);
     try {
         reader.read_all();
     } catch (const Fault& f) {
-        std::fprintf(stderr, "%s\n", f.message.c_str());
+        error = f.message;
         return false;
     }
     return true;
 }
-
-}  // namespace songgen

@@ -1,0 +1,70 @@
+# Shared by the scripted tests that run the real corvane under Xvfb: sourced with the
+# build folder in $build. Starts Xvfb, makes a work folder, and offers starting corvane
+# through its options dialog; everything started is ended on exit.
+work=$(mktemp -d)
+app_pid=""
+helpers=()
+cleanup() {
+    [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null
+    for p in "${helpers[@]}"; do kill "$p" 2>/dev/null; done
+    kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; tail -40 "$work/corvane.log" 2>/dev/null; exit 1; }
+# Darkest and brightest grey in a region of a screenshot, 0..1.
+region() { convert "$1" -crop "$2" -colorspace Gray -format "%[fx:minima] %[fx:maxima]" info:; }
+
+exec 5>"$work/display"
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -1 "$work/display")"
+[ "$DISPLAY" != ":" ] || fail "Xvfb did not start"
+
+# Starts corvane in the work folder with the given arguments and presses "Start" in its
+# dialog with the default settings; sets app_pid, and main to the main window once it
+# exists (its title names the project once the first frame is drawn).
+start_corvane() {
+    (cd "$work" && exec "$build/corvane" "$@" >"$work/corvane.log" 2>&1) &
+    app_pid=$!
+    local dialog
+    dialog=$(timeout 60 xdotool search --sync --name "TALMERA: Demo options" | head -1)
+    [ -n "$dialog" ] || fail "the options dialog did not appear"
+    # The first frame may take a while on a busy machine: wait for the "Start" caption.
+    local min=1 max=1
+    for _ in $(seq 60); do
+        sleep 0.5
+        import -window "$dialog" "$work/dialog.png" 2>/dev/null || continue
+        read -r min max <<<"$(region "$work/dialog.png" 60x10+40+211)"
+        awk "BEGIN{exit !($min < 0.3 && $max > 0.6)}" && break
+    done
+    # A click the dialog was not ready for is tried again.
+    main=""
+    for _ in $(seq 6); do
+        xdotool mousemove --window "$dialog" 60 215 click 1 2>/dev/null
+        for _ in $(seq 20); do
+            main=$(xdotool search --name "^Corvane" 2>/dev/null | head -1)
+            [ -n "$main" ] && return
+            sleep 0.5
+        done
+    done
+    fail "the main window did not open"
+}
+
+# A click at ($1, $2) of the main window, held for a few frames as a hand holds it (the
+# shell captures the mouse while a button is down).
+press() {
+    xdotool mousemove --window "$main" "$1" "$2"; sleep 0.3
+    xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.5
+}
+
+# Waits up to $1 seconds for corvane to end; fails unless it ended with exit code 0.
+expect_ended() {
+    for _ in $(seq $(($1 * 10))); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$app_pid" 2>/dev/null && fail "$2"
+    wait "$app_pid"
+    local code=$?
+    app_pid=""
+    [ "$code" -eq 0 ] || fail "exit code $code"
+}
