@@ -11,6 +11,8 @@
 //                                       [prog=<name>]
 #include "music/score.h"
 
+#include "music/instrument_fields.h"
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -198,32 +200,23 @@ struct Reader {
 // ---- instruments -------------------------------------------------------------------
 
 int unit_type(const Line& line, const std::string& name) {
-    static const std::map<std::string, int> types = {
-        {"empty", 0}, {"osc", 1}, {"pm", 3}, {"noise", 5}, {"filter", 6}, {"clip", 7}};
-    const auto it = types.find(name);
-    if (it == types.end()) fault(line, "unknown unit type '" + name + "'");
-    return it->second;
+    const FieldChoice* type = choice_by_word(unit_type_choices(), name);
+    if (!type) fault(line, "unknown unit type '" + name + "'");
+    return type->value;
 }
 
-int mod_source(const Line& line, const std::string& name) {
-    static const std::map<std::string, int> sources = {
-        {"env0", 1}, {"env1", 2}, {"lfo0", 4}, {"lfo1", 5}, {"pitch", 7}, {"age", 8},
-        {"velocity", 14}, {"one", 15}, {"half", 16}};
-    const auto it = sources.find(name);
-    return it != sources.end() ? it->second : to_int(line, name, 0, 16);
+// A source or destination by its name ("age", "u3.p0", "volume") or by number.
+int mod_choice(const Line& line, std::span<const FieldChoice> choices, const std::string& name, int last) {
+    const FieldChoice* choice = choice_by_word(choices, name);
+    return choice ? choice->value : to_int(line, name, 0, last);
 }
 
-// "u<slot>.p<k>" names a unit parameter; the other names are the voice's own bytes.
-int mod_destination(const Line& line, const std::string& name) {
-    static const std::map<std::string, int> fields = {
-        {"volume", 64}, {"pan", 65}, {"short", 66}, {"long", 67},
-        {"lfo0.rate", 80}, {"lfo0.phase", 81}, {"lfo0.depth", 82},
-        {"lfo1.rate", 85}, {"lfo1.phase", 86}, {"lfo1.depth", 87}};
-    if (name.size() == 5 && name[0] == 'u' && name[2] == '.' && name[3] == 'p' &&
-        name[1] >= '0' && name[1] <= '7' && name[4] >= '0' && name[4] <= '3')
-        return 8 * (name[1] - '0') + 4 + (name[4] - '0');
-    const auto it = fields.find(name);
-    return it != fields.end() ? it->second : to_int(line, name, 0, 136);
+// The bytes a line word of the instrument sets ("env0": the five of envelope 0), or none.
+std::span<const InstrumentField> line_fields(const std::string& word) {
+    const std::span<const InstrumentField> fields = instrument_fields();
+    const auto first = std::ranges::find_if(fields, [&](const InstrumentField& f) { return word == f.word; });
+    const auto last = std::find_if(first, fields.end(), [&](const InstrumentField& f) { return word != f.word; });
+    return {first, last};
 }
 
 void Reader::read_instrument(const Line& head) {
@@ -244,21 +237,17 @@ void Reader::read_instrument(const Line& head) {
             const int slot = to_int(line, arg(line, 1), 0, 7);
             bytes[8 * slot] = static_cast<uint8_t>(unit_type(line, arg(line, 2)));
             put(line, 8 * slot + 3, 3, 5);  // mode p0 p1 p2 p3
-        } else if (w == "volume") put(line, 64, 1, 1);
-        else if (w == "pan") put(line, 65, 1, 1);
-        else if (w == "echo") put(line, 66, 1, 2);  // short send, long send
-        else if (w == "env0") put(line, 68, 1, 5);
-        else if (w == "env1") put(line, 73, 1, 5);
-        else if (w == "lfo0") put(line, 79, 1, 4);
-        else if (w == "lfo1") put(line, 84, 1, 4);
-        else if (w == "poly") put(line, 136, 1, 1);
-        else if (w == "mod") {
+        } else if (w == "mod") {
             if (mods == 16) fault(line, "more than 16 modulation slots");
             if (line.words.size() != 4) fault(line, "mod <source> <destination> <amount>");
-            bytes[88 + 3 * mods] = static_cast<uint8_t>(mod_source(line, line.words[1]));
-            bytes[89 + 3 * mods] = static_cast<uint8_t>(mod_destination(line, line.words[2]));
+            bytes[88 + 3 * mods] =
+                static_cast<uint8_t>(mod_choice(line, mod_source_choices(), line.words[1], kModSources - 1));
+            bytes[89 + 3 * mods] = static_cast<uint8_t>(
+                mod_choice(line, mod_destination_choices(), line.words[2], kInstrumentBytes - 1));
             bytes[90 + 3 * mods] = static_cast<uint8_t>(to_int(line, line.words[3], 0, 255));
             ++mods;
+        } else if (const auto fields = line_fields(w); !fields.empty() && w != "unit") {
+            put(line, fields.front().byte, 1, fields.size());
         } else fault(line, "unknown instrument field '" + w + "'");
     }
     score.instruments[track] = bytes;
