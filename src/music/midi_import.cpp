@@ -1,6 +1,7 @@
 #include "music/midi_import.h"
 
 #include "music/score.h"
+#include "music/score_words.h"
 #include "platform/file/read_file.h"
 
 #include <algorithm>
@@ -12,25 +13,6 @@ namespace {
 
 constexpr int kTicksPerBeat = 12;
 constexpr int kKeyOfPitchZero = 12;  // MIDI key 69 is 440 Hz, the song's pitch 57
-
-// The instrument every imported track starts with: a saw and a square an octave apart
-// through a low-pass that opens at each note, eight voices.
-constexpr const char* kDefaultInstrument =
-    "  unit 0 osc    1 128 128   0 120\n"
-    "  unit 1 osc    3 116 128   0 112\n"
-    "  unit 2 filter 0 118 100 255   0\n"
-    "  volume 128\n"
-    "  pan 128\n"
-    "  echo 30 30\n"
-    "  env0 0 90 120 110 60\n"
-    "  env1 0 70 0 100 100\n"
-    "  mod env1 u2.p0 190\n"
-    "  poly 8\n";
-
-std::string note_name(int pitch) {
-    static const char* const names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    return names[pitch % 12] + std::to_string(pitch / 12);
-}
 
 struct Placed {
     int64_t tick;
@@ -51,7 +33,7 @@ void write_track(int track, std::vector<Placed>& notes, std::string& patterns, s
         const int64_t bar = notes[i].tick / kTicksPerBar;
         std::string body;
         for (; i < notes.size() && notes[i].tick / kTicksPerBar == bar; ++i)
-            body += "  note " + std::to_string(notes[i].tick % kTicksPerBar) + " " + note_name(notes[i].pitch) + " " +
+            body += "  note " + std::to_string(notes[i].tick % kTicksPerBar) + " " + score_note_name(notes[i].pitch) + " " +
                     std::to_string(notes[i].duration) + "\n";
         auto [it, added] = pattern_of.try_emplace(body, "t" + std::to_string(track) + "_" +
                                                             std::to_string(pattern_of.size() + 1));
@@ -91,7 +73,7 @@ bool midi_to_score(const MidiFile& midi, const std::string& name, MidiImport& ou
         if (tracks[t].empty()) continue;
         ++out.tracks;
         instruments += "instrument " + std::to_string(t) + " channel" + std::to_string(t + 1) + "\n" +
-                       kDefaultInstrument + "end\n\n";
+                       score_default_instrument() + "end\n\n";
         write_track(t, tracks[t], patterns, placements);
     }
     std::string shown = name;  // in a comment, on one line

@@ -7,6 +7,7 @@
 // A score comes from outside: every mistake is reported as "name:line: message" and never
 // stops the reader any other way; what it may expand to is bounded (kScoreNoteLimit).
 #pragma once
+#include "music/score_layout.h"
 #include "music/song_data.h"
 #include "music/synth_defs.h"
 
@@ -48,8 +49,14 @@ struct ScoreSource {
     std::string text;
 };
 
-// Reads a score. On a mistake returns false with "name:line: message" in error.
-bool score_read(std::span<const ScoreSource> sources, Score& score, std::string& error);
+// Reads a score. On a mistake returns false with "name:line: message" in error. `layout`,
+// when given, gets the score as written: its patterns, placements and blocks.
+bool score_read(std::span<const ScoreSource> sources, Score& score, std::string& error,
+                ScoreLayout* layout = nullptr);
+
+// Appends the notes of every time through a placement of the pattern, made by `origin`.
+void score_place(const ScorePattern& pattern, const ScorePlacement& placement, uint32_t origin,
+                 std::vector<ScoreNote>& out);
 
 // The limits of the song format and the score's own expectations ("expect", "song_ticks"):
 // every problem, each as "name:line: track T: ..." of the placement that made the note.

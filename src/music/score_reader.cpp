@@ -10,6 +10,7 @@
 //   track <n> ... end                   placements: <bar> <pattern> [x<times>] [+/-<shift>]
 //                                       [prog=<name>]
 #include "music/score.h"
+#include "music/score_words.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +22,7 @@ namespace {
 struct Line {
     std::string where;  // "name:line"
     std::vector<std::string> words;
+    int source = 0, number = 0;  // which text, which of its lines (from 0)
 };
 
 struct Fault {
@@ -40,13 +42,13 @@ std::string strip_comment(const std::string& text) {
 }
 
 void read_lines(std::span<const ScoreSource> sources, std::vector<Line>& lines) {
-    for (const ScoreSource& source : sources) {
-        std::istringstream in(source.text);
+    for (size_t s = 0; s < sources.size(); ++s) {
+        std::istringstream in(sources[s].text);
         std::string text;
         for (int number = 1; std::getline(in, text); ++number) {
             text = strip_comment(text);
             std::istringstream words(text);
-            Line line{source.name + ":" + std::to_string(number), {}};
+            Line line{sources[s].name + ":" + std::to_string(number), {}, static_cast<int>(s), number - 1};
             for (std::string w; words >> w;) line.words.push_back(w);
             if (!line.words.empty()) lines.push_back(std::move(line));
         }
@@ -84,43 +86,43 @@ std::optional<int> note_name(const std::string& text) {
 
 int floor_div(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-struct Scale {
-    int root = 11;  // B
-    std::array<int, 7> steps{0, 2, 3, 5, 7, 8, 10};
+}  // namespace
 
-    int pitch_of(int degree) const {  // degree counted from C0's octave root
-        const int octave = floor_div(degree, 7);
-        return root + 12 * octave + steps[degree - 7 * octave];
+int ScoreScale::pitch_of(int degree) const {
+    const int octave = floor_div(degree, 7);
+    return root + 12 * octave + steps[degree - 7 * octave];
+}
+
+std::optional<int> ScoreScale::degree_of(int pitch) const {
+    const int rel = pitch - root, octave = floor_div(rel, 12);
+    for (int k = 0; k < 7; ++k)
+        if (steps[k] == rel - 12 * octave) return 7 * octave + k;
+    return std::nullopt;
+}
+
+int ScorePattern::pitch_of(const PatternNote& note, int shift) const {
+    return note.is_degree ? scale.pitch_of(base_degree + note.value + shift) + note.alter : note.value;
+}
+
+void score_place(const ScorePattern& pattern, const ScorePlacement& placement, uint32_t origin,
+                 std::vector<ScoreNote>& out) {
+    const int bars = pattern.ticks / kTicksPerBar;
+    for (int r = 0; r < placement.times; ++r) {
+        const int start = (placement.bar + r * bars) * kTicksPerBar;
+        const int shift = placement.shift_at(r, bars);
+        for (const PatternNote& n : pattern.notes)
+            out.push_back({start + n.tick, pattern.pitch_of(n, shift), n.length(), origin});
     }
-    std::optional<int> degree_of(int pitch) const {
-        const int rel = pitch - root, octave = floor_div(rel, 12);
-        for (int k = 0; k < 7; ++k)
-            if (steps[k] == rel - 12 * octave) return 7 * octave + k;
-        return std::nullopt;
-    }
-};
+}
 
-// One note of a pattern: either a fixed pitch or a scale degree relative to the base.
-struct PatternNote {
-    int tick = 0;
-    int span = 0;      // ticks until the next token that is not a tie
-    int duration = 0;  // 0: span - 1 (legato, one tick short)
-    bool is_degree = false;
-    int value = 0;     // pitch, or degree relative to the base
-    int alter = 0;     // semitones added after the degree lookup
-};
-
-struct Pattern {
-    int ticks = 0;
-    int base_degree = 0;
-    std::vector<PatternNote> notes;
-};
+namespace {
 
 struct Reader {
     std::vector<Line> lines;
     size_t pos = 0;
-    Scale scale;
-    std::map<std::string, Pattern> patterns;
+    ScoreScale scale;
+    ScoreLayout layout;
+    std::map<std::string, int> patterns;  // index into layout.patterns
     std::map<std::string, std::vector<int>> progs;
     size_t notes = 0;  // placed so far, on all tracks
     Score& score;
@@ -129,12 +131,15 @@ struct Reader {
 
     const Line& next() { return lines[pos++]; }
 
-    // Lines up to the matching "end".
-    std::vector<const Line*> block(const Line& head) {
+    // Lines up to the matching "end"; `where` gets the lines from the head to the end.
+    std::vector<const Line*> block(const Line& head, ScoreBlock* where = nullptr) {
         std::vector<const Line*> body;
         while (pos < lines.size()) {
             const Line& line = next();
-            if (line.words[0] == "end") return body;
+            if (line.words[0] == "end") {
+                if (where) *where = {head.source, head.number, line.number};
+                return body;
+            }
             body.push_back(&line);
         }
         fault(head, "'" + head.words[0] + "' without 'end'");
@@ -178,6 +183,7 @@ struct Reader {
         std::array<int, kTracks> counts{};
         for (int t = 0; t < kTracks; ++t) counts[t] = to_int(line, line.words[t + 1], 0, 1 << 20);
         score.expected_counts = counts;
+        layout.expect_line = ScoreBlock{line.source, line.number, line.number};
         score.expected_origin = static_cast<uint32_t>(score.origins.size());
         score.origins.push_back(line.where);
     }
@@ -198,32 +204,25 @@ struct Reader {
 // ---- instruments -------------------------------------------------------------------
 
 int unit_type(const Line& line, const std::string& name) {
-    static const std::map<std::string, int> types = {
-        {"empty", 0}, {"osc", 1}, {"pm", 3}, {"noise", 5}, {"filter", 6}, {"clip", 7}};
-    const auto it = types.find(name);
-    if (it == types.end()) fault(line, "unknown unit type '" + name + "'");
-    return it->second;
+    const auto type = score_word_value(score_unit_types(), name);
+    if (type) return *type;
+    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0])))
+        fault(line, "unknown unit type '" + name + "'");
+    return to_int(line, name, 0, 255);
 }
 
 int mod_source(const Line& line, const std::string& name) {
-    static const std::map<std::string, int> sources = {
-        {"env0", 1}, {"env1", 2}, {"lfo0", 4}, {"lfo1", 5}, {"pitch", 7}, {"age", 8},
-        {"velocity", 14}, {"one", 15}, {"half", 16}};
-    const auto it = sources.find(name);
-    return it != sources.end() ? it->second : to_int(line, name, 0, 16);
+    const auto source = score_word_value(score_mod_sources(), name);
+    return source ? *source : to_int(line, name, 0, 16);
 }
 
 // "u<slot>.p<k>" names a unit parameter; the other names are the voice's own bytes.
 int mod_destination(const Line& line, const std::string& name) {
-    static const std::map<std::string, int> fields = {
-        {"volume", 64}, {"pan", 65}, {"short", 66}, {"long", 67},
-        {"lfo0.rate", 80}, {"lfo0.phase", 81}, {"lfo0.depth", 82},
-        {"lfo1.rate", 85}, {"lfo1.phase", 86}, {"lfo1.depth", 87}};
     if (name.size() == 5 && name[0] == 'u' && name[2] == '.' && name[3] == 'p' &&
         name[1] >= '0' && name[1] <= '7' && name[4] >= '0' && name[4] <= '3')
         return 8 * (name[1] - '0') + 4 + (name[4] - '0');
-    const auto it = fields.find(name);
-    return it != fields.end() ? it->second : to_int(line, name, 0, 136);
+    const auto field = score_word_value(score_mod_destinations(), name);
+    return field ? *field : to_int(line, name, 0, 136);
 }
 
 void Reader::read_instrument(const Line& head) {
@@ -237,7 +236,8 @@ void Reader::read_instrument(const Line& head) {
         for (size_t i = 0; i < count; ++i)
             bytes[at + i] = static_cast<uint8_t>(to_int(line, line.words[first + i], 0, 255));
     };
-    for (const Line* l : block(head)) {
+    ScoreBlock where;
+    for (const Line* l : block(head, &where)) {
         const Line& line = *l;
         const std::string& w = line.words[0];
         if (w == "unit") {
@@ -263,6 +263,7 @@ void Reader::read_instrument(const Line& head) {
     }
     score.instruments[track] = bytes;
     score.defined[track] = true;
+    layout.instrument_blocks[track] = where;
 }
 
 // ---- patterns ----------------------------------------------------------------------
@@ -279,9 +280,9 @@ void Reader::read_instrument(const Line& head) {
 //                                stays)
 
 struct PatternWriter {
-    explicit PatternWriter(Pattern& p) : pattern(p) {}
+    explicit PatternWriter(ScorePattern& p) : pattern(p) {}
 
-    Pattern& pattern;
+    ScorePattern& pattern;
     const Line* line = nullptr;
     int cursor = 0;
     int gate = 0;
@@ -340,11 +341,13 @@ struct PatternWriter {
 void Reader::read_pattern(const Line& head) {
     const std::string& name = arg(head, 1);
     if (patterns.count(name)) fault(head, "pattern '" + name + "' twice");
-    Pattern pattern;
+    ScorePattern pattern;
+    pattern.name = name;
     pattern.ticks = kTicksPerBar * to_int(head, arg(head, 2), 1, 256);
     pattern.base_degree = *scale.degree_of(scale.root + 48);
+    pattern.scale = scale;
     PatternWriter writer(pattern);
-    for (const Line* l : block(head)) {
+    for (const Line* l : block(head, &pattern.block)) {
         const Line& line = *l;
         writer.line = &line;
         const std::string& w = line.words[0];
@@ -385,54 +388,48 @@ void Reader::read_pattern(const Line& head) {
         } else fault(line, "unknown pattern line '" + w + "'");
         if (writer.cursor > pattern.ticks) fault(line, "runs past the end of the pattern");
     }
-    patterns[name] = std::move(pattern);
+    patterns[name] = static_cast<int>(layout.patterns.size());
+    layout.patterns.push_back(std::move(pattern));
 }
 
 // ---- arrangement -------------------------------------------------------------------
 
 void Reader::read_track(const Line& head) {
     const int track = to_int(head, arg(head, 1), 0, kTracks - 1);
-    for (const Line* l : block(head)) {
+    ScoreBlock where;
+    for (const Line* l : block(head, &where)) {
         const Line& line = *l;
-        const int bar = to_int(line, line.words[0], 0, kScoreLastBar);
+        ScorePlacement placement;
+        placement.bar = to_int(line, line.words[0], 0, kScoreLastBar);
         const auto found = patterns.find(arg(line, 1));
         if (found == patterns.end()) fault(line, "no pattern '" + line.words[1] + "'");
-        const Pattern& pattern = found->second;
-        int times = 1, shift = 0;
-        const std::vector<int>* prog = nullptr;
+        placement.pattern = found->second;
         const uint32_t origin = static_cast<uint32_t>(score.origins.size());
         score.origins.push_back(line.where);
         for (size_t i = 2; i < line.words.size(); ++i) {
             const std::string& w = line.words[i];
-            if (w[0] == 'x') times = to_int(line, w.substr(1), 1, 4096);
-            else if (w[0] == '+' || w[0] == '-') shift = to_int(line, w, -64, 64);
+            if (w[0] == 'x') placement.times = to_int(line, w.substr(1), 1, 4096);
+            else if (w[0] == '+' || w[0] == '-') placement.shift = to_int(line, w, -64, 64);
             else if (w.rfind("prog=", 0) == 0) {
                 const auto p = progs.find(w.substr(5));
                 if (p == progs.end()) fault(line, "no prog '" + w.substr(5) + "'");
-                prog = &p->second;
+                placement.prog = p->first;
+                placement.prog_shifts = p->second;
             } else fault(line, "unknown placement option '" + w + "'");
         }
-        const int bars = pattern.ticks / kTicksPerBar;
-        notes += static_cast<size_t>(times) * pattern.notes.size();
+        const ScorePattern& pattern = layout.patterns[placement.pattern];
+        notes += static_cast<size_t>(placement.times) * pattern.notes.size();
         if (notes > kScoreNoteLimit)
             fault(line, "the score places more than " + std::to_string(kScoreNoteLimit) + " notes");
-        for (int r = 0; r < times; ++r) {
-            const int start = (bar + r * bars) * kTicksPerBar;
-            const int s = shift + (prog ? (*prog)[(r * bars) % prog->size()] : 0);
-            for (const PatternNote& n : pattern.notes) {
-                const int pitch = n.is_degree
-                    ? scale.pitch_of(pattern.base_degree + n.value + s) + n.alter
-                    : n.value;
-                const int duration = n.duration ? n.duration : std::max(1, n.span - 1);
-                score.tracks[track].push_back({start + n.tick, pitch, duration, origin});
-            }
-        }
+        score_place(pattern, placement, origin, score.tracks[track]);
+        layout.placements[track].push_back(std::move(placement));
     }
+    layout.track_blocks[track].push_back(where);
 }
 
 }  // namespace
 
-bool score_read(std::span<const ScoreSource> sources, Score& score, std::string& error) {
+bool score_read(std::span<const ScoreSource> sources, Score& score, std::string& error, ScoreLayout* layout) {
     score = Score{};
     Reader reader(score);
     read_lines(sources, reader.lines);
@@ -442,5 +439,6 @@ bool score_read(std::span<const ScoreSource> sources, Score& score, std::string&
         error = f.message;
         return false;
     }
+    if (layout) *layout = std::move(reader.layout);
     return true;
 }
