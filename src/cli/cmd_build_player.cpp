@@ -25,8 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kUsage = "usage: corvane-cli build-player DIR [--small]";
-
 // The folder of the running corvane-cli.
 fs::path own_folder() {
     std::error_code ec;
@@ -124,16 +122,11 @@ int pack_player(const fs::path& kit, const fs::path& built, const fs::path& targ
     return 0;
 }
 
-int run_build_player(const cli::Args& args) {
-    bool small = false;
-    std::vector<std::string> folders;
-    for (const std::string& a : args) {
-        if (a == "--small") small = true;
-        else folders.push_back(a);
-    }
-    if (folders.size() != 1) return cli::fail(std::string("expected DIR; ") + kUsage);
+int run_build_player(const cli::Options& o) {
+    const std::string& given = o.plain[0];
+    const bool small = o.has(cli::Opt::Small);
     std::error_code ec;
-    const fs::path dir = fs::absolute(folders[0], ec);
+    const fs::path dir = fs::absolute(given, ec);
     const fs::path include = dir / "export.inc";
     // CMake reads these as syntax wherever the path goes (a list, a quoted definition).
     if (!ec && dir.string().find_first_of("\";\\$\n") != std::string::npos)
@@ -141,14 +134,14 @@ int run_build_player(const cli::Args& args) {
                          "': a path holding \", ;, \\, $ or a line break cannot be passed to CMake; "
                          "move the export to another folder");
     if (ec || !fs::is_regular_file(include, ec))
-        return cli::fail("no export in '" + folders[0] + "' (export.inc is missing; make one with corvane-cli export)");
+        return cli::fail("no export in '" + given + "' (export.inc is missing; make one with corvane-cli export)");
     const fs::path kit = own_folder() / "player-kit";
     std::vector<std::string> tools;
     if (!read_tools(kit, tools))
         return cli::fail("no player kit next to this corvane-cli (" + kit.string() +
                          "): build-player needs the build folder it was built in");
     const BuildFolder build(dir);
-    if (build.path.empty()) return cli::fail("cannot make a build folder in '" + folders[0] + "'");
+    if (build.path.empty()) return cli::fail("cannot make a build folder in '" + given + "'");
     // Paths inside the build folder, whose name changes every time, reach the compiler
     // cache as relative ones: the next build finds what this one compiled.
     setenv("CCACHE_BASEDIR", build.path.c_str(), 1);
@@ -170,11 +163,15 @@ int run_build_player(const cli::Args& args) {
     const fs::path target = dir / "corvane-player";
     if (small) return pack_player(kit, built, target);
     fs::rename(built, target, ec);
-    if (ec) return cli::fail("cannot place the player in '" + folders[0] + "': " + ec.message());
+    if (ec) return cli::fail("cannot place the player in '" + given + "': " + ec.message());
     std::printf("%s\n", target.c_str());
     return 0;
 }
 
-const cli::CliCommand command("build-player", "build-player DIR [--small]", run_build_player);
+const cli::CliCommand command("build-player", {{.words = "build-player",
+                                               .before = "DIR",
+                                               .options = {{cli::Opt::Small}},
+                                               .plain = 1,
+                                               .run = run_build_player}});
 
 }  // namespace

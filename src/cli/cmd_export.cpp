@@ -14,17 +14,9 @@
 
 namespace {
 
-int run_export(const cli::Args& args) {
-    const char* usage = "usage: corvane-cli export FILE [--dir DIR] [--size-report]";
-    std::string file, dir = ".";
-    bool size_report = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--dir" && i + 1 < args.size()) dir = args[++i];
-        else if (args[i] == "--size-report") size_report = true;
-        else if (file.empty() && !args[i].starts_with("--")) file = args[i];
-        else return cli::fail(usage);
-    }
-    if (file.empty() || dir.empty()) return cli::fail(usage);
+int run_export(const cli::Options& o) {
+    const std::string& file = o.plain[0];
+    const std::string dir = o.has(cli::Opt::Dir) ? o.text(cli::Opt::Dir) : ".";
     std::string error;
     LoadReport report;
     if (!cli::load_project(file, error, report)) return cli::fail(error);
@@ -54,12 +46,16 @@ int run_export(const cli::Args& args) {
         std::printf("with its own song from %s as %s\n", score_path_for(file).c_str(), kExportSongFile);
     if (s.raw_files_skipped)
         std::printf("%d raw files could not be written (%s)\n", s.raw_files_skipped, s.raw_error.c_str());
-    if (size_report)
+    if (o.has(cli::Opt::SizeReport))
         std::printf("%s(the player's own code comes on top: build-player DIR --small says the whole)\n",
                     format_size_report(export_size_parts(dir)).c_str());
     return 0;
 }
 
-const cli::CliCommand command("export", "export FILE [--dir DIR] [--size-report]", run_export);
+const cli::CliCommand command("export", {{.words = "export",
+                                         .before = "FILE",
+                                         .options = {{cli::Opt::Dir}, {cli::Opt::SizeReport}},
+                                         .plain = 1,
+                                         .run = run_export}});
 
 }  // namespace
