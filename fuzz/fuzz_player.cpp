@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "export/headless_session.h"
 #include "platform/gfx/recording_device.h"
 #include "player/export_blob.h"
 #include "player/graph_rebuild.h"
 #include "player/player_run.h"
+#include "player/player_session.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr auto kFrameBound = std::chrono::seconds(10);
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    headless_session_start();  // the player's own session, without a window or sound
+    static const PlayerSession session;  // the player's own layers, without a window or sound
     return 0;
 }
 

@@ -2,24 +2,34 @@
 // export.inc, which this program was built with).
 #include <cstdio>
 
-#include "export/headless_session.h"
 #include "player/player_run.h"
+#include "player/player_session.h"
+
+// The size-optimised player leaves the headless frames out (CORVANE_PLAYER_WINDOW_ONLY).
+#ifdef CORVANE_PLAYER_WINDOW_ONLY
+constexpr bool kWithHeadless = false;
+constexpr HeadlessPlayer kHeadless = nullptr;
+#else
+constexpr bool kWithHeadless = true;
+constexpr HeadlessPlayer kHeadless = play_headless;
+#endif
 
 int main(int argc, char** argv) {
     PlayerOptions options;
     std::vector<uint8_t> data;
     std::string error;
-    if (!parse_player_options(argc, argv, options, error) || !load_export_data(options, data, error)) {
+    if (!parse_player_options(argc, argv, kWithHeadless, options, error) ||
+        !load_export_data(options, data, error)) {
         std::fprintf(stderr, "corvane-player: %s\n", error.c_str());
         return 1;
     }
-    const HeadlessSession session;
+    const PlayerSession session;
     // The song goes into the music layer the session has just started.
     if (!load_export_song(options, error)) {
         std::fprintf(stderr, "corvane-player: %s\n", error.c_str());
         return 1;
     }
-    const int status = run_player(options, std::move(data), exported_scripts(), error);
+    const int status = run_player(options, std::move(data), exported_scripts(), kHeadless, error);
     if (status != 0) std::fprintf(stderr, "corvane-player: %s\n", error.c_str());
     return status;
 }

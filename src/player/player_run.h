@@ -26,8 +26,9 @@ struct PlayerOptions {
     std::string wav_path;   // headless: write the song here instead of rendering frames
 };
 
-// Parses the command line; false with a message (usage included) on bad arguments.
-bool parse_player_options(int argc, char** argv, PlayerOptions& out, std::string& error);
+// Parses the command line; false with a message (usage included) on bad arguments. A
+// player built without the headless frames (`headless` false) refuses --headless.
+bool parse_player_options(int argc, char** argv, bool headless, PlayerOptions& out, std::string& error);
 
 // The export's bytes as the options choose them; false with a message.
 bool load_export_data(const PlayerOptions& options, std::vector<uint8_t>& bytes, std::string& error);
@@ -53,6 +54,12 @@ struct HeadlessFrames {
 bool render_headless(gfx::Device& device, PlayerGraph& graph, const HeadlessFrames& frames,
                      const std::function<bool(long)>& frame_done);
 
-// Plays the export; returns the process status, with a message in error when not 0.
+// The headless player (player_headless.cpp): the options' frames into PNG files, or the
+// song into a WAV file.
+int play_headless(const PlayerOptions& options, PlayerGraph& graph, std::string& error);
+using HeadlessPlayer = int (*)(const PlayerOptions& options, PlayerGraph& graph, std::string& error);
+
+// Plays the export, in a window or, with --headless, through `headless` (null in a player
+// built without it); returns the process status, with a message in error when not 0.
 int run_player(const PlayerOptions& options, std::vector<uint8_t> data, std::span<const ExportedScript> scripts,
-               std::string& error);
+               HeadlessPlayer headless, std::string& error);

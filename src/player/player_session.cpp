@@ -1,8 +1,22 @@
 #include "player/player_session.h"
 
+#include "document/document_lifecycle.h"
+#include "music/music_lifecycle.h"
 #include "operators/operators_lifecycle.h"
 #include "operators/scene/engine_compute.h"
 #include "operators/scene/render_state.h"
+
+PlayerSession::PlayerSession() {
+    document_layer_start();
+    operators_layer_start();
+    music_layer_start();
+}
+
+PlayerSession::~PlayerSession() {
+    music_layer_stop();
+    operators_layer_stop();
+    document_layer_stop();
+}
 
 PlayerRendering::PlayerRendering(gfx::Device& device, int32_t width, int32_t height, PlayerGraph& graph)
     : graph_(graph) {

@@ -13,6 +13,7 @@
 #include "export/lzma_decode.h"
 #include "export/pack_executable.h"
 #include "export/packed_layout.h"
+#include "export/x86_filter.h"
 #include "support/disk_full.h"
 #include "support/run_cli.h"
 
@@ -50,6 +51,9 @@ TEST_F(Packing, ThePackedProgramRunsWithItsArgumentsAndExitStatus) {
     EXPECT_EQ(sizes.unpacked, shell.size());
     EXPECT_LT(sizes.packed, shell.size());
     EXPECT_EQ(sizes.total, packed.size());
+    PackedTrailer trailer;
+    std::memcpy(&trailer, packed.data() + packed.size() - sizeof trailer, sizeof trailer);
+    EXPECT_EQ(trailer.filter, kPackedX86);  // machine code packs smaller with the branch filter
     write_program(dir.file("sh"), packed);
     std::string out;
     EXPECT_EQ(run_command(dir.file("sh") + " -c 'echo \"$0|$1|$PACKED_TEST\"; exit 3' zero 'one two'", out), 3);
@@ -85,6 +89,13 @@ TEST_F(Packing, ADamagedFileSaysSoInsteadOfRunning) {
              std::memcpy(b.data() + b.size() - sizeof t, &t, sizeof t);
          },
          "no packed program in this file"},
+        {"a filter the start-up does not know",
+         [&](std::vector<uint8_t>& b) {
+             PackedTrailer t = trailer;
+             t.filter = 7;
+             std::memcpy(b.data() + b.size() - sizeof t, &t, sizeof t);
+         },
+         "damaged"},
         {"the first compressed byte", [&](std::vector<uint8_t>& b) { b[sizes.startup] ^= 0xFF; }, "damaged"},
         {"a compressed byte in the middle", [&](std::vector<uint8_t>& b) { b[sizes.startup + sizes.packed / 2] ^= 0x10; },
          "damaged"},
@@ -115,6 +126,7 @@ TEST(LzmaDecode, DamagedDataEndsInRefusalNotInStrayAccess) {
     const std::vector<uint8_t> stream(packed.begin(), packed.begin() + t.packed_size);
     std::vector<uint8_t> out(program.size());
     ASSERT_EQ(lzma_decode(props, stream.data(), stream.size(), out.data(), out.size(), scratch.data()), 1);
+    if (t.filter == kPackedX86) x86_filter_decode(out.data(), out.size());
     EXPECT_EQ(out, program);
     // Cut short (the coder's last bytes may not be needed), or with bytes changed (exact
     // sizes: stray reads or writes show under ASan).
@@ -127,8 +139,9 @@ TEST(LzmaDecode, DamagedDataEndsInRefusalNotInStrayAccess) {
         std::vector<uint8_t> bad = stream;
         bad[1 + random() % (bad.size() - 1)] ^= uint8_t(1 + random() % 255);
         std::vector<uint8_t> exact(program.size());
-        caught += !lzma_decode(props, bad.data(), bad.size(), exact.data(), exact.size(), scratch.data()) ||
-                  exact != program;
+        const int decoded = lzma_decode(props, bad.data(), bad.size(), exact.data(), exact.size(), scratch.data());
+        if (decoded && t.filter == kPackedX86) x86_filter_decode(exact.data(), exact.size());
+        caught += !decoded || exact != program;
     }
     EXPECT_GT(caught, 190);  // the last few bytes of the stream may not matter
     // Settings outside the coder's range.

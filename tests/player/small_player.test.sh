@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The size-optimised, packed player of the showcase: built once (the layers compiled again
-# with the size settings), it draws the same pixels as the normal player at three moments
-# of the demo, and its sizes are printed for the record.
+# The size-optimised, packed player of the showcase, built once by build-player --small
+# (the layers compiled again with the size settings). The packed file unpacks and runs:
+# it refuses the headless frames it leaves out. The same build with those frames, linked
+# from the same compiled layers, draws the normal player's pixels at three moments of the
+# demo and writes the normal player's samples. The sizes are printed for the record.
 set -u
 build=$1
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -22,13 +24,30 @@ cat "$work/small.log"
 [ "$(ls -A "$work/small" | sort | tr '\n' ' ')" = "corvane-player export.inc raw test.exp " ] ||
     fail "the export folder holds more than the packed player: $(ls -A "$work/small")"
 
+refused=$("$work/small/corvane-player" --headless --frames 1 -o "$work/none" 2>&1)
+status=$?
+[ "$status" = 1 ] && [[ "$refused" == *"normal player only"* ]] ||
+    fail "the packed player does not start and refuse --headless (status $status): $refused"
+
+# The same small build with the headless frames; its objects come from the compiler cache.
+frames=$work/frames
+CCACHE_BASEDIR=$frames/build cmake -S "$build/player-kit" -B "$frames/build" -G Ninja -DCORVANE_SMALL=ON \
+    -DCORVANE_EXPORT="$work/small/export.inc" -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$frames" >"$work/frames.log" 2>&1 &&
+    CCACHE_BASEDIR=$frames/build cmake --build "$frames/build" --target corvane-player-frames >>"$work/frames.log" 2>&1 ||
+    fail "the small player with frames does not build: $(tail -20 "$work/frames.log")"
+
 for t in 8 30 50; do
-    for kind in normal small; do
-        (cd "$work/$kind" && ./corvane-player --headless --frames 1 --time $t --size 320x160 -o "frames$t") \
-            >"$work/play.log" 2>&1 || fail "$kind player at $t s: $(cat "$work/play.log")"
+    for player in "$work/normal/corvane-player" "$frames/corvane-player-frames"; do
+        "$player" --headless --frames 1 --time $t --size 320x160 -o "$player-at$t" >"$work/play.log" 2>&1 ||
+            fail "$player at $t s: $(cat "$work/play.log")"
     done
-    differ=$(compare -metric AE "$work/normal/frames$t/frame00000.png" "$work/small/frames$t/frame00000.png" \
-        null: 2>&1) || true
+    differ=$(compare -metric AE "$work/normal/corvane-player-at$t/frame00000.png" \
+        "$frames/corvane-player-frames-at$t/frame00000.png" null: 2>&1) || true
     [ "$differ" = "0" ] || fail "at $t s the small player's frame differs from the normal player's in $differ pixels"
 done
-echo "the small player draws the normal player's pixels at 8, 30 and 50 s"
+for player in "$work/normal/corvane-player" "$frames/corvane-player-frames"; do
+    "$player" --headless --wav "$player.wav" >"$work/play.log" 2>&1 || fail "$player --wav: $(cat "$work/play.log")"
+done
+cmp -s "$work/normal/corvane-player.wav" "$frames/corvane-player-frames.wav" ||
+    fail "the small player's samples differ from the normal player's"
+echo "the small player draws the normal player's pixels at 8, 30 and 50 s and plays its samples"

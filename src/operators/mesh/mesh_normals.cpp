@@ -105,7 +105,11 @@ void run_passes(MeshNormalJob& job, int32_t* spans) {
 
 }  // namespace
 
+#ifdef CORVANE_ONE_KERNEL_SET  // the size-optimised player asks the processor nothing
+bool mesh_isa_supported(MeshIsa isa) { return isa == MeshIsa::Sse2; }
+#else
 bool mesh_isa_supported(MeshIsa isa) { return isa == MeshIsa::Sse2 || __builtin_cpu_supports("avx2"); }
+#endif
 
 void set_mesh_isa(MeshIsa isa) {
     if (mesh_isa_supported(isa)) choice().isa = isa;
