@@ -3,9 +3,11 @@
 #include "music/music.h"
 #include "music/song_render.h"
 #include "music/synth.h"
+#include "music/wave_tables.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <new>
@@ -86,6 +88,11 @@ void end_job(RerenderState& s, bool finish) {
 }
 
 void start_job(RerenderState& s) {
+    // A program that ends while a job runs stops it before anything the job reads goes:
+    // what exists when the handler is registered outlives it.
+    wave_tables();
+    static const bool stop_at_exit = (std::atexit([] { end_job(rerender(), false); }), true);
+    (void)stop_at_exit;
     auto job = std::make_unique<RerenderJob>();
     job->song = *s.song;
     if (auto it = s.checkpoints.upper_bound(s.rendered_ticks); it != s.checkpoints.begin()) {
