@@ -35,8 +35,11 @@ corvane_layer(corvane_player FOLDERS player EXCLUDE "/player/(player_main|export
 # The synthesizer sums exactly as written (no fused multiply-add): renders stay reproducible.
 file(GLOB MUSIC_SOURCES CONFIGURE_DEPENDS ${CORVANE_SOURCE_DIR}/src/music/*.cpp)
 set_source_files_properties(${MUSIC_SOURCES} PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
-# The score reader reports a fault by exception, also where the player is built without.
-set_property(SOURCE ${CORVANE_SOURCE_DIR}/src/music/score_reader.cpp APPEND PROPERTY COMPILE_OPTIONS -fexceptions)
+# The score reader reports a fault by exception, and the background render of an edited
+# song catches a failure to allocate or to start its thread: they keep exceptions where
+# the player is built without (the player reaches neither).
+set_property(SOURCE ${CORVANE_SOURCE_DIR}/src/music/score_reader.cpp ${CORVANE_SOURCE_DIR}/src/music/song_rerender.cpp
+  APPEND PROPERTY COMPILE_OPTIONS -fexceptions)
 
 # The stubs between host and translated code are assembly only: an LTO object would not
 # list their symbols, so the linker would not take them from the library.
