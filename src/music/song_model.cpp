@@ -212,6 +212,23 @@ void set_pitch(const ScorePattern& p, PatternNote& note, bool as_degree, int pit
     note.alter = 0;
 }
 
+// What the editor holds on to may be from before an undo: indices are checked.
+bool valid_ref(const SongModel& m, NoteRef ref) {
+    return ref.pattern >= 0 && size_t(ref.pattern) < m.layout.patterns.size() && ref.note >= 0 &&
+           size_t(ref.note) < m.layout.patterns[ref.pattern].notes.size();
+}
+
+bool valid_placement(const SongModel& m, int track, int placement) {
+    return track >= 0 && track < kTracks && placement >= 0 &&
+           size_t(placement) < m.layout.placements[track].size();
+}
+
+bool valid_note(const SongModel& m, int track, const TrackNote& n) {
+    return valid_placement(m, track, n.placement) && valid_ref(m, n.ref) &&
+           m.layout.placements[track][n.placement].pattern == n.ref.pattern && n.repeat >= 0 &&
+           n.repeat < m.layout.placements[track][n.placement].times;
+}
+
 std::string new_pattern_name(const SongModel& m, int track) {
     for (int n = 1;; ++n) {
         const std::string name = "t" + std::to_string(track) + "_" + std::to_string(n);
@@ -291,7 +308,7 @@ int song_model_placement_at(const SongModel& m, int track, int tick) {
 }
 
 NoteRef song_model_add_note(SongModel& m, int track, int tick, int pitch, int length) {
-    if (pitch < 0 || pitch > kMaxPitch || tick < 0 || tick >= (kScoreLastBar + 1) * kTicksPerBar) return {};
+    if (track < 0 || track >= kTracks || pitch < 0 || pitch > kMaxPitch || tick < 0 || tick >= (kScoreLastBar + 1) * kTicksPerBar) return {};
     int placement = song_model_placement_at(m, track, tick);
     if (placement < 0) {
         ScorePattern fresh;
@@ -315,6 +332,7 @@ NoteRef song_model_add_note(SongModel& m, int track, int tick, int pitch, int le
 }
 
 bool song_model_set_note(SongModel& m, int track, const TrackNote& where, int tick, int pitch, int length) {
+    if (!valid_note(m, track, where)) return false;
     ScorePattern& p = m.layout.patterns[where.ref.pattern];
     const ScorePlacement& pl = m.layout.placements[track][where.placement];
     const PatternNote before = p.notes[where.ref.note];
@@ -332,18 +350,21 @@ bool song_model_set_note(SongModel& m, int track, const TrackNote& where, int ti
 }
 
 void song_model_remove_note(SongModel& m, NoteRef ref) {
+    if (!valid_ref(m, ref)) return;
     auto& notes = m.layout.patterns[ref.pattern].notes;
     notes.erase(notes.begin() + ref.note);
     pattern_edited(m, ref.pattern);
 }
 
 void song_model_move_placement(SongModel& m, int track, int placement, int bar) {
+    if (!valid_placement(m, track, placement)) return;
     m.layout.placements[track][placement].bar = std::clamp(bar, 0, kScoreLastBar);
     m.track_changed[track] = true;
     m.notes_changed = true;
 }
 
 void song_model_remove_placement(SongModel& m, int track, int placement) {
+    if (!valid_placement(m, track, placement)) return;
     auto& placements = m.layout.placements[track];
     placements.erase(placements.begin() + placement);
     m.track_changed[track] = true;
@@ -351,6 +372,7 @@ void song_model_remove_placement(SongModel& m, int track, int placement) {
 }
 
 int song_model_add_placement(SongModel& m, int track, int pattern, int bar) {
+    if (track < 0 || track >= kTracks || pattern < 0 || size_t(pattern) >= m.layout.patterns.size()) return -1;
     ScorePlacement placement;
     placement.pattern = pattern;
     placement.bar = std::clamp(bar, 0, kScoreLastBar);
