@@ -177,7 +177,7 @@ void main_panel(void*, int mode, int) {
     editor::EditorSettings& s = editor::state().settings;
     ui_label("Main panel", L128);
     ui_new_line();
-    ui_label(editor::state().status.c_str(), L240);
+    ui_message(editor::state().status.c_str(), L240);
     ui_new_line();
     file_buttons();
     camera_position(s.camera);

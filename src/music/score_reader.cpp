@@ -10,6 +10,8 @@
 //   track <n> ... end                   placements: <bar> <pattern> [x<times>] [+/-<shift>]
 //                                       [prog=<name>]
 #include "music/score.h"
+
+#include "music/instrument_fields.h"
 #include "music/score_words.h"
 
 #include <algorithm>
@@ -213,16 +215,21 @@ int unit_type(const Line& line, const std::string& name) {
 
 int mod_source(const Line& line, const std::string& name) {
     const auto source = score_word_value(score_mod_sources(), name);
-    return source ? *source : to_int(line, name, 0, 16);
+    return source ? *source : to_int(line, name, 0, kModSources - 1);
 }
 
-// "u<slot>.p<k>" names a unit parameter; the other names are the voice's own bytes.
+// "u<slot>.p<k>" names a unit parameter, the other names the voice's own bytes.
 int mod_destination(const Line& line, const std::string& name) {
-    if (name.size() == 5 && name[0] == 'u' && name[2] == '.' && name[3] == 'p' &&
-        name[1] >= '0' && name[1] <= '7' && name[4] >= '0' && name[4] <= '3')
-        return 8 * (name[1] - '0') + 4 + (name[4] - '0');
     const auto field = score_word_value(score_mod_destinations(), name);
-    return field ? *field : to_int(line, name, 0, 136);
+    return field ? *field : to_int(line, name, 0, kInstrumentBytes - 1);
+}
+
+// The bytes a line word of the instrument sets ("env0": the five of envelope 0), or none.
+std::span<const InstrumentField> line_fields(const std::string& word) {
+    const std::span<const InstrumentField> fields = instrument_fields();
+    const auto first = std::ranges::find_if(fields, [&](const InstrumentField& f) { return word == f.word; });
+    const auto last = std::find_if(first, fields.end(), [&](const InstrumentField& f) { return word != f.word; });
+    return {first, last};
 }
 
 void Reader::read_instrument(const Line& head) {
@@ -244,21 +251,15 @@ void Reader::read_instrument(const Line& head) {
             const int slot = to_int(line, arg(line, 1), 0, 7);
             bytes[8 * slot] = static_cast<uint8_t>(unit_type(line, arg(line, 2)));
             put(line, 8 * slot + 3, 3, 5);  // mode p0 p1 p2 p3
-        } else if (w == "volume") put(line, 64, 1, 1);
-        else if (w == "pan") put(line, 65, 1, 1);
-        else if (w == "echo") put(line, 66, 1, 2);  // short send, long send
-        else if (w == "env0") put(line, 68, 1, 5);
-        else if (w == "env1") put(line, 73, 1, 5);
-        else if (w == "lfo0") put(line, 79, 1, 4);
-        else if (w == "lfo1") put(line, 84, 1, 4);
-        else if (w == "poly") put(line, 136, 1, 1);
-        else if (w == "mod") {
+        } else if (w == "mod") {
             if (mods == 16) fault(line, "more than 16 modulation slots");
             if (line.words.size() != 4) fault(line, "mod <source> <destination> <amount>");
             bytes[88 + 3 * mods] = static_cast<uint8_t>(mod_source(line, line.words[1]));
             bytes[89 + 3 * mods] = static_cast<uint8_t>(mod_destination(line, line.words[2]));
             bytes[90 + 3 * mods] = static_cast<uint8_t>(to_int(line, line.words[3], 0, 255));
             ++mods;
+        } else if (const auto fields = line_fields(w); !fields.empty() && w != "unit") {
+            put(line, fields.front().byte, 1, fields.size());
         } else fault(line, "unknown instrument field '" + w + "'");
     }
     score.instruments[track] = bytes;

@@ -1,25 +1,33 @@
 #include "music/score_words.h"
 
+#include "music/instrument_fields.h"
+
+#include <vector>
+
 namespace {
 
-constexpr ScoreWord kUnitTypes[] = {{"empty", 0}, {"osc", 1}, {"pm", 3}, {"noise", 5}, {"filter", 6}, {"clip", 7}};
-
-constexpr ScoreWord kModSources[] = {{"env0", 1}, {"env1", 2},      {"lfo0", 4}, {"lfo1", 5}, {"pitch", 7},
-                                     {"age", 8},  {"velocity", 14}, {"one", 15}, {"half", 16}};
-
-constexpr ScoreWord kModDestinations[] = {{"volume", 64},    {"pan", 65},        {"short", 66},
-                                          {"long", 67},      {"lfo0.rate", 80},  {"lfo0.phase", 81},
-                                          {"lfo0.depth", 82}, {"lfo1.rate", 85}, {"lfo1.phase", 86},
-                                          {"lfo1.depth", 87}};
-
-// Unit slot s holds bytes 8s..8s+7: type, two of its own, mode, p0..p3.
-constexpr int kUnitParamFirst = 4;
+// The words are the instrument field table's.
+std::vector<ScoreWord> words_of(std::span<const FieldChoice> choices) {
+    std::vector<ScoreWord> words;
+    for (const FieldChoice& c : choices)
+        if (c.word) words.push_back({c.word, c.value});
+    return words;
+}
 
 }  // namespace
 
-std::span<const ScoreWord> score_unit_types() { return kUnitTypes; }
-std::span<const ScoreWord> score_mod_sources() { return kModSources; }
-std::span<const ScoreWord> score_mod_destinations() { return kModDestinations; }
+std::span<const ScoreWord> score_unit_types() {
+    static const std::vector<ScoreWord> words = words_of(unit_type_choices());
+    return words;
+}
+std::span<const ScoreWord> score_mod_sources() {
+    static const std::vector<ScoreWord> words = words_of(mod_source_choices());
+    return words;
+}
+std::span<const ScoreWord> score_mod_destinations() {
+    static const std::vector<ScoreWord> words = words_of(mod_destination_choices());
+    return words;
+}
 
 std::optional<int> score_word_value(std::span<const ScoreWord> words, const std::string& name) {
     for (const ScoreWord& w : words)
@@ -34,9 +42,7 @@ const char* score_word_name(std::span<const ScoreWord> words, int value) {
 }
 
 std::string score_destination_text(int byte) {
-    if (byte < 64 && byte % 8 >= kUnitParamFirst)
-        return "u" + std::to_string(byte / 8) + ".p" + std::to_string(byte % 8 - kUnitParamFirst);
-    const char* name = score_word_name(kModDestinations, byte);
+    const char* name = score_word_name(score_mod_destinations(), byte);
     return name ? name : std::to_string(byte);
 }
 

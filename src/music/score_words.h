@@ -10,7 +10,8 @@ struct ScoreWord {
 };
 
 // Unit types ("osc" is 1), modulation sources ("env0" is 1) and the voice's own bytes a
-// modulation can reach ("volume" is byte 64). A unit parameter is "u<slot>.p<k>".
+// modulation can reach ("volume" is byte 64, "u3.p0" unit 3's p0): the instrument field
+// table's words (instrument_fields.h).
 std::span<const ScoreWord> score_unit_types();
 std::span<const ScoreWord> score_mod_sources();
 std::span<const ScoreWord> score_mod_destinations();

@@ -356,6 +356,7 @@ void ui_draw_frame() {
         s.focused = nullptr;
         draw_full_screen(s);
     }
+    ui_draw_tip();
     set_clip(0, 0, shell().screen_width - 1, shell().screen_height - 1);
     ui_flush();
     apply_raise_queue(s);

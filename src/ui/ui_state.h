@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 // Draws a panel's body: mode 1 when the panel has the focus, 2 when not.
 using UiPanelBody = void (*)(void* user_data, int mode, int unused);
@@ -72,6 +73,13 @@ struct UiEditState {
     bool drawn = false;  // the edited field was drawn this frame
 };
 
+// A text shown whole over everything else at the end of the frame (a message label's
+// text that its label cuts, while the mouse is on the label).
+struct UiTip {
+    std::string text;
+    int32_t x = 0, y = 0, width = 0;
+};
+
 constexpr int kUiMaxPanels = 128;
 constexpr int kUiMaxRaises = 16;
 
@@ -87,6 +95,7 @@ struct UiState {
     UiLayout layout;
     UiInput input;
     UiEditState edit;
+    UiTip tip;
     UiBatch batch;
 
     void reset();

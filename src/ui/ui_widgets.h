@@ -24,6 +24,12 @@ enum UiButtonFlag : uint32_t {
 // A text label of width flags & 0xF0. Dragging it with the left button hands the motion
 // to every value field after it in the same row.
 void ui_label(const char* text, uint32_t flags);
+// A label for messages: a text wider than the label ends in "..." where it is cut, and
+// while the mouse is on the label the whole text stands in a tip under it, over as many
+// lines as it takes. The tip covers what follows instead of moving it.
+void ui_message(const char* text, uint32_t flags);
+// Draws the frame's tip, if a message label asked for one, over everything drawn so far.
+void ui_draw_tip();
 // A button of width flags & 0xF0: fires on the press frame (or, with UI_HOLD, while held).
 bool ui_button(const char* text, uint32_t flags);
 void ui_new_line();

@@ -8,6 +8,7 @@
 #include "platform/window/keys.h"
 
 #include <array>
+#include <string>
 
 namespace ui_test {
 namespace {
@@ -31,6 +32,41 @@ protected:
         ui.frame();
     }
 };
+
+// A message wider than its label is cut, and stands whole in a tip under the label while
+// the mouse is on it; the tip covers the rows below instead of moving them.
+TEST_F(WidgetTest, AMessageTooLongForItsLabelIsCutAndShownWholeInATip) {
+    const std::string message =
+        "Export incomplete: cannot write './raw/code_bytes': No space left on device; 3 raw files not written";
+    size_t glyphs = 0;
+    for (const char c : message) glyphs += c != ' ';
+    int32_t next_row = 0;
+    with_body([&] {
+        ui_message(message.c_str(), 0xF0);
+        ui_new_line();
+        next_row = ui_state().layout.y;
+    });
+    struct Case { const char* where; Step mouse; bool whole; };
+    const Case cases[] = {
+        {"away", {.x = 300, .y = 300}, false},
+        {"on the label", {.x = 150, .y = 125}, true},
+        {"on the row below", {.x = 150, .y = 141}, false},
+    };
+    for (const Case& c : cases) {
+        device.forget_calls();
+        ui.frame(c.mouse);
+        const size_t in_label = glyphs_in(device, ui_colour::edge, 101, 117, 101 + 0xF0, 133);
+        const size_t in_tip = glyphs_in(device, ui_colour::edge, 101, 133, 101 + 0xF0, 133 + 16 * 8);
+        EXPECT_LT(in_label, glyphs) << c.where;
+        EXPECT_GT(in_label, glyphs / 3) << c.where;
+        EXPECT_EQ(in_tip, c.whole ? glyphs : 0) << c.where;
+        EXPECT_EQ(next_row, 133) << c.where;
+    }
+    with_body([&] { ui_message("Saved work.opg", 0xF0); });
+    device.forget_calls();
+    ui.frame({.x = 150, .y = 125});
+    EXPECT_EQ(glyphs_in(device, ui_colour::edge, 101, 117, 101 + 0xF0, 133 + 16 * 8), 13u);  // whole, no tip
+}
 
 TEST_F(WidgetTest, DraggingALabelMovesTheValuesOfItsRowOnly) {
     int32_t x = 10, y = 20, z = 30, next = 40;
