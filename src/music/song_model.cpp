@@ -1,5 +1,6 @@
 #include "music/song_model.h"
 
+#include "music/instrument_fields.h"
 #include "music/score_words.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ bool any_set(const InstrumentDef& def, int first, int count) {
     return std::any_of(def.begin() + first, def.begin() + first + count, [](uint8_t b) { return b != 0; });
 }
 
-std::string instrument_fields(const InstrumentDef& def) {
+std::string unit_lines(const InstrumentDef& def) {
     namespace L = synth_layout;
     std::string text;
     for (int s = 0; s < kUnitsPerInstrument; ++s) {
@@ -70,22 +71,40 @@ std::string instrument_fields(const InstrumentDef& def) {
         text += "  unit " + std::to_string(s) + " " + (type ? type : std::to_string(def[at + L::kUnitType])) +
                 byte_list(def, at + L::kUnitMode, 5) + "\n";
     }
-    text += "  volume " + std::to_string(def[L::kVolume]) + "\n";
-    text += "  pan " + std::to_string(def[L::kPan]) + "\n";
-    if (any_set(def, L::kShortSend, 2)) text += "  echo" + byte_list(def, L::kShortSend, 2) + "\n";
-    const struct { const char* word; int at, count; } groups[] = {
-        {"env0", L::kEnvelope0, 5}, {"env1", L::kEnvelope1, 5}, {"lfo0", L::kLfo0, 4}, {"lfo1", L::kLfo1, 4}};
-    for (const auto& g : groups)
-        if (any_set(def, g.at, g.count)) text += std::string("  ") + g.word + byte_list(def, g.at, g.count) + "\n";
-    int slots = kModSlotCount;  // up to the last slot in use: they are filled in order
+    return text;
+}
+
+// The modulation slots up to the last one in use: a score fills them in order.
+std::string mod_lines(const InstrumentDef& def) {
+    namespace L = synth_layout;
+    int slots = kModSlotCount;
     while (slots > 0 && !any_set(def, L::kModSlots + 3 * (slots - 1), 3)) --slots;
+    std::string text;
     for (int m = 0; m < slots; ++m) {
         const int at = L::kModSlots + 3 * m;
         const char* source = score_word_name(score_mod_sources(), def[at]);
         text += "  mod " + (source ? std::string(source) : std::to_string(def[at])) + " " +
                 score_destination_text(def[at + 1]) + " " + std::to_string(def[at + 2]) + "\n";
     }
-    return text + "  poly " + std::to_string(def[L::kPolyphony]) + "\n";
+    return text;
+}
+
+// One line per word of the instrument's fields, in byte order, leaving out the lines whose
+// bytes are all 0 (what a missing line gives).
+std::string instrument_lines(const InstrumentDef& def) {
+    const std::span<const InstrumentField> fields = instrument_fields();
+    std::string text;
+    for (size_t i = 0; i < fields.size();) {
+        const std::string word = fields[i].word;
+        size_t end = i;
+        while (end < fields.size() && word == fields[end].word) ++end;
+        const int first = fields[i].byte, count = static_cast<int>(end - i);
+        if (word == "unit") text += unit_lines(def);
+        else if (word == "mod") text += mod_lines(def);
+        else if (any_set(def, first, count)) text += "  " + word + byte_list(def, first, count) + "\n";
+        i = end;
+    }
+    return text;
 }
 
 std::string instrument_text(const SongModel& m, int track) {
@@ -94,7 +113,7 @@ std::string instrument_text(const SongModel& m, int track) {
         const std::vector<std::string> head = words_of(m.lines[block->first]);
         if (head.size() > 2 && head[2][0] != '#') name = head[2];
     }
-    return "instrument " + std::to_string(track) + " " + name + "\n" + instrument_fields(m.score.instruments[track]) +
+    return "instrument " + std::to_string(track) + " " + name + "\n" + instrument_lines(m.score.instruments[track]) +
            "end\n";
 }
 
