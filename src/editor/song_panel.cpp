@@ -51,13 +51,13 @@ struct Roll {
 SongView& view() { return state().song_view; }
 SongModel& model() { return song_session().model; }
 
-// A colour of its own for each pattern, so that its placements are seen to be one.
+// A colour of its own for each pattern, so that its placements are seen to be one; the
+// selected note's pattern halfway to white.
 uint32_t pattern_colour(int pattern, bool bright) {
     static const uint32_t hues[] = {0xFF4F8FD0, 0xFFD08F4F, 0xFF6FC06F, 0xFFC06FB0,
                                     0xFFC0C050, 0xFF50C0C0, 0xFFA080E0, 0xFFE07070};
     const uint32_t c = hues[pattern % 8];
-    if (bright) return c;
-    return 0xFF000000 | ((c >> 1) & 0x7F7F7F);
+    return bright ? 0xFF000000 | (((c >> 1) & 0x7F7F7F) + 0x7F7F7F) : c;
 }
 
 bool black_key(int pitch) { return (0x54A >> (pitch % 12)) & 1; }  // C#, D#, F#, G#, A#
@@ -154,7 +154,7 @@ void draw_strip(const Roll& r) {
         if (end <= r.first_tick || start > r.last_tick()) continue;
         std::string label = p.name + (pl.times > 1 ? " x" + std::to_string(pl.times) : "");
         draw_box(r.x_of(start), r.strip_top, (end - start) * kTickPixels - 1, kStripPixels - 1,
-                 pattern_colour(pl.pattern, true), label.c_str(), int(i) == v.placement, false);
+                 pattern_colour(pl.pattern, false), label.c_str(), int(i) == v.placement, false);
     }
 }
 
@@ -301,7 +301,12 @@ void value_row(const char* label, uint16_t& value, int lo, int hi) {
 }
 
 void control_rows(SongView& v) {
+    const uint16_t track = v.track;
     value_row("Track", v.track, 0, kTracks - 1);
+    if (v.track != track) {  // what was selected belongs to the other track
+        v.note_selected = false;
+        v.placement = -1;
+    }
     value_row("Bar", v.first_bar, 0, kSongBars - 1);
     value_row("Note", v.low_note, 0, kTopNote);
     value_row("Grid", v.grid, 1, kTicksPerBar);
