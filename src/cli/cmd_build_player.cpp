@@ -18,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kUsage = "usage: corvane-cli build-player DIR";
-
 // The folder of the running corvane-cli.
 fs::path own_folder() {
     std::error_code ec;
@@ -77,10 +75,10 @@ std::string last_lines(const std::string& text, int count) {
     return at == std::string::npos ? text : text.substr(at + 1);
 }
 
-int run_build_player(const cli::Args& args) {
-    if (args.size() != 1) return cli::fail(std::string("expected DIR; ") + kUsage);
+int run_build_player(const cli::Options& o) {
+    const std::string& given = o.plain[0];
     std::error_code ec;
-    const fs::path dir = fs::absolute(args[0], ec);
+    const fs::path dir = fs::absolute(given, ec);
     const fs::path include = dir / "export.inc";
     // CMake reads these as syntax wherever the path goes (a list, a quoted definition).
     if (!ec && dir.string().find_first_of("\";\\$\n") != std::string::npos)
@@ -88,7 +86,7 @@ int run_build_player(const cli::Args& args) {
                          "': a path holding \", ;, \\, $ or a line break cannot be passed to CMake; "
                          "move the export to another folder");
     if (ec || !fs::is_regular_file(include, ec))
-        return cli::fail("no export in '" + args[0] + "' (export.inc is missing; make one with corvane-cli export)");
+        return cli::fail("no export in '" + given + "' (export.inc is missing; make one with corvane-cli export)");
     const fs::path kit = own_folder() / "player-kit";
     std::vector<std::string> tools;
     if (!read_tools(kit, tools))
@@ -112,6 +110,7 @@ int run_build_player(const cli::Args& args) {
     return 0;
 }
 
-const cli::CliCommand command("build-player", "build-player DIR", run_build_player);
+const cli::CliCommand command("build-player",
+                              {{.words = "build-player", .before = "DIR", .plain = 1, .run = run_build_player}});
 
 }  // namespace

@@ -49,10 +49,10 @@ void print_row(const ParamDescriptor& r) {
     std::printf("\n");
 }
 
-int run_describe(const cli::Args& args) {
-    if (args.size() != 1) return cli::fail("usage: corvane-cli describe TYPE (name, tex.Add, id or 0xCODE)");
-    const OperatorType* t = find_operator_type(args[0].c_str());
-    if (!t) return cli::fail("unknown or ambiguous operator type '" + args[0] + "'");
+int run_describe(const cli::Options& o) {
+    const std::string& name = o.plain[0];
+    const OperatorType* t = find_operator_type(name.c_str());
+    if (!t) return cli::fail("unknown or ambiguous operator type '" + name + "' (a name, tex.Add, an id or 0xCODE)");
     auto op = std::make_unique<Operator>(*t);
     std::printf("0x%05X %s\n", t->type_code, t->name);
     for (const ParamDescriptor* r = op->descriptors; r && r->type != PT_END; ++r) print_row(*r);
@@ -62,6 +62,6 @@ int run_describe(const cli::Args& args) {
     return 0;
 }
 
-const cli::CliCommand command("describe", "describe TYPE", run_describe);
+const cli::CliCommand command("describe", {{.words = "describe", .before = "TYPE", .plain = 1, .run = run_describe}});
 
 }  // namespace

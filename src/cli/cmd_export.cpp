@@ -12,15 +12,9 @@
 
 namespace {
 
-int run_export(const cli::Args& args) {
-    const char* usage = "usage: corvane-cli export FILE [--dir DIR]";
-    std::string file, dir = ".";
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--dir" && i + 1 < args.size()) dir = args[++i];
-        else if (file.empty() && !args[i].starts_with("--")) file = args[i];
-        else return cli::fail(usage);
-    }
-    if (file.empty() || dir.empty()) return cli::fail(usage);
+int run_export(const cli::Options& o) {
+    const std::string& file = o.plain[0];
+    const std::string dir = o.has(cli::Opt::Dir) ? o.text(cli::Opt::Dir) : ".";
     std::string error;
     LoadReport report;
     if (!cli::load_project(file, error, report)) return cli::fail(error);
@@ -53,6 +47,10 @@ int run_export(const cli::Args& args) {
     return 0;
 }
 
-const cli::CliCommand command("export", "export FILE [--dir DIR]", run_export);
+const cli::CliCommand command("export", {{.words = "export",
+                                         .before = "FILE",
+                                         .options = {{cli::Opt::Dir}},
+                                         .plain = 1,
+                                         .run = run_export}});
 
 }  // namespace

@@ -17,8 +17,6 @@
 
 namespace {
 
-const char* const kUsage = "usage: corvane-cli mesh FILE OP [--obj OUT.obj]";
-
 bool write_obj(const BuiltMesh& built, const std::string& path, std::string& error) {
     return atomic_file::write(path, [&](std::FILE* stream) { return built_mesh_write_obj(built, stream); }, &error);
 }
@@ -31,28 +29,11 @@ void print_report(const BuiltMesh& built) {
     std::printf("checksum 0x%08X\n", built_mesh_checksum(built));
 }
 
-int run_mesh(const cli::Args& args) {
-    std::string obj_path;
-    cli::Args plain;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--obj") {
-            if (i + 1 >= args.size() || !obj_path.empty()) return cli::fail(kUsage);
-            obj_path = args[++i];
-        } else {
-            plain.push_back(args[i]);
-        }
-    }
-    if (plain.size() != 2) return cli::fail(kUsage);
-    const std::string& file = plain[0];
+int run_mesh(const cli::Options& o) {
+    const std::string& obj_path = o.text(cli::Opt::Obj);
     std::string error;
-    LoadReport report;
-    if (!cli::load_project(file, error, report)) return cli::fail(error);
-
-    Operator* op = cli::find_named(plain[1], error);
+    Operator* op = cli::load_operator(o.plain[0], o.plain[1], CAT_MESH, error);
     if (!op) return cli::fail(error);
-    if (category_of(op->block.type_code) != CAT_MESH)
-        return cli::fail("operator '" + plain[1] + "' is not a mesh operator");
-    if (op->state != STATE_VALID) return cli::fail("operator '" + plain[1] + "': Invalid linking");
 
     mesh_state().reset();
     invalidate_document();
@@ -64,6 +45,10 @@ int run_mesh(const cli::Args& args) {
     return 0;
 }
 
-const cli::CliCommand command("mesh", "mesh FILE OP [--obj OUT.obj]", run_mesh);
+const cli::CliCommand command("mesh", {{.words = "mesh",
+                                       .before = "FILE OP",
+                                       .options = {{cli::Opt::Obj}},
+                                       .plain = 2,
+                                       .run = run_mesh}});
 
 }  // namespace

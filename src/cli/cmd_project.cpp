@@ -31,7 +31,8 @@ void print_script_rows(const Operator& op) {
     }
 }
 
-int run_info(const std::string& path) {
+int run_info(const cli::Options& o) {
+    const std::string& path = o.plain[0];
     std::string error;
     LoadReport report;
     if (!cli::load_project(path, error, report)) return cli::fail(error);
@@ -61,25 +62,20 @@ int run_info(const std::string& path) {
 }
 
 // A load that dropped data would save a smaller project: that needs --lossy.
-int run_resave(const std::string& in, const std::string& out, bool lossy) {
+int run_resave(const cli::Options& o) {
+    const std::string &in = o.plain[0], &out = o.plain[1];
     std::string error;
     LoadReport report;
     if (!cli::load_project(in, error, report)) return cli::fail(error);
-    if (!report.warnings().empty() && !lossy)
+    if (!report.warnings().empty() && !o.has(cli::Opt::Lossy))
         return cli::fail("'" + in + "' did not load whole; nothing written (--lossy saves what loaded)");
     if (!project_save(out, &error)) return cli::fail(error);
     return 0;
 }
 
-constexpr const char* kUsage = "project info FILE | project resave [--lossy] IN OUT";
-
-int run_project(const cli::Args& args) {
-    if (args.size() == 2 && args[0] == "info") return run_info(args[1]);
-    if (args.size() == 3 && args[0] == "resave") return run_resave(args[1], args[2], false);
-    if (args.size() == 4 && args[0] == "resave" && args[1] == "--lossy") return run_resave(args[2], args[3], true);
-    return cli::fail(std::string("usage: corvane-cli ") + kUsage);
-}
-
-const cli::CliCommand command("project", kUsage, run_project);
+const cli::CliCommand command("project", {
+    {.words = "project info", .after = "FILE", .plain = 1, .run = run_info},
+    {.words = "project resave", .options = {{cli::Opt::Lossy}}, .after = "IN OUT", .plain = 2, .run = run_resave},
+});
 
 }  // namespace

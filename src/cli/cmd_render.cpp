@@ -4,6 +4,7 @@
 // --frames, 1/60 s apart).
 #include "cli/command.h"
 #include "cli/progress_bar.h"
+#include "cli/op_lookup.h"
 #include "cli/render_session.h"
 #include "document/operator.h"
 #include "editor/preview_draw.h"
@@ -17,9 +18,6 @@
 #include <vector>
 
 namespace {
-
-const char* const kUsage =
-    "usage: corvane-cli render FILE OP [--time T] [--size WxH] [--camera X,Y,Z,YAW,PITCH] [--frames N] -o OUT.png";
 
 // "out.png" with frame 7 -> "out7.png".
 std::string frame_path(const std::string& out, long frame, bool numbered) {
@@ -37,11 +35,10 @@ bool write_frame(gfx::Device& device, const std::string& path, std::string& erro
     return write_texture_png(path, pixels.data(), w, h, &error);
 }
 
-int run_render(const cli::Args& args) {
-    cli::RenderOptions o;
+int run_render(const cli::Options& given) {
+    const cli::RenderOptions o = cli::render_options(given, 800, 600);
     std::string error;
-    if (!cli::parse_render_options(args, true, o, error)) return cli::fail(error + "; " + kUsage);
-    Operator* op = cli::load_render_operator(o, error);
+    Operator* op = cli::load_operator(o.file, o.op_name, 0, error);
     if (!op) return cli::fail(error);
 
     std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_offscreen(o.width, o.height, &error);
@@ -72,8 +69,11 @@ int run_render(const cli::Args& args) {
     return failure.empty() ? 0 : cli::fail(failure);
 }
 
-const cli::CliCommand command("render",
-                              "render FILE OP [--time T] [--size WxH] [--camera X,Y,Z,YAW,PITCH] [--frames N] -o OUT.png",
-                              run_render);
+const cli::CliCommand command("render", {{.words = "render",
+                                         .before = "FILE OP",
+                                         .options = {{cli::Opt::Time}, {cli::Opt::Size}, {cli::Opt::Camera},
+                                                     {cli::Opt::Frames}, {cli::Opt::Out, true, "OUT.png"}},
+                                         .plain = 2,
+                                         .run = run_render}});
 
 }  // namespace

@@ -15,8 +15,6 @@
 
 namespace {
 
-const char* const kUsage = "usage: corvane-cli scene FILE OP [--time T] [--size WxH]";
-
 void print_matrix(const char* label, const Matrix& m) {
     std::printf(" %s", label);
     for (int r = 0; r < 4; ++r)
@@ -52,14 +50,11 @@ void print_list(const RenderList& list, float aspect) {
     std::printf("items %d lights %d cameras %d\n", list.item_count, list.light_count, cameras);
 }
 
-int run_scene(const cli::Args& args) {
-    cli::RenderOptions o;
+int run_scene(const cli::Options& given) {
+    const cli::RenderOptions o = cli::render_options(given, 1024, 768);
     std::string error;
-    if (!cli::parse_render_options(args, false, o, error)) return cli::fail(error + "; " + kUsage);
-    Operator* op = cli::load_render_operator(o, error);
+    Operator* op = cli::load_operator(o.file, o.op_name, CAT_SCENE, error);
     if (!op) return cli::fail(error);
-    if (category_of(op->block.type_code) != CAT_SCENE)
-        return cli::fail("operator '" + o.op_name + "' is not a scene operator");
 
     gfx::RecordingDevice device;
     const cli::DeviceRendering rendering(device, false);
@@ -71,6 +66,10 @@ int run_scene(const cli::Args& args) {
     return 0;
 }
 
-const cli::CliCommand command("scene", "scene FILE OP [--time T] [--size WxH]", run_scene);
+const cli::CliCommand command("scene", {{.words = "scene",
+                                        .before = "FILE OP",
+                                        .options = {{cli::Opt::Time}, {cli::Opt::Size}},
+                                        .plain = 2,
+                                        .run = run_scene}});
 
 }  // namespace

@@ -14,73 +14,31 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "song [--song FILE | --score FILE] [--blocks N] -o OUT.wav | song --import FILE.mid -o OUT.score";
-
-struct SongArgs {
-    std::string song;
-    std::string score;
-    std::string midi;
-    std::string out;
-    int32_t blocks = kSongBlocks;
-};
-
-// Parses the arguments; on failure returns the message to show.
-std::string parse_args(const cli::Args& args, SongArgs& a) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& flag = args[i];
-        if (flag != "--song" && flag != "--score" && flag != "--import" && flag != "--blocks" && flag != "-o")
-            return "song: unknown argument '" + flag + "' (usage: corvane-cli " + kUsage + ")";
-        if (i + 1 >= args.size()) return "song: " + flag + " needs a value";
-        const std::string& value = args[++i];
-        if (flag == "--song") {
-            a.song = value;
-        } else if (flag == "--score") {
-            a.score = value;
-        } else if (flag == "--import") {
-            a.midi = value;
-        } else if (flag == "-o") {
-            a.out = value;
-        } else {
-            long n;
-            if (!cli::parse_long(value, n) || n < 1 || n > kSongBlocks)
-                return "song: --blocks must be a whole number from 1 to " + std::to_string(kSongBlocks) +
-                       ", not '" + value + "'";
-            a.blocks = static_cast<int32_t>(n);
-        }
-    }
-    if (a.out.empty()) return std::string("song: no output file (usage: corvane-cli ") + kUsage + ")";
-    if (int(!a.song.empty()) + int(!a.score.empty()) + int(!a.midi.empty()) > 1)
-        return "song: --song, --score and --import are each a song; give one";
-    return {};
-}
-
-int import_midi(const SongArgs& a) {
+int import_midi(const cli::Options& o) {
+    const std::string& out = o.text(cli::Opt::Out);
     MidiImport import;
     std::string error;
-    if (!midi_import_file(a.midi, import, error)) return cli::fail("song: " + error);
+    if (!midi_import_file(o.text(cli::Opt::Import), import, error)) return cli::fail("song: " + error);
     const std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(import.score.data()), import.score.size());
-    if (!atomic_file::write_bytes(a.out, text, &error)) return cli::fail("song: " + error);
-    std::printf("%s: %zu notes on %d tracks", a.out.c_str(), import.notes, import.tracks);
+    if (!atomic_file::write_bytes(out, text, &error)) return cli::fail("song: " + error);
+    std::printf("%s: %zu notes on %d tracks", out.c_str(), import.notes, import.tracks);
     if (import.dropped) std::printf(" (%zu notes below C0 or past bar 4096 left out)", import.dropped);
     std::printf("\n");
     return 0;
 }
 
-int run_song(const cli::Args& args) {
-    SongArgs a;
-    if (const std::string error = parse_args(args, a); !error.empty()) return cli::fail(error);
-    if (!a.midi.empty()) return import_midi(a);
+int run_song(const cli::Options& o) {
+    const int32_t blocks = int32_t(o.whole(cli::Opt::Blocks, kSongBlocks));
     std::vector<uint8_t> bytes;
     std::string error;
     std::span<const uint8_t> data = embedded_song();
-    if (!a.song.empty()) {
-        if (!song_load_file(a.song, bytes, error)) return cli::fail("song: " + error);
+    if (o.has(cli::Opt::Song)) {
+        if (!song_load_file(o.text(cli::Opt::Song), bytes, error)) return cli::fail("song: " + error);
         data = bytes;
     }
-    if (!a.score.empty()) {
+    if (o.has(cli::Opt::Score)) {
         // A mistake is reported as the score's own "FILE:LINE: message", as compilers do.
-        if (!score_compile_file(a.score, bytes, error)) {
+        if (!score_compile_file(o.text(cli::Opt::Score), bytes, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
@@ -92,12 +50,21 @@ int run_song(const cli::Args& args) {
     cli::ProgressBar bar("rendering");
     ProgressFn progress;
     if (bar.shown()) progress = [&bar](double fraction) { bar.update(fraction); };
-    music_render_song(*song, progress, a.blocks);
+    music_render_song(*song, progress, blocks);
     bar.finish();
-    if (!music_save_wav(a.out, a.blocks * kBlockFrames, &error)) return cli::fail("song: " + error);
+    if (!music_save_wav(o.text(cli::Opt::Out), blocks * kBlockFrames, &error)) return cli::fail("song: " + error);
     return 0;
 }
 
-const cli::CliCommand command("song", kUsage, run_song);
+const cli::CliCommand command("song", {
+    {.words = "song",
+     .options = {{cli::Opt::Song, false, nullptr, true}, {cli::Opt::Score}, {cli::Opt::Blocks},
+                 {cli::Opt::Out, true, "OUT.wav"}},
+     .run = run_song},
+    {.words = "song",
+     .options = {{cli::Opt::Import, true}, {cli::Opt::Out, true, "OUT.score"}},
+     .chosen_by = cli::Opt::Import,
+     .run = import_midi},
+});
 
 }  // namespace

@@ -6,13 +6,12 @@
 
 namespace {
 
-int run_types(const cli::Args& args) {
-    if (!args.empty()) return cli::fail("usage: corvane-cli types");
+int run_types(const cli::Options&) {
     for (const OperatorType& t : operator_types())
         std::printf("0x%05X  %-12s %s\n", t.type_code, t.name, t.menu_label ? t.menu_label : "(not in the menu)");
     return 0;
 }
 
-const cli::CliCommand command("types", "types", run_types);
+const cli::CliCommand command("types", {{.words = "types", .run = run_types}});
 
 }  // namespace

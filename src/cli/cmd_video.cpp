@@ -17,6 +17,7 @@
 
 #include "cli/command.h"
 #include "cli/progress_bar.h"
+#include "cli/op_lookup.h"
 #include "cli/render_session.h"
 #include "cli/run_program.h"
 #include "editor/preview_draw.h"
@@ -30,40 +31,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kUsage =
-    "usage: corvane-cli video FILE OP --seconds S [--fps N] [--size WxH] [--time T] -o OUT.mp4";
-
 struct VideoOptions {
     cli::RenderOptions render;
     double seconds = 0;
     long fps = 30;
 };
 
-bool parse_video_options(const cli::Args& args, VideoOptions& v, std::string& error) {
-    cli::Args rest;
-    bool seconds_given = false, size_given = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const bool has_value = i + 1 < args.size();
-        if (args[i] == "--seconds" && has_value) {
-            if (!cli::parse_double(args[++i], v.seconds) || !(v.seconds > 0 && v.seconds <= 3600))
-                return error = "--seconds needs a length in seconds (more than 0, at most 3600)", false;
-            seconds_given = true;
-        } else if (args[i] == "--fps" && has_value) {
-            if (!cli::parse_long(args[++i], v.fps) || v.fps < 1 || v.fps > 120)
-                return error = "--fps needs a rate from 1 to 120", false;
-        } else if (args[i] == "--frames" || args[i] == "--camera") {
-            return error = "unknown or incomplete option '" + args[i] + "'", false;
-        } else {
-            size_given = size_given || args[i] == "--size";
-            rest.push_back(args[i]);
-        }
-    }
-    if (!cli::parse_render_options(rest, true, v.render, error)) return false;
-    if (!seconds_given) return error = "--seconds is missing", false;
-    if (!size_given) {
-        v.render.width = 960;
-        v.render.height = 480;
-    }
+// The options, and whether the video they ask for can be made.
+bool video_options(const cli::Options& given, VideoOptions& v, std::string& error) {
+    v.render = cli::render_options(given, 960, 480);
+    v.seconds = given.number(cli::Opt::Seconds, 0.0);
+    v.fps = given.whole(cli::Opt::Fps, 30);
     if (v.render.width % 2 || v.render.height % 2) return error = "--size needs even sides for video", false;
     // The video has the song's sound all through: a range past its end is refused rather
     // than filled with silence or cut short.
@@ -147,13 +125,13 @@ bool render_frames(const VideoOptions& v, Operator& op, cli::ProgramInput& ffmpe
     return ok;
 }
 
-int run_video(const cli::Args& args) {
+int run_video(const cli::Options& given) {
     VideoOptions v;
     std::string error;
-    if (!parse_video_options(args, v, error)) return cli::fail(error + "; " + kUsage);
+    if (!video_options(given, v, error)) return cli::fail(error + "; " + given.usage);
     if (!cli::program_exists("ffmpeg"))
         return cli::fail("ffmpeg is not installed: video needs it (Debian package ffmpeg; scripts/setup.sh installs it)");
-    Operator* op = cli::load_render_operator(v.render, error);
+    Operator* op = cli::load_operator(v.render.file, v.render.op_name, 0, error);
     if (!op) return cli::fail(error);
 
     char folder[] = "/tmp/corvane-video-XXXXXX";
@@ -188,7 +166,11 @@ int run_video(const cli::Args& args) {
     return status;
 }
 
-const cli::CliCommand command("video", "video FILE OP --seconds S [--fps N] [--size WxH] [--time T] -o OUT.mp4",
-                              run_video);
+const cli::CliCommand command("video", {{.words = "video",
+                                        .before = "FILE OP",
+                                        .options = {{cli::Opt::Seconds, true}, {cli::Opt::Fps}, {cli::Opt::Size},
+                                                    {cli::Opt::Time}, {cli::Opt::Out, true, "OUT.mp4"}},
+                                        .plain = 2,
+                                        .run = run_video}});
 
 }  // namespace

@@ -4,18 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
+
 struct LoadReport;
 
 namespace cli {
 
-using Args = std::vector<std::string>;
-
 struct CliCommand {
-    const char* name;     // first word on the command line
-    const char* usage;    // one line shown by --help, after "corvane-cli "
-    int (*run)(const Args& args);  // args after the name; returns the exit code
+    const char* name;         // first word on the command line
+    std::vector<Form> forms;  // its ways of being called, each a line of --help
 
-    CliCommand(const char* name, const char* usage, int (*run)(const Args&));
+    CliCommand(const char* name, std::vector<Form> forms);
 };
 
 const std::vector<const CliCommand*>& commands();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 
 namespace cli {
@@ -17,8 +18,7 @@ static std::vector<const CliCommand*>& registry() {
     return list;
 }
 
-CliCommand::CliCommand(const char* name_, const char* usage_, int (*run_)(const Args&))
-    : name(name_), usage(usage_), run(run_) {
+CliCommand::CliCommand(const char* name_, std::vector<Form> forms_) : name(name_), forms(std::move(forms_)) {
     registry().push_back(this);
 }
 
@@ -49,7 +49,8 @@ bool parse_long(const std::string& text, long& out, int base) {
 
 static void print_help(std::FILE* to) {
     std::fprintf(to, "usage: corvane-cli COMMAND [ARGS...]\n\ncommands:\n");
-    for (const CliCommand* c : commands()) std::fprintf(to, "  corvane-cli %s\n", c->usage);
+    for (const CliCommand* c : commands())
+        for (const Form& form : c->forms) std::fprintf(to, "  corvane-cli %s\n", usage_of(form).c_str());
 }
 
 }  // namespace cli
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     }
     for (const cli::CliCommand* c : cli::commands()) {
         if (std::strcmp(c->name, argv[1]) != 0) continue;
-        return c->run(cli::Args(argv + 2, argv + argc));
+        return cli::run_forms(c->forms, cli::Args(argv + 2, argv + argc));
     }
     std::fprintf(stderr, "corvane-cli: unknown command '%s' (try --help)\n", argv[1]);
     return 1;

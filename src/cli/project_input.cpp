@@ -5,24 +5,14 @@
 #include "document/node_tree.h"
 #include "document/page.h"
 #include "document/project_file.h"
-#include "platform/file/read_file.h"
 
 namespace cli {
 
 bool load_project(const std::string& path, std::string& error, LoadReport& report) {
-    std::vector<uint8_t> bytes;
-    if (!read_file::read_all(path, "project file", kMaxTreeFileBytes, bytes, error)) return false;
     NodeTree tree;
-    if (!tree_load_bytes(tree, bytes.data(), bytes.size())) {
-        error = "'" + path + "' is not a project file (malformed node tree)";
-        return false;
-    }
-    if (std::string(tree.root->name) != "Corvane Project" || !node_find_child(tree.root.get(), "Operator Pages", 0)) {
-        error = "'" + path + "' is not a project file (no \"Corvane Project\" / \"Operator Pages\")";
-        return false;
-    }
+    if (!project_read(path, tree, error)) return false;
     document().reset();
-    project_load_bytes(bytes.data(), bytes.size(), false, &report);
+    report = project_apply(tree, false);
     for (const std::string& line : report.warnings())
         std::fprintf(stderr, "corvane-cli: warning: '%s': %s\n", path.c_str(), line.c_str());
     return true;

@@ -1,6 +1,5 @@
-// What the scene, render and video commands share: their options, loading the project with the
-// script compilers and engine functions in place, the music position, and drawing a frame
-// of the preview and releasing what it made on the device.
+// What the scene, render and video commands share: their options, the music position, and
+// drawing a frame of the preview and releasing what it made on the device.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -21,14 +20,9 @@ struct RenderOptions {
     long frames = 0;                      // 0: one image named as given
 };
 
-// Parses FILE OP and the options this command accepts ("--time", "--size", and for
-// render "--camera", "--frames", "-o"). False with a message on anything else.
-bool parse_render_options(const Args& args, bool render, RenderOptions& out, std::string& error);
-
-// Loads the project and finds OP (the program's session has installed the script
-// compilers and engine functions). Null with a message when the file can't be read or OP
-// is missing or invalid.
-Operator* load_render_operator(const RenderOptions& o, std::string& error);
+// FILE OP and the options as the command line gave them; a picture of width x height
+// when it gave no --size.
+RenderOptions render_options(const Options& given, int32_t width, int32_t height);
 
 // For as long as it lives the renderer draws on the device, from the state a fresh frame
 // starts from, counting frames, and with `texts` drawing status texts in the interface's

@@ -15,49 +15,11 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: corvane-cli script run [--engine] [--bytes] [--listing native] [--repeat N] [--machine interp|native] "
-    "TEXT|@FILE|- [ARG...]";
-
-struct RunOptions {
-    bool engine = false, bytes = false, native_listing = false;
-    long repeat = 1;
-    ia32::Engine machine = ia32::Engine::Native;
-    std::string text;
-    std::vector<std::string> args;
-};
-
 // One argument as given: a value, &value, or [a,b,...].
 struct GivenArg {
     ia32::CallArg::Kind kind;
     std::vector<double> values;
 };
-
-bool parse_options(const cli::Args& args, RunOptions& o, std::string& error) {
-    size_t i = 1;
-    for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
-        if (args[i] == "--engine") o.engine = true;
-        else if (args[i] == "--bytes") o.bytes = true;
-        else if (args[i] == "--listing") {
-            if (++i == args.size() || args[i] != "native") return error = "--listing needs native", false;
-            o.native_listing = true;
-        }
-        else if (args[i] == "--repeat") {
-            if (++i == args.size() || !cli::parse_long(args[i], o.repeat) || o.repeat < 1 || o.repeat > 1000000)
-                return error = "--repeat needs a count from 1 to 1000000", false;
-        } else if (args[i] == "--machine") {
-            const std::string which = ++i < args.size() ? args[i] : "";
-            if (which != "interp" && which != "native") return error = "--machine needs interp or native", false;
-            o.machine = which == "interp" ? ia32::Engine::Interpreter : ia32::Engine::Native;
-        } else {
-            return error = "unknown option '" + args[i] + "'", false;
-        }
-    }
-    if (i == args.size()) return error = "expected a script text", false;
-    if (!script_text_of(args[i], o.text, error)) return false;
-    o.args.assign(args.begin() + long(i) + 1, args.end());
-    return true;
-}
 
 bool parse_arg(const std::string& text, GivenArg& out) {
     if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
@@ -85,11 +47,11 @@ bool parse_arg(const std::string& text, GivenArg& out) {
 
 // Matches the arguments to the compiled script's parameter list. The declared arrays
 // (up to 4 GiB each) must fit the machine's argument area before any is allocated.
-bool match_args(const RunOptions& o, std::vector<GivenArg>& given, std::string& error) {
+bool match_args(const std::vector<std::string>& args, std::vector<GivenArg>& given, std::string& error) {
     const ScriptCompiler& c = script_compiler();
     const size_t params = c.param_count > 0 ? size_t(c.param_count) : 0;
-    if (o.args.size() != params) {
-        error = "the script takes " + std::to_string(params) + " argument(s), " + std::to_string(o.args.size()) + " given";
+    if (args.size() != params) {
+        error = "the script takes " + std::to_string(params) + " argument(s), " + std::to_string(args.size()) + " given";
         return false;
     }
     uint64_t area = 0;
@@ -101,7 +63,7 @@ bool match_args(const RunOptions& o, std::vector<GivenArg>& given, std::string& 
         const ScriptSymbol& s = c.symbols[k];
         const std::string& name = c.symbol_names[k];
         GivenArg g;
-        if (!parse_arg(o.args[k], g)) return error = "bad argument '" + o.args[k] + "'", false;
+        if (!parse_arg(args[k], g)) return error = "bad argument '" + args[k] + "'", false;
         if (s.arity >= 1) return error = "function parameter " + name + " cannot be given here", false;
         const bool pointer = s.operand.is(OperandKind::ArgPointer);
         const auto want = !pointer ? ia32::CallArg::Kind::Value
@@ -223,31 +185,33 @@ bool script_text_of(const std::string& given, std::string& text, std::string& er
     return true;
 }
 
-int script_run_verb(const cli::Args& args) {
-    RunOptions o;
-    std::string error;
-    if (!parse_options(args, o, error)) return cli::fail(error + "; " + kUsage);
-    ia32::machine().engine = o.machine;
+int script_run_verb(const cli::Options& o) {
+    std::string text, error;
+    if (!script_text_of(o.plain[0], text, error)) return cli::fail(error + "; " + o.usage);
+    const std::vector<std::string> args(o.plain.begin() + 1, o.plain.end());
+    const bool interpret = o.text(cli::Opt::Machine) == "interp";
+    ia32::machine().engine = interpret ? ia32::Engine::Interpreter : ia32::Engine::Native;
     script_compiler().reset();
-    if (o.engine) {
+    if (o.has(cli::Opt::Engine)) {
         std::fill(std::begin(channels), std::end(channels), 0.0f);
         install_printers(std::make_integer_sequence<int, kEngineBindingCount>());
         script_set_bindings(engine_bindings, kEngineBindingCount);
     }
-    if (!script_compile(o.text)) return script_failure(script_error());
+    if (!script_compile(text)) return script_failure(script_error());
     uint32_t size = 0;
     uint8_t* block = script_take_code(size);
     std::vector<GivenArg> given;
     int status = 0;
-    if (!match_args(o, given, error)) {
+    if (!match_args(args, given, error)) {
         status = cli::fail(error);
     } else {
-        if (o.bytes) {
+        if (o.has(cli::Opt::Bytes)) {
             for (uint32_t k = 0; k < size; ++k) std::printf("%s%02X", k ? " " : "", block[k]);
             std::printf("\n");
         }
-        if (o.native_listing) print_native_listing(block);
-        for (long k = 0; k < o.repeat && status == 0; ++k) status = run_once(block, given);
+        if (o.has(cli::Opt::Listing)) print_native_listing(block);
+        const long repeat = o.whole(cli::Opt::Repeat, 1);
+        for (long k = 0; k < repeat && status == 0; ++k) status = run_once(block, given);
     }
     script_code_free(block);
     return status;

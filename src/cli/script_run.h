@@ -4,8 +4,8 @@
 
 #include <string>
 
-// args[0] is "run"; the rest: [--engine] [--bytes] [--repeat N] TEXT [ARG...].
-int script_run_verb(const cli::Args& args);
+// Compiles the script and runs it with the arguments after it.
+int script_run_verb(const cli::Options& o);
 
 // The script text an argument gives: "-" reads standard input, "@FILE" reads the file
 // (a command-line argument cannot hold the longest scripts), anything else is the text

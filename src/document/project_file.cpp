@@ -221,29 +221,45 @@ bool project_save_bytes(std::vector<uint8_t>& out) {
     return node_write(*tree.root, out);
 }
 
+bool project_read(const std::string& path, NodeTree& tree, std::string& error) {
+    if (!tree_load(tree, path, &error)) return false;
+    if (std::strcmp(tree.root->name, "Corvane Project") == 0 && node_find_child(tree.root.get(), "Operator Pages", 0))
+        return true;
+    tree_destroy(tree);
+    error = "'" + path + "' is not a project file (no \"Corvane Project\" / \"Operator Pages\")";
+    return false;
+}
+
+LoadReport project_apply(NodeTree& tree, bool merge) {
+    LoadReport report;
+    serialize_pages(cursor_child({tree.root.get(), false}, "Operator Pages", 0), merge, &report);  // relinks
+    return report;
+}
+
 namespace {
 
-bool load_tree(NodeTree& tree, bool read_ok, bool merge, LoadReport* report) {
-    serialize_pages(cursor_child({tree.root.get(), false}, "Operator Pages", 0), merge, report);  // relinks
-    tree_destroy(tree);
+// A tree that could not be read is empty: applied, it empties the document (or merges
+// nothing).
+bool load_tree(NodeTree& tree, bool read_ok, std::string error, bool merge, LoadReport* report) {
+    LoadReport applied = project_apply(tree, merge);
+    applied.error = std::move(error);
+    if (report) *report = std::move(applied);
     return read_ok;
 }
 
 }  // namespace
 
 bool project_load(const std::string& path, bool merge, LoadReport* report) {
-    if (report) *report = {};
     NodeTree tree;
-    const bool ok = tree_load(tree, path, report ? &report->error : nullptr);
-    return load_tree(tree, ok, merge, report);
+    std::string error;
+    const bool ok = tree_load(tree, path, &error);
+    return load_tree(tree, ok, std::move(error), merge, report);
 }
 
 bool project_load_bytes(const uint8_t* bytes, size_t size, bool merge, LoadReport* report) {
-    if (report) *report = {};
     NodeTree tree;
     const bool ok = tree_load_bytes(tree, bytes, size);
-    if (!ok && report) report->error = "not a project file (malformed node tree)";
-    return load_tree(tree, ok, merge, report);
+    return load_tree(tree, ok, ok ? "" : "not a project file (malformed node tree)", merge, report);
 }
 
 namespace {

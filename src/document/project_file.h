@@ -42,6 +42,15 @@ void serialize_pages(TreeCursor cursor, bool merge, LoadReport* report = nullptr
 bool project_save(const std::string& path, std::string* error = nullptr);
 // The same into memory: the bytes of the file.
 bool project_save_bytes(std::vector<uint8_t>& out);
+// Reading a project is two steps, so that a file is parsed once and the document changes
+// only once the file is known to hold a project. project_read turns the file into a node
+// tree; false, with the reason, for a file that cannot be read, is no node tree or whose
+// tree holds no project ("Corvane Project" / "Operator Pages"). project_apply puts the
+// tree's pages in place of the document's (or after them, to merge), relinks, and reports
+// what it could not keep.
+bool project_read(const std::string& path, NodeTree& tree, std::string& error);
+LoadReport project_apply(NodeTree& tree, bool merge);
+
 // Loads (or merges) a project. A file that cannot be read, or is not a node tree, loads
 // as an empty tree: without merge the document is then empty. Returns whether the file
 // was read as a node tree; `report` says why not, and what was dropped.

@@ -16,7 +16,6 @@
 #include "music/music.h"
 #include "music/project_song.h"
 #include "platform/file/atomic_file.h"
-#include "platform/file/read_file.h"
 #include "ui/ui_panel.h"
 #include "ui/ui_widgets.h"
 
@@ -53,29 +52,21 @@ void look_for_recovery() {
     session().recovery_time = newer ? local_time(recovery) : "";
 }
 
-// Reads a project file whole; false with the reason in the status line.
-bool read_project(const std::string& path, std::vector<uint8_t>& bytes) {
+// Reads a project file; false with the reason in the status line.
+bool read_project(const std::string& path, NodeTree& tree) {
     std::string error;
-    if (!read_file::read_all(path, "project file", kMaxTreeFileBytes, bytes, error)) {
-        set_status(error);
-        return false;
-    }
-    NodeTree probe;
-    if (!tree_load_bytes(probe, bytes.data(), bytes.size())) {
-        set_status("'" + path + "' is not a project file; nothing loaded");
-        return false;
-    }
-    return true;
+    if (project_read(path, tree, error)) return true;
+    set_status(error + "; nothing loaded");
+    return false;
 }
 
 // Reads a project file into the document, in place of it or merged; `text` then says so
 // with the load's warnings. False, with the reason in the status line, for a file that is
 // no readable project: nothing changed.
 bool read_into_document(const std::string& path, bool merge, std::string& text) {
-    std::vector<uint8_t> bytes;
-    if (!read_project(path, bytes)) return false;
-    LoadReport report;
-    project_load_bytes(bytes.data(), bytes.size(), merge, &report);
+    NodeTree tree;
+    if (!read_project(path, tree)) return false;
+    const LoadReport report = project_apply(tree, merge);
     text = (merge ? "Merged " : "Loaded ") + path;
     for (const std::string& w : report.warnings()) text += "; " + w;
     return true;
@@ -179,10 +170,10 @@ bool save_project(const std::string& path) {
 
 void recover_project() {
     const std::string path = recovery_path(session().path);
-    std::vector<uint8_t> bytes;
-    if (!read_project(path, bytes)) return;
+    NodeTree tree;
+    if (!read_project(path, tree)) return;
     history_step();
-    project_load_bytes(bytes.data(), bytes.size(), false);
+    project_apply(tree, false);
     history_step("Recover " + path);
     session().recovery_time.clear();
     set_status("Recovered " + path + " (unsaved)");

@@ -22,8 +22,27 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$work/display")"
 [ "$DISPLAY" != ":" ] || fail "Xvfb did not start"
 
+# Ticks the dialog's check box whose row is at $2 and waits until it shows the tick (a
+# click the dialog was not ready for is tried again).
+tick_option() {
+    import -window "$1" -crop 16x16+20+$(($2 - 8)) "$work/box-before.png" 2>/dev/null
+    for _ in $(seq 6); do
+        xdotool mousemove --window "$1" 30 "$2" click 1 2>/dev/null
+        for _ in $(seq 10); do
+            sleep 0.2
+            import -window "$1" -crop 16x16+20+$(($2 - 8)) "$work/box-after.png" 2>/dev/null || continue
+            compare -metric AE "$work/box-before.png" "$work/box-after.png" null: 2>/dev/null || return 0
+        done
+    done
+    fail "the check box at y $2 of the options dialog did not take the click"
+}
+
+# The y of the dialog's check boxes to tick before "Start" (none: the default settings).
+dialog_ticks=()
+readonly dialog_row_render_music=160  # "Render music to disk"
+
 # Starts corvane in the work folder with the given arguments and presses "Start" in its
-# dialog with the default settings; sets app_pid, and main to the main window once it
+# dialog with the ticks of dialog_ticks; sets app_pid, and main to the main window once it
 # exists (its title names the project once the first frame is drawn).
 start_corvane() {
     (cd "$work" && exec "$build/corvane" "$@" >"$work/corvane.log" 2>&1) &
@@ -39,6 +58,8 @@ start_corvane() {
         read -r min max <<<"$(region "$work/dialog.png" 60x10+40+211)"
         awk "BEGIN{exit !($min < 0.3 && $max > 0.6)}" && break
     done
+    local y
+    for y in "${dialog_ticks[@]}"; do tick_option "$dialog" "$y"; done
     # A click the dialog was not ready for is tried again.
     main=""
     for _ in $(seq 6); do

@@ -382,6 +382,44 @@ TEST_F(ProjectFile, OnlyRegularFilesUpToTheLimitAreRead) {
     }
 }
 
+// Reading refuses, with the reason, any file that holds no project, before the document
+// is touched; applying what it read merges or replaces and reports what was dropped.
+TEST_F(ProjectFile, ReadRefusesWhatIsNoProjectAndApplyMergesOrReplaces) {
+    ScratchDir dir;
+    put(page(), 513, 2, 2, 4, "flat");
+    const std::string project = dir.file("p.opg");
+    ASSERT_TRUE(project_save(project));
+    NodeTree other;
+    tree_create(other, "buffer", 0);  // the page editor's clipboard: a tree, but no project
+    ASSERT_TRUE(tree_save(other, dir.file("clip.opg")));
+    tree_create(other, "Corvane Project", 0);
+    ASSERT_TRUE(tree_save(other, dir.file("bare.opg")));
+    write_plain_file(dir.file("text.opg"), "not a project");
+    struct Case { std::string file, message; };
+    const Case cases[] = {
+        {"missing.opg", "cannot open project file '" + dir.file("missing.opg") + "'"},
+        {"text.opg", "'" + dir.file("text.opg") + "' is not a project file (malformed node tree)"},
+        {"clip.opg", "'" + dir.file("clip.opg") + "' is not a project file (no \"Corvane Project\""},
+        {"bare.opg", "'" + dir.file("bare.opg") + "' is not a project file (no \"Corvane Project\""},
+    };
+    for (const Case& c : cases) {
+        NodeTree tree;
+        std::string error;
+        EXPECT_FALSE(project_read(dir.file(c.file), tree, error)) << c.file;
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+        EXPECT_FALSE(tree.root) << c.file;
+    }
+
+    NodeTree tree;
+    std::string error;
+    ASSERT_TRUE(project_read(project, tree, error)) << error;
+    EXPECT_TRUE(project_apply(tree, true).warnings().empty());
+    ASSERT_EQ(document().pages.size(), 2u);
+    project_apply(tree, false);
+    ASSERT_EQ(document().pages.size(), 1u);
+    EXPECT_STREQ(document().pages[0]->operators[0]->name, "flat");
+}
+
 TEST_F(ProjectFile, APageHoldsAtMostOneOperatorPerCell) {
     NodeTree tree;
     tree_create(tree, "Corvane Project", 0);

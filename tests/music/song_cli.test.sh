@@ -29,9 +29,9 @@ data=$(od -An -tu4 -j40 -N4 "$dir/a.wav" | tr -d ' ')
 [ "$header" -eq 4836 ] && [ "$data" -eq 4800 ] || { echo "FAIL: header sizes $header $data"; failures=$((failures + 1)); }
 
 check "no output" 1 "no output file" "$cli" song --song "$dir/empty.song"
-check "bad blocks" 1 "blocks must be" "$cli" song --song "$dir/empty.song" --blocks 0 -o "$dir/b.wav"
-check "blocks past the song" 1 "blocks must be" "$cli" song --song "$dir/empty.song" --blocks 125953 -o "$dir/b.wav"
-check "unknown argument" 1 "unknown argument" "$cli" song --loud -o "$dir/b.wav"
+check "bad blocks" 1 "--blocks needs a whole number" "$cli" song --song "$dir/empty.song" --blocks 0 -o "$dir/b.wav"
+check "blocks past the song" 1 "--blocks needs a whole number" "$cli" song --song "$dir/empty.song" --blocks 125953 -o "$dir/b.wav"
+check "unknown option" 1 "unknown option" "$cli" song --loud -o "$dir/b.wav"
 check "missing value" 1 "needs a value" "$cli" song --song
 check "missing file" 1 "cannot open song file" "$cli" song --song "$dir/none.song" -o "$dir/b.wav"
 check "short file" 1 "too short" "$cli" song --song "$dir/short.song" -o "$dir/b.wav"

@@ -25,7 +25,7 @@ check $'NUL L0\n* T0, A+0, C0=0.25\nconstants\nC0=0.25' 0 ir '(A) A/4'
 check $'NUL L0\nUSERFUNC@B6[0] T0, C0=1, C1=256, C1=256\nconstants\nC0=1\nC1=256' 0 ir --engine '()DEF_RT(1,256,256)'
 check "ERROR: missing return value" 1 ir '(A) IF(A) B=2;'
 check "corvane-cli: unknown option '--fast'; usage: corvane-cli script check|ir [--engine] TEXT|@FILE|-" 1 check --fast '()1'
-check "corvane-cli: expected one script text; usage: corvane-cli script check|ir [--engine] TEXT|@FILE|-" 1 ir
+check "corvane-cli: expected TEXT|@FILE|-; usage: corvane-cli script check|ir [--engine] TEXT|@FILE|-" 1 ir
 
 # Texts longer than an argument can hold come from a file or standard input.
 tmp=$(mktemp -d)
