@@ -4,9 +4,17 @@
 #include "music/embedded_song.h"
 #include "music/music.h"
 #include "music/sequencer.h"
+#include "music/score.h"
+#include "music/song_render.h"
+#include "music/song_rerender.h"
 #include "music/synth.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "../tests/support/dense_song.h"
 
@@ -50,5 +58,53 @@ void BM_RenderEmbeddedSong(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderEmbeddedSong)->ArgName("threads")->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()->UseRealTime()->Iterations(1);
+
+// Edit to hear: a note of the built-in song's score at bar 80 moves a semitone, the score
+// is laid out as song bytes again, and the bars from the change on are rendered in the
+// background; timed until bar 80 is in the PCM (the audio output then plays it within one
+// ring, 0.544 s). Each iteration edits the song the one before left. Compare with
+// BM_RenderEmbeddedSong, the full render, in the same run.
+Score builtin_score() {
+    std::vector<ScoreSource> sources;
+    for (const char* part : {"instruments", "patterns", "arrangement"}) {
+        const std::string path = std::string(CORVANE_SOURCE_DIR) + "/tools/song/score/" + part + ".score";
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        sources.push_back({path, text.str()});
+    }
+    Score score;
+    std::string error;
+    if (!score_read(sources, score, error)) throw std::runtime_error(error);
+    return score;
+}
+
+void BM_EditToHearAtBar80(benchmark::State& state) {
+    constexpr int32_t kBar = 80;
+    Score score = builtin_score();
+    // The first note that starts in bar 80.
+    ScoreNote* edited = nullptr;
+    for (auto& track : score.tracks)
+        for (ScoreNote& n : track)
+            if (n.tick >= kBar * kCheckpointTicks && n.tick < (kBar + 1) * kCheckpointTicks && !edited) edited = &n;
+    if (!edited) return state.SkipWithError("no note in bar 80");
+    music_keep_checkpoints(true);
+    std::string error;
+    music_render_song(*SongData::parse(score_song_bytes(score), error), nullptr);
+    int step = 1;
+    for (auto _ : state) {
+        edited->pitch += step;
+        step = -step;
+        const std::vector<uint8_t> bytes = score_song_bytes(score);
+        if (!music_song_changed(bytes, error)) return state.SkipWithError(error.c_str());
+        while (music_rendered_ticks() < (kBar + 1) * kCheckpointTicks) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        state.PauseTiming();
+        music_rerender_wait();
+        state.ResumeTiming();
+    }
+    music_keep_checkpoints(false);
+    music_rerender_stop();
+}
+BENCHMARK(BM_EditToHearAtBar80)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "editor/project_session.h"
 #include "music/music.h"
 #include "music/project_song.h"
+#include "music/song_rerender.h"
 #include "operators/texture/texture_noise.h"
 #include "platform/shell/shell_state.h"
 
@@ -33,6 +34,8 @@ void tell(const std::string& text) {
 // song; "Use music from disk" takes song.wav instead, and music from disk that cannot be
 // read is rendered instead.
 void prepare_music(const std::string& project) {
+    // Song edits render again from the bar they change, from checkpoints of this render.
+    music_keep_checkpoints(true);
     std::string error;
     if (music_use_project_song(project, error) == ProjectSong::Faulty) tell(error + " (the built-in song plays)");
     const bool loaded = shell().settings.load_wav && music_load_wav(kSongWavPath, &error);

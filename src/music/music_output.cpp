@@ -1,7 +1,10 @@
 #include "music/music.h"
 
+#include "music/audition.h"
+#include "music/song_rerender.h"
+
 #include <algorithm>
-#include <cstring>
+#include <atomic>
 
 MusicState& music_state() {
     static MusicState s;
@@ -18,8 +21,9 @@ void refill_block(MusicState& m) {
     if (!m.playing) {
         std::fill(block, block + 2 * kBlockFrames, int16_t{0});
     } else {
-        std::memcpy(block, music_pcm().data() + static_cast<size_t>(m.position) * 2,
-                    2 * kBlockFrames * sizeof(int16_t));
+        // A background render may be writing the song meanwhile (song_rerender.h).
+        int16_t* from = music_pcm().data() + static_cast<size_t>(m.position) * 2;
+        for (int n = 0; n < 2 * kBlockFrames; ++n) block[n] = std::atomic_ref(from[n]).load(std::memory_order_relaxed);
         m.position += kBlockFrames;
         if (m.position >= kSongFrames) m.playing = false;
     }
@@ -61,10 +65,12 @@ void music_open_output(std::unique_ptr<audio::AudioOut> device) {
 }
 
 void music_update_output() {
+    music_rerender_poll();
     MusicState& m = music_state();
     if (!m.device) return;
     const int32_t cursor_block = ring_cursor(m) / kBlockFrames;
     while (m.next_ring_block != cursor_block) refill_block(m);
+    audition_output();
 }
 
 void music_play_from(int beat) {

@@ -9,7 +9,7 @@ SequencerState& sequencer_state() {
 
 namespace {
 
-void run_note_offs(SequencerState& s) {
+void run_note_offs(SequencerState& s, std::vector<SequencerCall>* calls) {
     int i = 0;
     while (i < s.pending_count) {
         const PendingNoteOff entry = s.pending[i];
@@ -17,12 +17,13 @@ void run_note_offs(SequencerState& s) {
             ++i;
             continue;
         }
-        synth_note_off(entry.pitch, entry.track);
+        if (calls) calls->push_back({entry.pitch, entry.track, false});
+        else synth_note_off(entry.pitch, entry.track);
         s.pending[i] = s.pending[--s.pending_count];
     }
 }
 
-void run_note_ons(SequencerState& s, int track) {
+void run_note_ons(SequencerState& s, int track, std::vector<SequencerCall>* calls) {
     TrackCursor& c = s.cursors[track];
     while (c.events_left > 0) {
         const auto byte = [&](StreamKind k) { return static_cast<int32_t>(s.song[c.read[k]]); };
@@ -31,7 +32,8 @@ void run_note_ons(SequencerState& s, int track) {
         if (tick > s.tick) return;
         const int32_t duration = 256 * byte(kDurationHighStream) + byte(kDurationLowStream);
         const int pitch = byte(kPitchStream);
-        synth_note_on(pitch, 128, track);
+        if (calls) calls->push_back({static_cast<uint8_t>(pitch), static_cast<uint8_t>(track), true});
+        else synth_note_on(pitch, 128, track);
         // A full list drops the newest note's note-off: it ends by envelope or stealing.
         if (s.pending_count < kPendingLimit)
             s.pending[s.pending_count++] = {static_cast<int32_t>(tick) + duration,
@@ -46,7 +48,10 @@ void run_note_ons(SequencerState& s, int track) {
 
 void sequencer_reset(const SongData& song) {
     synth_set_bank(song.instruments());
-    SequencerState& s = sequencer_state();
+    sequencer_start(sequencer_state(), song);
+}
+
+void sequencer_start(SequencerState& s, const SongData& song) {
     s.reset();
     s.song = song.bytes();
     for (int t = 0; t < kTracks; ++t) {
@@ -57,9 +62,18 @@ void sequencer_reset(const SongData& song) {
     }
 }
 
-void sequencer_tick() {
-    SequencerState& s = sequencer_state();
-    run_note_offs(s);
-    for (int t = 0; t < kTracks; ++t) run_note_ons(s, t);
+void sequencer_tick() { sequencer_tick(sequencer_state()); }
+
+void sequencer_tick(SequencerState& s, std::vector<SequencerCall>* calls) {
+    run_note_offs(s, calls);
+    for (int t = 0; t < kTracks; ++t) run_note_ons(s, t, calls);
     ++s.tick;
+}
+
+void sequencer_seek(SequencerState& s, int32_t tick) {
+    std::vector<SequencerCall> calls;
+    while (s.tick < tick) {
+        calls.clear();
+        sequencer_tick(s, &calls);
+    }
 }

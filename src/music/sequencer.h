@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct TrackCursor {
     int32_t events_left;
@@ -39,3 +40,20 @@ SequencerState& sequencer_state();
 void sequencer_reset(const SongData& song);
 // Processes one tick: the due note-offs, then the due note-ons of tracks 0..15.
 void sequencer_tick();
+
+// The same on a sequencer of one's own (a background render's, or one that only looks).
+// sequencer_start leaves the synthesizer's bank alone.
+void sequencer_start(SequencerState& s, const SongData& song);
+// One synthesizer call of a tick: note-on (velocity 128) or note-off of pitch on track.
+struct SequencerCall {
+    uint8_t pitch;
+    uint8_t track;
+    bool on;
+    bool operator==(const SequencerCall&) const = default;
+};
+// Processes one tick of `s` on the calling thread's synthesizer; with `calls`, it sounds
+// nothing and appends the calls it would make instead.
+void sequencer_tick(SequencerState& s, std::vector<SequencerCall>* calls = nullptr);
+// Moves `s` on to the start of `tick` without sounding: the cursors and pending note-offs
+// are as if the ticks before had been played.
+void sequencer_seek(SequencerState& s, int32_t tick);

@@ -12,10 +12,24 @@
 #include <cstring>
 #include <span>
 
-SynthState& synth_state() {
-    static SynthState s;
+namespace {
+
+SynthInstance& process_synth() {
+    static SynthInstance s;
     return s;
 }
+
+thread_local SynthInstance* current_synth = nullptr;
+
+SynthInstance& synth_current() { return current_synth ? *current_synth : process_synth(); }
+
+}  // namespace
+
+SynthState& synth_state() { return synth_current().state(); }
+
+SynthScope::SynthScope(SynthInstance& synth) : previous_(current_synth) { current_synth = &synth; }
+
+SynthScope::~SynthScope() { current_synth = previous_; }
 
 namespace {
 
@@ -33,19 +47,11 @@ constexpr int kRunBlocks = 16;
 
 // The voices' plans and signals of one block; a run's blocks each have their own.
 using BlockVoices = std::array<VoiceBlock, kVoices>;
-std::array<BlockVoices, kRunBlocks>& block_slots() {
-    static std::array<BlockVoices, kRunBlocks> s;
-    return s;
-}
-std::array<VoiceNoise, kVoices>& voice_noise() {
-    static std::array<VoiceNoise, kVoices> s;
-    return s;
-}
+// The calling thread's synthesizer's scratch space (SynthWork, below).
+std::array<BlockVoices, kRunBlocks>& block_slots();
+std::array<VoiceNoise, kVoices>& voice_noise();
 // One for each thread.
-std::array<MixBus, 2>& mix_buses() {
-    static std::array<MixBus, 2> s;
-    return s;
-}
+std::array<MixBus, 2>& mix_buses();
 
 struct EchoSetting {
     int32_t delay;
@@ -216,6 +222,7 @@ void render_alone(float* out, int blocks, const FrameSink* sink) {
 // its own). Then both mix whole blocks, each taking the next block not yet taken once the
 // other has rendered it: a thread that rendered less mixes more.
 struct TwoThreadRun {
+    SynthInstance* synth;
     float* out;
     int first;   // the run's first block in `out`
     int blocks;
@@ -236,6 +243,7 @@ struct TwoThreadRun {
 
 void run_part(void* context, int part) {
     TwoThreadRun& run = *static_cast<TwoThreadRun*>(context);
+    const SynthScope scope(*run.synth);  // the helper thread runs the caller's synthesizer
     TwoThreadRun::Part& mine = run.parts[part];
     const TwoThreadRun::Part& other = run.parts[1 - part];
     std::array<BlockVoices, kRunBlocks>& slots = block_slots();
@@ -407,10 +415,26 @@ struct ShareChoice {
         bias += (seen - skew - bias) / 8;
     }
 };
-ShareChoice& share_choice() {
-    static ShareChoice s;
-    return s;
-}
+}  // namespace
+
+// A synthesizer's scratch space: what its renders work in, and how two threads share them.
+struct SynthWork {
+    std::array<BlockVoices, kRunBlocks> block_slots;
+    std::array<VoiceNoise, kVoices> voice_noise;
+    std::array<MixBus, 2> mix_buses;
+    ShareChoice share_choice;
+};
+
+SynthInstance::SynthInstance() : state_(std::make_unique<SynthState>()), work_(std::make_unique<SynthWork>()) {}
+
+SynthInstance::~SynthInstance() = default;
+
+namespace {
+
+std::array<BlockVoices, kRunBlocks>& block_slots() { return synth_current().work().block_slots; }
+std::array<VoiceNoise, kVoices>& voice_noise() { return synth_current().work().voice_noise; }
+std::array<MixBus, 2>& mix_buses() { return synth_current().work().mix_buses; }
+ShareChoice& share_choice() { return synth_current().work().share_choice; }
 
 ShareChoice& share_voices(VoiceMask voices) {
     ShareChoice& choice = share_choice();
@@ -436,6 +460,7 @@ ShareChoice& share_voices(VoiceMask voices) {
 void render_two(float* out, int blocks, WorkerPair& helper, const FrameSink* sink) {
     for (int first = 0; first < blocks; first += kRunBlocks) {
         TwoThreadRun run;
+        run.synth = &synth_current();
         run.out = out;
         run.first = first;
         run.blocks = std::min(kRunBlocks, blocks - first);

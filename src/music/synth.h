@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -59,6 +60,38 @@ struct SynthState {
     void reset();
 };
 
+struct SynthWork;
+
+// A synthesizer of its own, as the audition and a background render have: its state and
+// the scratch space its renders work in. Value-initialised, as the process-wide one.
+class SynthInstance {
+public:
+    SynthInstance();
+    ~SynthInstance();
+    SynthInstance(const SynthInstance&) = delete;
+    SynthInstance& operator=(const SynthInstance&) = delete;
+    SynthState& state() { return *state_; }
+    SynthWork& work() { return *work_; }
+
+private:
+    std::unique_ptr<SynthState> state_;
+    std::unique_ptr<SynthWork> work_;
+};
+
+// While it lives, the calling thread runs `synth` (every call below and synth_state());
+// elsewhere threads run the process-wide synthesizer.
+class SynthScope {
+public:
+    explicit SynthScope(SynthInstance& synth);
+    ~SynthScope();
+    SynthScope(const SynthScope&) = delete;
+    SynthScope& operator=(const SynthScope&) = delete;
+
+private:
+    SynthInstance* previous_;
+};
+
+// The state of the synthesizer the calling thread runs.
 SynthState& synth_state();
 
 // Points the bank at an instrument table: consecutive 137-byte definitions fill slots

@@ -1,6 +1,7 @@
 // Small instruments and songs for the music tests.
 #pragma once
 #include "music/music.h"
+#include "music/music_lifecycle.h"
 #include "music/sequencer.h"
 #include "music/synth.h"
 
@@ -54,11 +55,7 @@ class MusicTest : public ::testing::Test {
 protected:
     void SetUp() override { reset_all(); }
     void TearDown() override { reset_all(); }
-    static void reset_all() {
-        synth_state().reset();
-        sequencer_state().reset();
-        music_state().reset();
-    }
+    static void reset_all() { music_layer_reset(); }
     // Loads a bank (track t plays instrument t) and initialises the synthesizer.
     static void init_synth(const Instruments& instruments) {
         synth_set_bank(std::span(reinterpret_cast<const uint8_t*>(instruments.data()),

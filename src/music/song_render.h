@@ -1,0 +1,28 @@
+// The loop that renders a song's blocks into PCM, shared by the full render and the
+// background renders after an edit. The calling thread's synthesizer and the sequencer
+// given stand at the start of the first block's tick.
+#pragma once
+#include "music/music.h"
+#include "music/render_checkpoint.h"
+#include "music/sequencer.h"
+#include "music/song_rerender.h"
+
+#include <atomic>
+#include <vector>
+
+class WorkerPair;
+
+struct SongRenderTarget {
+    // The whole song's PCM. Written sample by sample through atomic stores, so that the
+    // audio output may read it meanwhile.
+    int16_t* pcm = nullptr;
+    const ProgressFn* progress = nullptr;        // the share done, every 100 blocks
+    WorkerPair* helper = nullptr;                // a second thread, if any
+    bool automatic = false;                      // the helper helps only while it pays
+    std::vector<SynthCheckpoint>* checkpoints = nullptr;  // one at every kCheckpointTicks-th tick
+    const std::atomic<bool>* stop = nullptr;     // checked at every tick
+    std::atomic<int32_t>* done_ticks = nullptr;  // the ticks rendered so far
+};
+
+// Renders blocks [first, last) (first on a tick); stops early at a tick when `stop` is set.
+void render_song_blocks(SequencerState& sequencer, int32_t first, int32_t last, const SongRenderTarget& target);
