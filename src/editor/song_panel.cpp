@@ -282,9 +282,11 @@ void roll_input(const Roll& r, const std::vector<TrackNote>& notes) {
 
 // ---- the rows above the roll ------------------------------------------------------------
 
+constexpr uint32_t pressed_if(bool on) { return on ? uint32_t(UI_PRESSED) : 0u; }
+
 void play_button(SongView& v) {
     EditorSettings& s = state().settings;
-    if (!ui_button(s.music_playing ? "Stop" : "Play", L48 | (s.music_playing ? uint32_t(UI_PRESSED) : 0u))) return;
+    if (!ui_button(s.music_playing ? "Stop" : "Play", L48 | pressed_if(s.music_playing))) return;
     if (s.music_playing) {
         music_stop();
     } else {
@@ -301,6 +303,8 @@ void value_row(const char* label, uint16_t& value, int lo, int hi) {
 }
 
 void control_rows(SongView& v) {
+    if (ui_button("Notes", L48 | pressed_if(!v.instruments))) v.instruments = false;
+    if (ui_button("Instruments", L64 | pressed_if(v.instruments))) v.instruments = true;
     const uint16_t track = v.track;
     value_row("Track", v.track, 0, kTracks - 1);
     if (v.track != track) {  // what was selected belongs to the other track
@@ -311,7 +315,7 @@ void control_rows(SongView& v) {
     value_row("Note", v.low_note, 0, kTopNote);
     value_row("Grid", v.grid, 1, kTicksPerBar);
     play_button(v);
-    if (ui_button("Loop", L48 | (v.loop ? uint32_t(UI_PRESSED) : 0u))) v.loop = !v.loop;
+    if (ui_button("Loop", L48 | pressed_if(v.loop))) v.loop = !v.loop;
     value_row("From", v.loop_from, 0, kSongBars);
     value_row("To", v.loop_to, 0, kSongBars);
     if (ui_button("Place", L48)) place_again();
@@ -341,6 +345,22 @@ Roll roll_of(const SongView& v) {
             v.first_bar * kTicksPerBar, v.low_note};
 }
 
+// The track's instrument; a change is a step once the mouse button is up.
+void instruments_page(SongView& v) {
+    const UiLayout& l = ui_state().layout;
+    v.instruments_view.instrument = v.track;
+    const PageArea area{l.x, l.y, l.client_left + l.client_width - l.x, l.client_top + l.client_height - l.y};
+    if (song_instruments_page(model().score.instruments, v.instruments_view, area)) {
+        song_model_instrument_changed(model(), v.instruments_view.instrument);
+        v.edited = true;
+    }
+    v.track = uint16_t(std::clamp(v.instruments_view.instrument, 0, kTracks - 1));
+    if (v.edited && !(ui_state().input.buttons & 1)) {
+        commit();
+        v.edited = false;
+    }
+}
+
 }  // namespace
 
 void song_panel(void*, int mode, int) {
@@ -348,6 +368,10 @@ void song_panel(void*, int mode, int) {
     SongView& v = view();
     control_rows(v);
     if (!song_session().fault.empty()) return;
+    if (v.instruments) {
+        instruments_page(v);
+        return;
+    }
     if (v.placement >= int(model().layout.placements[v.track].size())) v.placement = -1;
     const Roll r = roll_of(v);
     follow_music(v, r);

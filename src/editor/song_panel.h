@@ -7,7 +7,9 @@
 // an edit changes every placement of it. Each edit is an undo step and is heard once it
 // ends. Play plays from the cursor (channel 0 follows the music, so the demo plays along),
 // the view follows the position, and Loop plays the bars from "From" to "To" over again.
+// "Instruments" shows the track's instrument in place of the roll (song_instruments.h).
 #pragma once
+#include "editor/song_instruments.h"
 #include "music/song_model.h"
 
 #include <cstdint>
@@ -33,7 +35,10 @@ struct SongView {
     TrackNote drag_note;
     int drag_bar = 0;
     int drag_dx = 0, drag_dy = 0;
-    bool edited = false;  // the drag changed the song
+    bool edited = false;  // the song changed in a step not yet ended
+    // The instruments page in place of the roll; it shows the track's instrument.
+    bool instruments = false;
+    SongInstrumentsView instruments_view;
 };
 
 void song_panel(void* user_data, int mode, int unused);

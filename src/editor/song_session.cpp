@@ -4,6 +4,7 @@
 #include "editor/editor_state.h"
 #include "music/music.h"
 #include "music/project_song.h"
+#include "music/song_rerender.h"
 #include "platform/file/atomic_file.h"
 #include "platform/file/read_file.h"
 
@@ -13,14 +14,20 @@ namespace editor {
 
 namespace {
 
-// Makes the model's text the song that plays; the song data is rendered again.
+// Makes the model's text the song that plays: what sounds different is rendered again in
+// the background. An empty text is the built-in song.
 bool make_heard(SongSession& s, std::string& error) {
     if (s.text == s.heard) return true;
     std::vector<uint8_t> song;
     if (!s.text.empty() && !score_compile_text(s.model.name, s.text, song, error)) return false;
+    if (song.empty()) {
+        music_state().own_song.clear();
+        const std::span<const uint8_t> builtin = music_song_bytes();
+        song.assign(builtin.begin(), builtin.end());
+    }
+    if (!music_song_changed(song, error)) return false;
+    if (s.text.empty()) music_state().own_song.clear();
     s.heard = s.text;
-    music_state().own_song = std::move(song);
-    music_render_song(nullptr);
     return true;
 }
 

@@ -402,5 +402,7 @@ int song_model_add_placement(SongModel& m, int track, int pattern, int bar) {
 }
 
 void song_model_instrument_changed(SongModel& m, int track) {
+    if (track < 0 || track >= kTracks) return;
     m.instrument_changed[track] = true;
+    m.score.defined[track] = true;
 }

@@ -73,5 +73,6 @@ void song_model_remove_placement(SongModel& model, int track, int placement);
 // Places a pattern at a bar; returns the placement's index.
 int song_model_add_placement(SongModel& model, int track, int pattern, int bar);
 
-// The model's instrument for a track was edited (by the instruments page).
+// The model's instrument for a track was edited (by the instruments page): it is written,
+// also for a track that had none.
 void song_model_instrument_changed(SongModel& model, int track);
