@@ -96,6 +96,25 @@ TEST_F(SongPanelTest, ADragMovesANoteAndDeleteRemovesIt) {
     EXPECT_EQ(notes_of(text()).size(), 2u);
 }
 
+// "Instruments" shows the track's instrument; dragging one of its fields rewrites that
+// instrument in the score when the button is up, as one step.
+TEST_F(SongPanelTest, AnInstrumentDraggedIsWrittenAndUndoneAsOneStep) {
+    open("instrument 0 x\n  unit 0 osc 1 104 128 0 120\n  volume 128\n  poly 1\nend\n");
+    click(112, 424);  // "Instruments"
+    ASSERT_TRUE(editor::state().song_view.instruments);
+    constexpr int kCoarse = synth_layout::kUnitP0;
+    frame({.x = 145, .y = 540, .press = 1});  // unit 0's first parameter
+    frame({.dx = 40});
+    frame({.dx = 40});
+    frame({.release = 1});
+    frame();
+    const int dragged = editor::song_session().model.score.instruments[0][kCoarse];
+    EXPECT_GT(dragged, 104);
+    EXPECT_NE(text().find("  unit 0 osc 1 " + std::to_string(dragged) + " 128 0 120\n"), std::string::npos) << text();
+    control_key('Z');
+    EXPECT_EQ(editor::song_session().model.score.instruments[0][kCoarse], 104);
+}
+
 TEST_F(SongPanelTest, AScoreWithAMistakeIsNeverWrittenOver) {
     const std::string faulty = "pattern p 1\n  seq 12 0\n";
     open(faulty);
