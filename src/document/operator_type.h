@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "document/param_descriptor.h"
+#include "document/record_fields.h"
 
 class ParameterBlock;
 
@@ -214,6 +215,45 @@ struct LaidOut {
     static constexpr auto layout = layout_string<rows.runtime_size>(rows.rows);
 };
 
+// Checking a table against its runtime record (record_fields.h finds its fields): the
+// rows that take room in the record and the record's fields go in the same order, one
+// field per row, as long as the row and of its component's size (a text, spline or
+// reserved slot: 8 bytes of any elements). An array of arrays may hold the rows that
+// follow each other with its element's size (a pass's texture stages).
+using record_fields::Cell;
+
+constexpr bool is_slot(uint32_t type) { return type == PT_TEXT || type == PT_SPLINE || type == PT_RESERVED8; }
+constexpr bool takes_room(uint32_t type) { return type <= PT_RESERVED8 || type == PT_TEXT || type == PT_SPLINE; }
+constexpr int room_of(const ParamDescriptor& r) {
+    return r.type == PT_TEXT || r.type == PT_SPLINE ? 8 : r.count * value_size(r.type);
+}
+
+// The index of the first row that is not on its field (the end row when fields are left
+// over), -1 when every row is.
+template <const auto& Rows, typename Params>
+constexpr int first_row_off_its_field() {
+    constexpr auto fields = record_fields::fields<Params>();
+    constexpr auto& laid = LaidOut<Rows>::rows;
+    size_t k = 0;    // the field the row is on
+    int field_end = 0;  // where it ends
+    size_t i = 0;
+    for (; i < laid.rows.size() && laid.rows[i].type != PT_END; ++i) {
+        const ParamDescriptor& r = laid.rows[i];
+        if (!takes_room(r.type)) continue;
+        const int end = r.block_offset + room_of(r);
+        if (r.block_offset == field_end) {  // the row begins the next field
+            if (k >= fields.size() || fields[k].offset != r.block_offset) return int(i);
+            field_end = k + 1 < fields.size() ? fields[k + 1].offset : laid.runtime_size;
+            ++k;
+        }
+        const int element = fields[k - 1].element;
+        const bool sized = is_slot(r.type) ? r.block_offset == fields[k - 1].offset && end == field_end
+                                           : element == value_size(r.type);
+        if (!sized || end > field_end) return int(i);
+    }
+    return k == fields.size() ? -1 : int(i);
+}
+
 }  // namespace param_layout
 
 // One type's row. Rows is its parameter table (a constexpr array ending in row_end(),
@@ -228,6 +268,8 @@ constexpr OperatorType operator_type(uint32_t type_code, const char* menu_label,
     size_t params_size = 0;
     if constexpr (!std::is_void_v<Params>) {
         static_assert(sizeof(Params) == Table::rows.runtime_size, "the runtime record matches the table");
+        static_assert(param_layout::first_row_off_its_field<Rows, Params>() == -1,
+                      "the row at this index and its field of the runtime record differ in place or size");
         params_size = sizeof(Params);
     }
     const int runtime_size = Table::rows.runtime_size;
