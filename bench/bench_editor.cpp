@@ -5,7 +5,8 @@
 // panels with nothing previewed, and a frame with nothing but the clear. The editor's own
 // share of a frame is EditorFrame - PreviewOnly (and, seen from the other side,
 // PanelsOnly - BareFrame); the processor time of the editor's own code alone is
-// PanelsOnlyRecording, the panels' frame on the recording device, which draws nothing.
+// PanelsOnlyRecording, the panels' frame on the recording device, which draws nothing;
+// SongPanelRecording adds the Song panel to it.
 #include "app/editor_session.h"
 #include "app/shell.h"
 #include "document/linking.h"
@@ -13,6 +14,9 @@
 #include "editor/editor_state.h"
 #include "editor/editor_update.h"
 #include "editor/preview_draw.h"
+#include "editor/song_panel.h"
+#include "editor/song_session.h"
+#include "music/song_model.h"
 #include "operators/texture/texture_noise.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/recording_device.h"
@@ -24,7 +28,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -144,6 +151,44 @@ void BM_PanelsOnlyRecording(benchmark::State& state) {
     frames_per_second(state);
 }
 BENCHMARK(BM_PanelsOnlyRecording)->Unit(benchmark::kMillisecond);
+
+// The Song panel over the editor's first panels on the recording device, showing the
+// built-in song's busiest track (9, 1344 notes) at the second climax with the other 15
+// tracks faint behind it and the mouse over the roll. Its own share of a frame is
+// SongPanelRecording - PanelsOnlyRecording.
+std::string builtin_score_text() {
+    std::string text;
+    for (const char* part : {"instruments", "patterns", "arrangement"}) {
+        std::ifstream in(std::string(CORVANE_SOURCE_DIR) + "/tools/song/score/" + part + ".score");
+        std::stringstream piece;
+        piece << in.rdbuf();
+        text += piece.str();
+    }
+    return text;
+}
+
+void BM_SongPanelRecording(benchmark::State& state) {
+    Editor e(true);
+    auto& recorder = static_cast<gfx::RecordingDevice&>(*e.device);
+    editor::state().preview_operator = nullptr;
+    std::string error;
+    if (!song_model_read("built-in", builtin_score_text(), editor::song_session().model, error))
+        state.SkipWithError(error.c_str());
+    editor::SongView& view = editor::state().song_view;
+    view.track = 9;
+    view.first_bar = 112;
+    view.low_note = 48;
+    ui_raise_panel_by_name("Song");
+    shell().mouse_x = 500;
+    shell().mouse_y = 600;
+    e.frame();
+    for (auto _ : state) {
+        recorder.forget_calls();
+        e.frame();
+    }
+    frames_per_second(state);
+}
+BENCHMARK(BM_SongPanelRecording)->Unit(benchmark::kMillisecond);
 
 // The preview's drawing alone in the "Render" panel's client area, no panels.
 void BM_PreviewOnly(benchmark::State& state) {

@@ -105,18 +105,47 @@ void UndoHistory::keep_in_budget() {
 
 namespace {
 
+constexpr size_t kCompanionLength = 4;
+
 std::vector<uint8_t> saved_document() {
     std::vector<uint8_t> bytes;
     project_save_bytes(bytes);
+    const HistoryCompanion& companion = history_companion();
+    if (!companion.save) return bytes;
+    const size_t project = bytes.size();
+    companion.save(bytes);
+    const uint32_t length = static_cast<uint32_t>(bytes.size() - project);
+    for (size_t i = 0; i < kCompanionLength; ++i) bytes.push_back(static_cast<uint8_t>(length >> (8 * i)));
     return bytes;
 }
 
+// The length of the companion's part of a state, 0 when it has none.
+size_t companion_size(const std::vector<uint8_t>& state) {
+    if (!history_companion().save || state.size() < kCompanionLength) return 0;
+    uint32_t length = 0;
+    for (size_t i = 0; i < kCompanionLength; ++i) length |= uint32_t{state[state.size() - kCompanionLength + i]} << (8 * i);
+    return length <= state.size() - kCompanionLength ? length : 0;
+}
+
 bool restore_current(RestoreReport* report) {
-    const std::vector<uint8_t>& bytes = document().history.current();
-    return project_restore_bytes(bytes.data(), bytes.size(), report);
+    const std::vector<uint8_t>& state = document().history.current();
+    const size_t companion = companion_size(state);
+    const size_t project = state.size() - (history_companion().save ? companion + kCompanionLength : 0);
+    if (history_companion().restore) history_companion().restore(state.data() + project, companion);
+    return project_restore_bytes(state.data(), project, report);
 }
 
 }  // namespace
+
+HistoryCompanion& history_companion() {
+    static HistoryCompanion companion;
+    return companion;
+}
+
+std::vector<uint8_t> history_project_bytes(const std::vector<uint8_t>& state) {
+    if (!history_companion().save || state.size() < kCompanionLength) return state;
+    return {state.begin(), state.end() - static_cast<std::ptrdiff_t>(companion_size(state) + kCompanionLength)};
+}
 
 void history_restart() { document().history.reset(saved_document()); }
 

@@ -51,8 +51,20 @@ private:
 };
 
 // The document's own history (document().history), holding what project_save_bytes
-// writes. The editor decides when a change has ended and records it.
+// writes and, when a companion is installed, what it keeps beside the project file (the
+// editor's song): each state is the project bytes, the companion's bytes and their
+// length as 4 bytes, little-endian. The editor decides when a change has ended and
+// records it.
 struct RestoreReport;
+
+struct HistoryCompanion {
+    void (*save)(std::vector<uint8_t>& bytes) = nullptr;        // appends its state
+    void (*restore)(const uint8_t* bytes, size_t size) = nullptr;  // takes it back
+};
+HistoryCompanion& history_companion();
+// The project file's part of a history state.
+std::vector<uint8_t> history_project_bytes(const std::vector<uint8_t>& state);
+
 // The document as it stands becomes the state nothing can be undone past.
 void history_restart();
 // Records the document as a step when it differs from the history's current state.

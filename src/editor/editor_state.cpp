@@ -4,6 +4,7 @@
 
 #include "document/flt16.h"
 #include "editor/edit_history.h"
+#include "editor/song_session.h"
 #include "editor/panels.h"
 #include "ui/text_editor.h"
 #include "ui/ui_panel.h"
@@ -57,6 +58,7 @@ void install_editor() {
     document_hooks().forget_operator = forget_operator;
     document_hooks().forget_page = forget_page;
     ui_frame_hooks().frame_start = history_frame;
+    install_song_history();
     // A value field whose typed text is no value says so in the status line.
     ui_hooks().report = [](const std::string& message) { state().status = message; };
 }

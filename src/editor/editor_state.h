@@ -11,6 +11,8 @@
 #include "document/page.h"
 #include "editor/preview_draw.h"
 #include "editor/project_session.h"
+#include "editor/song_panel.h"
+#include "editor/song_session.h"
 
 namespace editor {
 
@@ -58,6 +60,8 @@ struct EditorState {
     EditorSettings settings;
     std::string status;  // what the last file action did, shown by the main panel
     ProjectSession project;
+    SongSession song;
+    SongView song_view;
     StepWatch step_watch;
     bool texture_alpha = false;  // the preview shows a texture's alpha channel as grey
     bool texture_fit = false;    // the preview scales a texture to the panel instead of 1:1

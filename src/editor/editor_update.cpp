@@ -9,14 +9,17 @@
 #include "editor/page_list.h"
 #include "editor/preview_panel.h"
 #include "editor/project_session.h"
+#include "editor/song_panel.h"
 #include "music/music.h"
 #include "platform/shell/shell_state.h"
 #include "ui/ui_panel.h"
 
 namespace {
 
-// Opened back to front: the last one opened comes to the front.
+// Opened back to front: the last one opened comes to the front. The Song panel waits
+// hidden for its key.
 void open_first_panels() {
+    ui_hide_panel(ui_open_panel(nullptr, editor::song_panel, "Song", nullptr, nullptr));
     ui_open_panel(nullptr, main_panel, "Main", nullptr, nullptr);
     ui_open_panel(nullptr, preview_panel, "Render", nullptr, nullptr);
     ui_open_panel(nullptr, editor::page_list_panel, "PageList", nullptr, nullptr);

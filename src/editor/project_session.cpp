@@ -11,6 +11,7 @@
 #include "document/project_file.h"
 #include "editor/edit_history.h"
 #include "editor/editor_state.h"
+#include "editor/song_session.h"
 #include "export/write_export.h"
 #include "music/music.h"
 #include "music/project_song.h"
@@ -117,6 +118,7 @@ void open_project(const std::string& path, bool load) {
     }
     // A file that exists but cannot be read is not taken as the project, as with Load:
     // a Save would write over what the author has there.
+    song_open(session().path);
     history_restart();
     mark_saved();
     look_for_recovery();
@@ -139,8 +141,11 @@ void load_project(const std::string& path, bool merge) {
     history_step();
     std::string text;
     if (!read_into_document(path, merge, text)) return;
+    if (!merge) {
+        song_open(path);
+        text += load_project_song(path);
+    }
     history_step((merge ? "Merge " : "Load ") + path);
-    if (!merge) text += load_project_song(path);
     set_status(text + name_clash_notes());
     if (merge) return;
     take_path(path);
@@ -151,7 +156,7 @@ void load_project(const std::string& path, bool merge) {
 bool save_project(const std::string& path) {
     history_step();
     std::string error;
-    if (!project_save(path, &error)) {
+    if (!project_save(path, &error) || !song_save(path, error)) {
         set_status(error);
         return false;
     }
@@ -175,11 +180,13 @@ void recover_project() {
 }
 
 void export_project() {
-    // The song exported is the score beside the project as it is now: one with a mistake
-    // stops the export rather than letting an older song go out in its place.
+    // The song exported is the one edited in the Song panel, saved or not; else the score
+    // beside the project as it is now. One with a mistake stops the export rather than
+    // letting an older song go out in its place.
     std::string error;
     bool changed = false;
-    if (music_use_project_song(session().path, error, &changed) == ProjectSong::Faulty) {
+    if (song_is_edited() ? !song_edited(error)
+                         : music_use_project_song(session().path, error, &changed) == ProjectSong::Faulty) {
         set_status("Export: " + error);
         return;
     }
@@ -203,7 +210,7 @@ bool autosave_now() {
     if (!unsaved_changes() || document_bytes() == session().autosaved) return true;
     std::string error;
     const std::string path = recovery_path(session().path);
-    if (!atomic_file::write_bytes(path, document_bytes(), &error)) {
+    if (!atomic_file::write_bytes(path, history_project_bytes(document_bytes()), &error)) {
         set_status("Autosave failed: " + error);
         return false;
     }

@@ -195,7 +195,8 @@ struct Reader {
         for (size_t i = 2; i < line.words.size(); ++i)
             shifts.push_back(to_int(line, line.words[i], -64, 64));
         if (shifts.empty()) fault(line, "prog needs a name and shifts");
-        progs[arg(line, 1)] = shifts;
+        // One meaning per name, as for patterns: a placement names the prog it follows.
+        if (!progs.emplace(arg(line, 1), shifts).second) fault(line, "prog '" + line.words[1] + "' twice");
     }
 
     void read_instrument(const Line& head);

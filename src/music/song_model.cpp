@@ -1,5 +1,6 @@
 #include "music/song_model.h"
 
+#include "music/instrument_fields.h"
 #include "music/score_words.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ bool any_set(const InstrumentDef& def, int first, int count) {
     return std::any_of(def.begin() + first, def.begin() + first + count, [](uint8_t b) { return b != 0; });
 }
 
-std::string instrument_fields(const InstrumentDef& def) {
+std::string unit_lines(const InstrumentDef& def) {
     namespace L = synth_layout;
     std::string text;
     for (int s = 0; s < kUnitsPerInstrument; ++s) {
@@ -70,22 +71,40 @@ std::string instrument_fields(const InstrumentDef& def) {
         text += "  unit " + std::to_string(s) + " " + (type ? type : std::to_string(def[at + L::kUnitType])) +
                 byte_list(def, at + L::kUnitMode, 5) + "\n";
     }
-    text += "  volume " + std::to_string(def[L::kVolume]) + "\n";
-    text += "  pan " + std::to_string(def[L::kPan]) + "\n";
-    if (any_set(def, L::kShortSend, 2)) text += "  echo" + byte_list(def, L::kShortSend, 2) + "\n";
-    const struct { const char* word; int at, count; } groups[] = {
-        {"env0", L::kEnvelope0, 5}, {"env1", L::kEnvelope1, 5}, {"lfo0", L::kLfo0, 4}, {"lfo1", L::kLfo1, 4}};
-    for (const auto& g : groups)
-        if (any_set(def, g.at, g.count)) text += std::string("  ") + g.word + byte_list(def, g.at, g.count) + "\n";
-    int slots = kModSlotCount;  // up to the last slot in use: they are filled in order
+    return text;
+}
+
+// The modulation slots up to the last one in use: a score fills them in order.
+std::string mod_lines(const InstrumentDef& def) {
+    namespace L = synth_layout;
+    int slots = kModSlotCount;
     while (slots > 0 && !any_set(def, L::kModSlots + 3 * (slots - 1), 3)) --slots;
+    std::string text;
     for (int m = 0; m < slots; ++m) {
         const int at = L::kModSlots + 3 * m;
         const char* source = score_word_name(score_mod_sources(), def[at]);
         text += "  mod " + (source ? std::string(source) : std::to_string(def[at])) + " " +
                 score_destination_text(def[at + 1]) + " " + std::to_string(def[at + 2]) + "\n";
     }
-    return text + "  poly " + std::to_string(def[L::kPolyphony]) + "\n";
+    return text;
+}
+
+// One line per word of the instrument's fields, in byte order, leaving out the lines whose
+// bytes are all 0 (what a missing line gives).
+std::string instrument_lines(const InstrumentDef& def) {
+    const std::span<const InstrumentField> fields = instrument_fields();
+    std::string text;
+    for (size_t i = 0; i < fields.size();) {
+        const std::string word = fields[i].word;
+        size_t end = i;
+        while (end < fields.size() && word == fields[end].word) ++end;
+        const int first = fields[i].byte, count = static_cast<int>(end - i);
+        if (word == "unit") text += unit_lines(def);
+        else if (word == "mod") text += mod_lines(def);
+        else if (any_set(def, first, count)) text += "  " + word + byte_list(def, first, count) + "\n";
+        i = end;
+    }
+    return text;
 }
 
 std::string instrument_text(const SongModel& m, int track) {
@@ -94,7 +113,7 @@ std::string instrument_text(const SongModel& m, int track) {
         const std::vector<std::string> head = words_of(m.lines[block->first]);
         if (head.size() > 2 && head[2][0] != '#') name = head[2];
     }
-    return "instrument " + std::to_string(track) + " " + name + "\n" + instrument_fields(m.score.instruments[track]) +
+    return "instrument " + std::to_string(track) + " " + name + "\n" + instrument_lines(m.score.instruments[track]) +
            "end\n";
 }
 
@@ -212,6 +231,23 @@ void set_pitch(const ScorePattern& p, PatternNote& note, bool as_degree, int pit
     note.alter = 0;
 }
 
+// What the editor holds on to may be from before an undo: indices are checked.
+bool valid_ref(const SongModel& m, NoteRef ref) {
+    return ref.pattern >= 0 && size_t(ref.pattern) < m.layout.patterns.size() && ref.note >= 0 &&
+           size_t(ref.note) < m.layout.patterns[ref.pattern].notes.size();
+}
+
+bool valid_placement(const SongModel& m, int track, int placement) {
+    return track >= 0 && track < kTracks && placement >= 0 &&
+           size_t(placement) < m.layout.placements[track].size();
+}
+
+bool valid_note(const SongModel& m, int track, const TrackNote& n) {
+    return valid_placement(m, track, n.placement) && valid_ref(m, n.ref) &&
+           m.layout.placements[track][n.placement].pattern == n.ref.pattern && n.repeat >= 0 &&
+           n.repeat < m.layout.placements[track][n.placement].times;
+}
+
 std::string new_pattern_name(const SongModel& m, int track) {
     for (int n = 1;; ++n) {
         const std::string name = "t" + std::to_string(track) + "_" + std::to_string(n);
@@ -291,7 +327,7 @@ int song_model_placement_at(const SongModel& m, int track, int tick) {
 }
 
 NoteRef song_model_add_note(SongModel& m, int track, int tick, int pitch, int length) {
-    if (pitch < 0 || pitch > kMaxPitch || tick < 0 || tick >= (kScoreLastBar + 1) * kTicksPerBar) return {};
+    if (track < 0 || track >= kTracks || pitch < 0 || pitch > kMaxPitch || tick < 0 || tick >= (kScoreLastBar + 1) * kTicksPerBar) return {};
     int placement = song_model_placement_at(m, track, tick);
     if (placement < 0) {
         ScorePattern fresh;
@@ -315,6 +351,7 @@ NoteRef song_model_add_note(SongModel& m, int track, int tick, int pitch, int le
 }
 
 bool song_model_set_note(SongModel& m, int track, const TrackNote& where, int tick, int pitch, int length) {
+    if (!valid_note(m, track, where)) return false;
     ScorePattern& p = m.layout.patterns[where.ref.pattern];
     const ScorePlacement& pl = m.layout.placements[track][where.placement];
     const PatternNote before = p.notes[where.ref.note];
@@ -332,18 +369,21 @@ bool song_model_set_note(SongModel& m, int track, const TrackNote& where, int ti
 }
 
 void song_model_remove_note(SongModel& m, NoteRef ref) {
+    if (!valid_ref(m, ref)) return;
     auto& notes = m.layout.patterns[ref.pattern].notes;
     notes.erase(notes.begin() + ref.note);
     pattern_edited(m, ref.pattern);
 }
 
 void song_model_move_placement(SongModel& m, int track, int placement, int bar) {
+    if (!valid_placement(m, track, placement)) return;
     m.layout.placements[track][placement].bar = std::clamp(bar, 0, kScoreLastBar);
     m.track_changed[track] = true;
     m.notes_changed = true;
 }
 
 void song_model_remove_placement(SongModel& m, int track, int placement) {
+    if (!valid_placement(m, track, placement)) return;
     auto& placements = m.layout.placements[track];
     placements.erase(placements.begin() + placement);
     m.track_changed[track] = true;
@@ -351,6 +391,7 @@ void song_model_remove_placement(SongModel& m, int track, int placement) {
 }
 
 int song_model_add_placement(SongModel& m, int track, int pattern, int bar) {
+    if (track < 0 || track >= kTracks || pattern < 0 || size_t(pattern) >= m.layout.patterns.size()) return -1;
     ScorePlacement placement;
     placement.pattern = pattern;
     placement.bar = std::clamp(bar, 0, kScoreLastBar);
@@ -361,5 +402,7 @@ int song_model_add_placement(SongModel& m, int track, int pattern, int bar) {
 }
 
 void song_model_instrument_changed(SongModel& m, int track) {
+    if (track < 0 || track >= kTracks) return;
     m.instrument_changed[track] = true;
+    m.score.defined[track] = true;
 }

@@ -62,7 +62,8 @@ int song_model_repeat_start(const SongModel& model, int track, int placement, in
 // cannot be (pitch outside 0..255, tick outside the song's bars).
 NoteRef song_model_add_note(SongModel& model, int track, int tick, int pitch, int length);
 // Moves a note shown at `where` to an absolute tick and pitch and gives it a length; the
-// tick stays inside the same time through the pattern. False when nothing changed.
+// tick stays inside the same time through the pattern. False when nothing changed. Notes
+// and placements that are not (any more) in the model are left alone by every edit.
 bool song_model_set_note(SongModel& model, int track, const TrackNote& where, int tick, int pitch, int length);
 void song_model_remove_note(SongModel& model, NoteRef ref);
 
@@ -72,5 +73,6 @@ void song_model_remove_placement(SongModel& model, int track, int placement);
 // Places a pattern at a bar; returns the placement's index.
 int song_model_add_placement(SongModel& model, int track, int pattern, int bar);
 
-// The model's instrument for a track was edited (by the instruments page).
+// The model's instrument for a track was edited (by the instruments page): it is written,
+// also for a track that had none.
 void song_model_instrument_changed(SongModel& model, int track);

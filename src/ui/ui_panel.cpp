@@ -19,7 +19,7 @@ const UiPanelTemplate kTemplates[] = {
     {"Render", 32, 32, 399, 399, F(5)},    {"OpEdit", 32, 464, 991, 303, F(3)},
     {"Main", 768, 32, 255, 400, F(1)},     {"AddOp", 608, 32, 128, 401, 0},
     {"PageList", 512, 32, 128, 400, F(2)}, {"OpParams", 735, 32, 289, 400, F(4)},
-    {"Select", 480, 64, 128, 256, 0},
+    {"Select", 480, 64, 128, 256, 0},      {"Song", 32, 400, 991, 367, F(6)},
 };
 const UiPanelTemplate kDefaultTemplate = {nullptr, 100, 100, 400, 400, 0};
 
@@ -307,6 +307,14 @@ void ui_raise_panel(UiPanel* panel) {
     UiState& s = ui_state();
     if (!panel || s.raise_count >= kUiMaxRaises) return;
     s.raise_queue[size_t(s.raise_count++)] = panel;
+}
+
+void ui_hide_panel(UiPanel* panel) {
+    UiState& s = ui_state();
+    if (!panel) return;
+    panel->hidden = true;
+    const auto end = std::remove(s.raise_queue.begin(), s.raise_queue.begin() + s.raise_count, panel);
+    s.raise_count = int32_t(end - s.raise_queue.begin());
 }
 
 void ui_raise_panel_by_name(const char* name) {

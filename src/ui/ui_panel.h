@@ -40,6 +40,9 @@ UiPanel* ui_open_panel(void* user_data, UiPanelBody callback, const char* name, 
 // per frame, further requests are ignored. By name: exact name.
 void ui_raise_panel(UiPanel* panel);
 void ui_raise_panel_by_name(const char* name);
+// Hides a panel now, also when it was queued to come to the front (a panel opened to wait
+// for its key).
+void ui_hide_panel(UiPanel* panel);
 // An object that panels refer to is going away: clears user_data, data and descriptor of
 // every panel whose user_data or data is the pointer.
 void ui_forget(const void* pointer);

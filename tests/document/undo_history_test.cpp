@@ -141,6 +141,41 @@ TEST_F(RestoreTest, BytesThatAreNoProjectChangeNothing) {
     EXPECT_EQ(kept->operators.size(), 1u);
 }
 
+// What the editor keeps beside the project (its song) goes back and forth with the
+// document's own steps, and a companion change alone is a step too.
+std::string companion_text;
+TEST_F(RestoreTest, TheCompanionsBytesTravelWithEachStep) {
+    struct Uninstall {
+        ~Uninstall() { history_companion() = {}; }
+    } uninstall;
+    history_companion().save = [](std::vector<uint8_t>& bytes) {
+        bytes.insert(bytes.end(), companion_text.begin(), companion_text.end());
+    };
+    history_companion().restore = [](const uint8_t* bytes, size_t size) {
+        companion_text.assign(reinterpret_cast<const char*>(bytes), size);
+    };
+    companion_text = "first";
+    history_restart();
+    std::vector<uint8_t> project;
+    ASSERT_TRUE(project_save_bytes(project));
+    EXPECT_EQ(history_project_bytes(document().history.current()), project);
+    put(page(0), kFlat, 0, 0);
+    companion_text = "second, longer";
+    ASSERT_TRUE(history_record("both"));
+    companion_text = "";
+    ASSERT_TRUE(history_record("song only"));
+    std::string label;
+    ASSERT_TRUE(history_undo(&label));
+    EXPECT_EQ(companion_text, "second, longer");
+    ASSERT_TRUE(history_undo(&label));
+    EXPECT_EQ(companion_text, "first");
+    EXPECT_TRUE(document().pages.empty() || document().pages[0]->operators.empty());
+    ASSERT_TRUE(history_redo(&label));
+    ASSERT_TRUE(history_redo(&label));
+    EXPECT_EQ(companion_text, "");
+    EXPECT_EQ(document().pages[0]->operators.size(), 1u);
+}
+
 // Random edits of the showcase, each of them a step, as the editor makes them.
 constexpr int kEditKinds = 17;
 class ShowcaseEdits : public DocFixture {

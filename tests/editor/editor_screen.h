@@ -14,6 +14,7 @@
 #include "editor/editor_state.h"
 #include "editor/editor_update.h"
 #include "music/music.h"
+#include "music/song_rerender.h"
 #include "platform/window/keys.h"
 #include "operators/scene/engine_compute.h"
 #include "operators/scene/render_state.h"
@@ -69,6 +70,7 @@ protected:
         document().reset();
         editor::state().reset();
         channels().reset();
+        music_rerender_stop();  // a song edit's render writes the PCM in the background
         music_state().reset();
         image_cache_clear();
         set_image_size(256, 256);

@@ -60,7 +60,8 @@ std::vector<std::string> panel_order() {
 }
 
 TEST_F(MainPanelTest, FirstFrameOpensThePanelsOnce) {
-    EXPECT_EQ(panel_order(), (std::vector<std::string>{"PageList", "Render", "Main"}));
+    EXPECT_EQ(panel_order(), (std::vector<std::string>{"PageList", "Render", "Main", "Song"}));
+    EXPECT_TRUE(ui_find_panel("Song")->hidden);  // until F6
     EXPECT_FALSE(settings().first_frame);
     ui_find_panel("Main")->hidden = true;  // Escape
     frame();

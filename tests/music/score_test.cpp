@@ -136,6 +136,7 @@ TEST(Score, MistakesAreReportedWithTheirLine) {
         {"instrument 0 a\n  unit 0 saw 1 2 3 4 5\nend\n", "t.score:2: unknown unit type 'saw'"},
         {"instrument 0 a\n  mod age u9.p0 1\nend\n", "t.score:2: not a number: 'u9.p0'"},
         {"instrument 0 a\nend\ninstrument 0 b\nend\n", "t.score:3: instrument 0 twice"},
+        {"prog c 0 1\nprog c 2\n", "t.score:2: prog 'c' twice"},
         {"scale H minor\n", "t.score:1: bad root 'H'"},
         {"pattern p 1\n  seq 4 0\nend\n", "t.score:2: steps are multiples of 3 ticks"},
         {"pattern p 1\n  seq 12 - 0\nend\n", "t.score:2: '-' with no note to hold"},
