@@ -7,6 +7,7 @@
 // PanelsOnly - BareFrame); the processor time of the editor's own code alone is
 // PanelsOnlyRecording, the panels' frame on the recording device, which draws nothing;
 // SongPanelRecording adds the Song panel to it.
+#include "builtin_score.h"
 #include "app/editor_session.h"
 #include "app/shell.h"
 #include "document/linking.h"
@@ -28,9 +29,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -158,12 +157,7 @@ BENCHMARK(BM_PanelsOnlyRecording)->Unit(benchmark::kMillisecond);
 // SongPanelRecording - PanelsOnlyRecording.
 std::string builtin_score_text() {
     std::string text;
-    for (const char* part : {"instruments", "patterns", "arrangement"}) {
-        std::ifstream in(std::string(CORVANE_SOURCE_DIR) + "/tools/song/score/" + part + ".score");
-        std::stringstream piece;
-        piece << in.rdbuf();
-        text += piece.str();
-    }
+    for (const ScoreSource& source : builtin_score_sources()) text += source.text;
     return text;
 }
 

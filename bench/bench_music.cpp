@@ -1,5 +1,6 @@
 // Song rendering speed, as a multiple of real time ("x_realtime": seconds of audio per
 // second of processor time on one core).
+#include "builtin_score.h"
 #include "export/headless_session.h"
 #include "music/embedded_song.h"
 #include "music/music.h"
@@ -12,8 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "../tests/support/dense_song.h"
@@ -65,17 +64,9 @@ BENCHMARK(BM_RenderEmbeddedSong)->ArgName("threads")->Arg(1)->Arg(2)->Arg(0)->Un
 // ring, 0.544 s). Each iteration edits the song the one before left. Compare with
 // BM_RenderEmbeddedSong, the full render, in the same run.
 Score builtin_score() {
-    std::vector<ScoreSource> sources;
-    for (const char* part : {"instruments", "patterns", "arrangement"}) {
-        const std::string path = std::string(CORVANE_SOURCE_DIR) + "/tools/song/score/" + part + ".score";
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        sources.push_back({path, text.str()});
-    }
     Score score;
     std::string error;
-    if (!score_read(sources, score, error)) throw std::runtime_error(error);
+    if (!score_read(builtin_score_sources(), score, error)) throw std::runtime_error(error);
     return score;
 }
 

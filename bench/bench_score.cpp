@@ -1,29 +1,15 @@
 // Reading the built-in song's score into song bytes, as the editor does for a project's
 // score at every Load. The reference is the last step alone: laying out the notes that
 // reading has already placed.
+#include "builtin_score.h"
 #include "music/score.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace {
 
-std::vector<ScoreSource> builtin_score() {
-    std::vector<ScoreSource> sources;
-    for (const char* part : {"instruments", "patterns", "arrangement"}) {
-        const std::string path = std::string(CORVANE_SOURCE_DIR) + "/tools/song/score/" + part + ".score";
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        sources.push_back({path, text.str()});
-    }
-    return sources;
-}
-
 void BM_ScoreToSongData(benchmark::State& state) {
-    const std::vector<ScoreSource> sources = builtin_score();
+    const std::vector<ScoreSource> sources = builtin_score_sources();
     std::string error;
     for (auto _ : state) {
         Score score;
@@ -36,7 +22,7 @@ BENCHMARK(BM_ScoreToSongData)->Unit(benchmark::kMillisecond);
 void BM_SongLayoutOnly(benchmark::State& state) {
     Score score;
     std::string error;
-    if (!score_read(builtin_score(), score, error)) state.SkipWithError("score fails");
+    if (!score_read(builtin_score_sources(), score, error)) state.SkipWithError("score fails");
     for (auto _ : state) benchmark::DoNotOptimize(score_song_bytes(score));
 }
 BENCHMARK(BM_SongLayoutOnly)->Unit(benchmark::kMillisecond);

@@ -20,7 +20,7 @@ namespace editor {
 
 namespace {
 
-constexpr uint32_t kSmall = 0x10, kHalf = 0x40, kLabel = 0x60, kWide = 0x80;
+constexpr uint32_t kNumber = 0x20, kHalf = 0x40, kLabel = 0x60, kWide = 0x80;
 constexpr int32_t kColumnGap = 8;
 
 // Which sections a tab shows, and whether a section's fields share one row (the slots of
@@ -114,7 +114,7 @@ void header(std::array<InstrumentDef, kTracks>& instruments, SongInstrumentsView
     ui_label("Instrument", kLabel);
     for (int i = 0; i < kTracks; ++i) {
         const std::string number = std::to_string(i);
-        if (ui_button(number.c_str(), kSmall | UI_SMALL | (i == view.instrument ? UI_PRESSED : 0u)) &&
+        if (ui_button(number.c_str(), kNumber | UI_SMALL | (i == view.instrument ? UI_PRESSED : 0u)) &&
             i != view.instrument) {
             ui_forget(&view);  // a Select popup open on the instrument before goes
             view.instrument = i;
@@ -134,6 +134,7 @@ void header(std::array<InstrumentDef, kTracks>& instruments, SongInstrumentsView
 void body(const PageArea& area, int32_t top, SongInstrumentsView& view) {
     const int32_t bottom = area.y + area.height;
     int32_t x = area.x, y = top, column_width = 0;
+    ui_state().layout.widest = 0;
     for (const Block& block : blocks_of(view.tab)) {
         if (y > top && y + block_height(block) > bottom) {
             x += column_width + kColumnGap;

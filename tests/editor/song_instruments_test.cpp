@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(SongInstruments, DraggingAFieldEditsTheChosenInstrument) {
-    ui.click(x0 + 96 + 16 * 2 + 8, y0 + 8);  // instrument 2
+    ui.click(x0 + 96 + 32 * 2 + 8, y0 + 8);  // instrument 2
     EXPECT_EQ(view.instrument, 2);
     EXPECT_EQ(changes, 0);
     ui.drag(value_x(), field_y(2), 40, 0);    // unit 0's p0: 4 pixels a step
