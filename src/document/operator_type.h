@@ -217,10 +217,10 @@ struct LaidOut {
 
 // Checking a table against its runtime record (record_fields.h finds its fields): the
 // rows that take room in the record and the record's fields go in the same order, one
-// field per row, as long as the row and of its component's size (a text, spline or
-// reserved slot: 8 bytes of any elements). An array of arrays may hold the rows that
-// follow each other with its element's size (a pass's texture stages).
-using record_fields::Cell;
+// field per row, at the row's offset, as long as the row, its elements of the size of
+// the row's components (a text, spline or reserved slot: 8 bytes of any elements). An
+// array of arrays may hold consecutive rows of its element's size (a pass's texture
+// stages).
 
 constexpr bool is_slot(uint32_t type) { return type == PT_TEXT || type == PT_SPLINE || type == PT_RESERVED8; }
 constexpr bool takes_room(uint32_t type) { return type <= PT_RESERVED8 || type == PT_TEXT || type == PT_SPLINE; }
@@ -234,8 +234,8 @@ template <const auto& Rows, typename Params>
 constexpr int first_row_off_its_field() {
     constexpr auto fields = record_fields::fields<Params>();
     constexpr auto& laid = LaidOut<Rows>::rows;
-    size_t k = 0;    // the field the row is on
-    int field_end = 0;  // where it ends
+    size_t k = 0;       // fields begun so far; the row is on field k - 1
+    int field_end = 0;  // where that field ends
     size_t i = 0;
     for (; i < laid.rows.size() && laid.rows[i].type != PT_END; ++i) {
         const ParamDescriptor& r = laid.rows[i];
