@@ -302,6 +302,25 @@ void value_row(const char* label, uint16_t& value, int lo, int hi) {
     value = uint16_t(std::clamp<int>(value, lo, hi));
 }
 
+// The selected placement: its pattern and bar, how many times it plays the pattern and
+// its shift along the scale.
+void placement_row(SongView& v) {
+    const auto& placements = model().layout.placements[v.track];
+    if (v.placement < 0 || v.placement >= int(placements.size())) return;
+    const ScorePlacement& p = placements[v.placement];
+    const std::string where = model().layout.patterns[p.pattern].name + " at bar " + std::to_string(p.bar);
+    ui_label(where.c_str(), 0x80);
+    v.times = p.times;  // the fields are known by where their values are kept
+    v.shift = p.shift;
+    ui_label("Times", L32);
+    const bool changed = ui_value(&v.times, value_s32);
+    ui_label("Shift", L32);
+    if (ui_value(&v.shift, value_s32) || changed) {
+        song_model_set_placement(model(), v.track, v.placement, v.times, v.shift);
+        v.edited = true;
+    }
+}
+
 void control_rows(SongView& v) {
     if (ui_button("Notes", L48 | pressed_if(!v.instruments))) v.instruments = false;
     if (ui_button("Instruments", L80 | pressed_if(v.instruments))) v.instruments = true;
@@ -322,6 +341,7 @@ void control_rows(SongView& v) {
     ui_new_line();
     const SongSession& song = song_session();
     ui_label(song.fault.empty() ? song.model.name.c_str() : song.fault.c_str(), 0xF0);
+    if (!v.instruments && song.fault.empty()) placement_row(v);
     ui_new_line();
 }
 

@@ -30,6 +30,7 @@ struct SongView {
     bool note_selected = false;
     int note_tick = 0, note_pitch = 0;
     int placement = -1;
+    int32_t times = 1, shift = 0;  // the selected placement's, as its fields edit them
     // The drag in progress: what it started from, and the mouse motion since.
     SongDrag drag = SongDrag::None;
     TrackNote drag_note;

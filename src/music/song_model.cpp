@@ -11,6 +11,7 @@ namespace {
 constexpr int kDegreeLimit = 64;  // the reader's range of a degree number
 constexpr int kMaxPitch = 255;
 constexpr int kMaxLength = 0xFFFF;
+constexpr int kMaxTimes = 4096;  // the reader's range of "x<times>"
 
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -386,6 +387,15 @@ void song_model_remove_placement(SongModel& m, int track, int placement) {
     if (!valid_placement(m, track, placement)) return;
     auto& placements = m.layout.placements[track];
     placements.erase(placements.begin() + placement);
+    m.track_changed[track] = true;
+    m.notes_changed = true;
+}
+
+void song_model_set_placement(SongModel& m, int track, int placement, int times, int shift) {
+    if (!valid_placement(m, track, placement)) return;
+    ScorePlacement& p = m.layout.placements[track][placement];
+    p.times = std::clamp(times, 1, kMaxTimes);
+    p.shift = std::clamp(shift, -kDegreeLimit, kDegreeLimit);
     m.track_changed[track] = true;
     m.notes_changed = true;
 }

@@ -70,6 +70,9 @@ void song_model_remove_note(SongModel& model, NoteRef ref);
 // Placements of patterns on a track.
 void song_model_move_placement(SongModel& model, int track, int placement, int bar);
 void song_model_remove_placement(SongModel& model, int track, int placement);
+// How many times in a row a placement plays its pattern (1..4096) and its shift along the
+// scale (-64..64).
+void song_model_set_placement(SongModel& model, int track, int placement, int times, int shift);
 // Places a pattern at a bar; returns the placement's index.
 int song_model_add_placement(SongModel& model, int track, int pattern, int bar);
 

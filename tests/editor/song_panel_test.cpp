@@ -96,6 +96,22 @@ TEST_F(SongPanelTest, ADragMovesANoteAndDeleteRemovesIt) {
     EXPECT_EQ(notes_of(text()).size(), 2u);
 }
 
+// The strip above the roll: a placement dragged a bar on, then removed with Delete.
+TEST_F(SongPanelTest, APlacementMovesBarByBarAndDeleteRemovesIt) {
+    open("instrument 0 x\n  volume 128\n  poly 1\nend\npattern p 1\n  note 0 C4 6\nend\ntrack 0\n  0 p x2\nend\n");
+    constexpr int32_t kStrip = 472;
+    frame({.x = x_of(30), .y = kStrip, .press = 1});
+    frame({.dx = 60});
+    frame({.dx = 40});
+    frame({.release = 1});
+    frame();
+    EXPECT_EQ(editor::state().song_view.placement, 0);
+    EXPECT_NE(text().find("track 0\n  1 p x2\nend\n"), std::string::npos) << text();
+    frame({.key = window::VK_DELETE});
+    frame();
+    EXPECT_TRUE(notes_of(text()).empty()) << text();
+}
+
 // "Instruments" shows the track's instrument; dragging one of its fields rewrites that
 // instrument in the score when the button is up, as one step.
 TEST_F(SongPanelTest, AnInstrumentDraggedIsWrittenAndUndoneAsOneStep) {

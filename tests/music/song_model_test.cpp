@@ -118,10 +118,18 @@ TEST(SongModel, PlacementsAreWrittenIntoTheTracksLastBlock) {
     song_model_move_placement(model, 0, 0, 4);
     song_model_add_placement(model, 0, 0, 7);
     song_model_remove_placement(model, 0, 1);
-    const std::string text = song_model_write(model);
+    std::string text = song_model_write(model);
     EXPECT_EQ(text.find("# a second block"), std::string::npos) << text;
     EXPECT_NE(text.find("track 0\n  4 riff\n  7 riff\nend\n"), std::string::npos) << text;
     test_music::expect_notes(written_notes(model, 0), {{192, 33, 23}, {216, 36, 23}, {336, 33, 23}, {360, 36, 23}});
+    song_model_set_placement(model, 0, 1, 2, -1);
+    text = song_model_write(model);
+    EXPECT_NE(text.find("  7 riff x2 -1\n"), std::string::npos) << text;
+    EXPECT_EQ(written_notes(model, 0).size(), 6u);
+    // What an undo took away is left alone.
+    song_model_set_placement(model, 0, 2, 3, 0);
+    song_model_remove_placement(model, 0, 5);
+    EXPECT_EQ(model.layout.placements[0].size(), 2u);
 }
 
 TEST(SongModel, AnEditedSongCountsItsNotesAfresh) {
