@@ -14,15 +14,6 @@ mkdir "$work/shows"
 cp "$here/../../examples/showcase/work.opg" "$work/shows/demo.opg"
 demo="$work/shows/demo.opg"
 
-keys() { xdotool windowfocus --sync "$main" 2>/dev/null; xdotool key --clearmodifiers "$1"; sleep 0.5; }
-# Waits up to 20 s for the main window's title to match the pattern.
-title_is() {
-    for _ in $(seq 40); do
-        [[ "$(xdotool getwindowname "$main" 2>/dev/null)" =~ $1 ]] && return 0
-        sleep 0.5
-    done
-    fail "$2 (title: '$(xdotool getwindowname "$main" 2>/dev/null)')"
-}
 # Starts corvane on the demo and clicks "Start" in its dialog.
 start() {
     start_corvane shows/demo.opg

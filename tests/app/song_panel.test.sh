@@ -15,14 +15,6 @@ cp "$here/../../examples/showcase/work.opg" "$work/shows/demo.opg"
 demo="$work/shows/demo.opg"
 score="$work/shows/demo.score"
 
-keys() { xdotool windowfocus --sync "$main" 2>/dev/null; xdotool key --clearmodifiers "$1"; sleep 0.5; }
-title_is() {
-    for _ in $(seq 60); do
-        [[ "$(xdotool getwindowname "$main" 2>/dev/null)" =~ $1 ]] && return 0
-        sleep 0.5
-    done
-    fail "$2 (title: '$(xdotool getwindowname "$main" 2>/dev/null)')"
-}
 start() {
     start_corvane shows/demo.opg
     title_is '^Corvane - demo\.opg$' "the title does not name the project"

@@ -80,6 +80,18 @@ press() {
     xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.5
 }
 
+# Keys pressed in the main window (xdotool's names, e.g. ctrl+z).
+keys() { xdotool windowfocus --sync "$main" 2>/dev/null; xdotool key --clearmodifiers "$1"; sleep 0.5; }
+
+# Waits up to 30 s for the main window's title to match the pattern $1; fails with $2.
+title_is() {
+    for _ in $(seq 60); do
+        [[ "$(xdotool getwindowname "$main" 2>/dev/null)" =~ $1 ]] && return 0
+        sleep 0.5
+    done
+    fail "$2 (title: '$(xdotool getwindowname "$main" 2>/dev/null)')"
+}
+
 # Waits up to $1 seconds for corvane to end; fails unless it ended with exit code 0.
 expect_ended() {
     for _ in $(seq $(($1 * 10))); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
