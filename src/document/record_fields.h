@@ -13,6 +13,13 @@
 #include <cstdint>
 #include <utility>
 
+// A field that is an array of arrays takes its one initializer with braces elided (the
+// marker lands on its first number, as wanted); clang warns about that elision.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wmissing-braces"
+#endif
+
 namespace record_fields {
 
 struct Cell {
@@ -79,3 +86,7 @@ constexpr std::array<Cell, count<Record>()> fields() {
 }
 
 }  // namespace record_fields
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
