@@ -27,7 +27,7 @@ constexpr int32_t kGripPixels = 4;   // a note's last pixels lengthen it
 constexpr int32_t kKeyPixels = 24;   // the note names left of the roll
 constexpr int kSongBars = 164;       // what the song's length holds
 constexpr int kTopNote = 127;
-constexpr uint32_t L32 = 0x20, L48 = 0x30, L64 = 0x40, L80 = 0x50;
+constexpr uint32_t L32 = 0x20, L48 = 0x30, L80 = 0x50;
 
 constexpr uint32_t kRollBack = 0xFF262626, kBlackKeyRow = 0xFF1C1C1C, kBarLine = 0xFF6A6A6A,
                    kBeatLine = 0xFF3C3C3C, kStepLine = 0xFF2E2E2E, kFaintNote = 0xFF4A4A58,
