@@ -10,9 +10,7 @@ build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xvfb_session.sh"
 
-mkdir "$work/shows"
-cp "$here/../../examples/showcase/work.opg" "$work/shows/demo.opg"
-demo="$work/shows/demo.opg"
+copy_showcase_demo
 score="$work/shows/demo.score"
 
 start() {

@@ -80,6 +80,14 @@ press() {
     xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.5
 }
 
+# A copy of the showcase as "shows/demo.opg" in the work folder, a project in a folder of
+# its own; sets demo to its path.
+copy_showcase_demo() {
+    mkdir -p "$work/shows"
+    cp "$(dirname "${BASH_SOURCE[0]}")/../../examples/showcase/work.opg" "$work/shows/demo.opg"
+    demo="$work/shows/demo.opg"
+}
+
 # Keys pressed in the main window (xdotool's names, e.g. ctrl+z).
 keys() { xdotool windowfocus --sync "$main" 2>/dev/null; xdotool key --clearmodifiers "$1"; sleep 0.5; }
 
