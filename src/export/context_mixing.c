@@ -1,17 +1,20 @@
 #include "export/context_mixing.h"
 
 /* Which of the last eight bytes each context model sees (bit i: the byte i + 1 back). The
-   plain orders 1 to 4 and 6, and sparse ones that suit machine code: an instruction's
-   operand bytes repeat two or three bytes after its opcode, fields of tables repeat
-   every four or eight. */
-static const uint8_t kMasks[] = {0x00, 0x01, 0x03, 0x07, 0x0F, 0x3F, 0x02, 0x06, 0x05, 0x0D, 0x08, 0x80, 0xFF};
+   plain orders 0 to 3 and 8 (longer repeats are the match model's), and sparse ones that
+   suit machine code: an instruction's operand bytes repeat two or three bytes after its
+   opcode, fields of tables repeat every four or eight. */
+static const uint8_t kMasks[] = {0x00, 0x01, 0x03, 0x07, 0x02, 0x06, 0x05, 0x0D, 0x08, 0x80, 0xFF, 0x30, 0x0C};
 enum {
     kModels = sizeof kMasks,
     kInputs = kModels + 2,  /* the context models, the match model, a constant */
+    kMixers = 3,            /* weight sets chosen by the partial byte, the preceding
+                               byte, the match's state and the bit's place */
     kCounterBits = 22,      /* entries of the context models' shared table */
     kMatchBits = 18,        /* entries of the match model's table of positions */
     kMatchMinimum = 6,      /* bytes that must agree before a match is followed */
-    kCounterLimit = 255,    /* how many bits a counter averages at most */
+    kCounterLimit = 6,      /* how many bits a counter averages at most: machine code
+                               changes its statistics quickly */
     kMixerShift = 16,       /* weights are fixed point with this many fraction bits */
     kMixerRate = 12,
     kRefineRate = 6
@@ -23,7 +26,7 @@ enum {
 typedef uint32_t Counter;
 
 typedef struct {
-    int32_t weights[256][kInputs];   /* the mixer's, chosen by the partial byte */
+    int32_t weights[256 + 256 + 32][kInputs]; /* the mixers' weight sets */
     uint16_t refine[0x10000][33];    /* probability by preceding and partial byte, and by
                                         the mixed prediction in 33 steps */
     int16_t stretch[4096];           /* the inverse of squash */
@@ -36,6 +39,8 @@ typedef struct {
     uint64_t history;                /* the last eight bytes, the latest lowest */
     uint32_t c0, nibble, bits;       /* the partial byte and half byte (with a leading 1) */
     uint32_t match_at, match_length; /* where the match continues, how long it is */
+    int32_t* mixer_weights[kMixers];  /* the sets that made the last prediction */
+    uint32_t mixer_p[kMixers];        /* and what each predicted */
     uint32_t mixed, refined, refine_index;
     const uint8_t* data;             /* the bytes coded so far */
     size_t position;
@@ -142,7 +147,7 @@ static void model_start(Model* m, const uint8_t* data) {
     }
     while (at < 4096) m->stretch[at++] = 2047;
     for (int n = 0; n <= kCounterLimit; ++n) m->rate[n] = (1 << 17) / (2 * n + 3);
-    for (int c = 0; c < 256; ++c)
+    for (int c = 0; c < 256 + 256 + 32; ++c)
         for (int i = 0; i < kInputs; ++i) m->weights[c][i] = (1 << kMixerShift) / 16;
     for (int c = 0; c < 0x10000; ++c)
         for (int j = 0; j < 33; ++j) m->refine[c][j] = (uint16_t)(squash((j - 16) * 128) * 16);
@@ -168,11 +173,20 @@ static int predict(Model* m) {
         }
     }
     m->inputs[kModels + 1] = 256;
-    const int32_t* w = m->weights[m->c0];
-    int64_t dot = 0;
-    for (int i = 0; i < kInputs; ++i) dot += (int64_t)m->inputs[i] * w[i];
-    dot >>= kMixerShift;
-    m->mixed = (uint32_t)squash(dot < -2047 ? -2047 : dot > 2047 ? 2047 : (int)dot);
+    const uint32_t match_state = m->used[kModels] ? (m->match_length < 16 ? 1 : m->match_length < 32 ? 2 : 3) : 0;
+    m->mixer_weights[0] = m->weights[m->c0];
+    m->mixer_weights[1] = m->weights[256 + (m->history & 0xFF)];
+    m->mixer_weights[2] = m->weights[512 + match_state * 8 + m->bits];
+    int64_t sum = 0;
+    for (int k = 0; k < kMixers; ++k) {
+        int64_t dot = 0;
+        for (int i = 0; i < kInputs; ++i) dot += (int64_t)m->inputs[i] * m->mixer_weights[k][i];
+        dot >>= kMixerShift;
+        dot = dot < -2047 ? -2047 : dot > 2047 ? 2047 : dot;
+        m->mixer_p[k] = (uint32_t)squash((int)dot);
+        sum += dot;
+    }
+    m->mixed = (uint32_t)squash((int)(sum / kMixers));
     const uint32_t s = (uint32_t)(m->stretch[m->mixed] + 2048), low = s >> 7, weight = s & 127;
     m->refine_index = ((uint32_t)(m->history & 0xFF) << 8 | m->c0) * 33 + low + (weight >> 6);
     const uint16_t* r = m->refine[(uint32_t)(m->history & 0xFF) << 8 | m->c0];
@@ -184,11 +198,13 @@ static int predict(Model* m) {
 static void update(Model* m, int bit) {
     for (int i = 0; i <= kModels; ++i)
         if (m->used[i]) counter_update(m, m->used[i], bit);
-    int32_t* w = m->weights[m->c0];
-    const int32_t error = ((bit << 12) - (int32_t)m->mixed) * kMixerRate;
-    for (int i = 0; i < kInputs; ++i) {
-        const int32_t next = w[i] + (m->inputs[i] * error >> 14);
-        w[i] = next < -(1 << 24) ? -(1 << 24) : next > (1 << 24) ? (1 << 24) : next;
+    for (int k = 0; k < kMixers; ++k) {
+        int32_t* w = m->mixer_weights[k];
+        const int32_t error = ((bit << 12) - (int32_t)m->mixer_p[k]) * kMixerRate;
+        for (int i = 0; i < kInputs; ++i) {
+            const int32_t next = w[i] + (m->inputs[i] * error >> 14);
+            w[i] = next < -(1 << 24) ? -(1 << 24) : next > (1 << 24) ? (1 << 24) : next;
+        }
     }
     uint16_t* r = &m->refine[0][0] + m->refine_index;
     const int32_t goal = (bit << 16) + (bit << kRefineRate) - bit - bit;
