@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-struct SynthCheckpoint;
+struct SongRenderTarget;
 
 constexpr int32_t kSongBlocks = 125952;
 constexpr int32_t kSongFrames = kSongBlocks * kBlockFrames;  // 15114240
@@ -50,8 +50,10 @@ MusicState& music_state();
 struct MusicPartHooks {
     void (*rerender_stop)() = nullptr;  // ends the background render: something else writes the PCM
     void (*rerender_poll)() = nullptr;  // once per frame
-    // Set while full renders keep checkpoints: a full render of `song` took these.
-    void (*song_rendered)(std::span<const uint8_t> song, std::vector<SynthCheckpoint> checkpoints) = nullptr;
+    // Set while full renders keep checkpoints: a full render starts on `target` (whose
+    // checkpoints the part then takes), and one of `song` has ended.
+    void (*take_checkpoints)(SongRenderTarget& target) = nullptr;
+    void (*song_rendered)(std::span<const uint8_t> song) = nullptr;
     void (*audition_output)() = nullptr;  // once per frame, after the song's blocks are queued
     void (*audition_reset)() = nullptr;
 };

@@ -12,7 +12,8 @@ void music_layer_reset() {
     // The background render writes the PCM: it stops before that goes.
     music_stop_background_render();
     MusicPartHooks& hooks = music_part_hooks();
-    hooks.song_rendered = nullptr;  // full renders keep no checkpoints
+    hooks.take_checkpoints = nullptr;  // full renders keep no checkpoints
+    hooks.song_rendered = nullptr;
     if (hooks.audition_reset) hooks.audition_reset();
     music_state().reset();
     sequencer_state().reset();

@@ -1,5 +1,6 @@
 #include "music/music.h"
 
+#include "music/render_checkpoint.h"
 #include "music/song_render.h"
 #include "music/synth.h"
 #include "music/thread_choice.h"
@@ -37,7 +38,7 @@ void render_song_blocks(SequencerState& sequencer, int32_t first, int32_t last, 
             const int32_t tick = i / kBlocksPerTick;
             if (target.done_ticks) target.done_ticks->store(tick, std::memory_order_release);
             if (target.stop && target.stop->load(std::memory_order_relaxed)) return;
-            if (target.checkpoints && tick % kCheckpointTicks == 0) target.checkpoints->push_back(synth_checkpoint(tick));
+            if (target.checkpoint && tick % kCheckpointTicks == 0) target.checkpoint(target.checkpoint_context, tick);
             sequencer_tick(sequencer);
         }
         if (i % kProgressBlocks == 0 || first_chunk) {
@@ -68,11 +69,10 @@ void music_render_song(const SongData& song, const ProgressFn& progress, int32_t
         helper.emplace();
         if (!helper->running()) helper.reset();  // no thread to be had: one thread renders the same
     }
-    const auto rendered = music_part_hooks().song_rendered;
-    const bool keep = rendered && blocks == kSongBlocks;
-    std::vector<SynthCheckpoint> checkpoints;
+    const MusicPartHooks& hooks = music_part_hooks();
+    const bool keep = hooks.song_rendered && blocks == kSongBlocks;
     SongRenderTarget target{pcm.data(), &progress, helper ? &*helper : nullptr, automatic};
-    if (keep) target.checkpoints = &checkpoints;
+    if (keep) hooks.take_checkpoints(target);
     render_song_blocks(sequencer_state(), 0, blocks, target);
-    if (keep) rendered(song.bytes(), std::move(checkpoints));
+    if (keep) hooks.song_rendered(song.bytes());
 }

@@ -3,12 +3,9 @@
 // given stand at the start of the first block's tick.
 #pragma once
 #include "music/music.h"
-#include "music/render_checkpoint.h"
 #include "music/sequencer.h"
-#include "music/song_rerender.h"
 
 #include <atomic>
-#include <vector>
 
 class WorkerPair;
 
@@ -19,7 +16,10 @@ struct SongRenderTarget {
     const ProgressFn* progress = nullptr;        // the share done, every 100 blocks
     WorkerPair* helper = nullptr;                // a second thread, if any
     bool automatic = false;                      // the helper helps only while it pays
-    std::vector<SynthCheckpoint>* checkpoints = nullptr;  // one at every kCheckpointTicks-th tick
+    // When set, called at every kCheckpointTicks-th tick before its note events (with
+    // checkpoint_context), on the rendering thread.
+    void (*checkpoint)(void* context, int32_t tick) = nullptr;
+    void* checkpoint_context = nullptr;
     const std::atomic<bool>* stop = nullptr;     // checked at every tick
     std::atomic<int32_t>* done_ticks = nullptr;  // the ticks rendered so far
 };

@@ -34,6 +34,7 @@ struct RerenderJob {
 struct RerenderState {
     std::optional<std::vector<uint8_t>> song;        // what the PCM and the checkpoints are of
     std::map<int32_t, SynthCheckpoint> checkpoints;  // by tick
+    std::vector<SynthCheckpoint> full_render;        // taken by the full render under way
     int32_t rendered_ticks = 0;                      // the PCM before this tick is the song's
     std::unique_ptr<RerenderJob> job;
 
@@ -58,6 +59,18 @@ RerenderState& rerender() {
     return s;
 }
 
+// The rendering thread's synthesizer at `tick`, appended to a vector of checkpoints.
+void take_checkpoint(void* into, int32_t tick) {
+    static_cast<std::vector<SynthCheckpoint>*>(into)->push_back(synth_checkpoint(tick));
+}
+
+void take_full_render_checkpoints(SongRenderTarget& target) {
+    RerenderState& s = rerender();
+    s.full_render.clear();
+    target.checkpoint = take_checkpoint;
+    target.checkpoint_context = &s.full_render;
+}
+
 void run_job(RerenderJob& job) {
     try {
         SynthInstance synth;
@@ -71,7 +84,8 @@ void run_job(RerenderJob& job) {
         if (job.start) synth_restore(*job.start);
         sequencer_seek(sequencer, job.start_tick);
         SongRenderTarget target{job.pcm};
-        target.checkpoints = &job.checkpoints;
+        target.checkpoint = take_checkpoint;
+        target.checkpoint_context = &job.checkpoints;
         target.stop = &job.stop;
         target.done_ticks = &job.done_ticks;
         render_song_blocks(sequencer, job.start_tick * kBlocksPerTick, kSongBlocks, target);
@@ -183,17 +197,20 @@ void music_rerender_stop() {
 
 void music_keep_checkpoints(bool keep) {
     rerender();
-    music_part_hooks().song_rendered = keep ? music_song_rendered : nullptr;
+    MusicPartHooks& hooks = music_part_hooks();
+    hooks.take_checkpoints = keep ? take_full_render_checkpoints : nullptr;
+    hooks.song_rendered = keep ? music_song_rendered : nullptr;
 }
 
 bool music_keeps_checkpoints() { return music_part_hooks().song_rendered != nullptr; }
 
-void music_song_rendered(std::span<const uint8_t> song, std::vector<SynthCheckpoint> checkpoints) {
+void music_song_rendered(std::span<const uint8_t> song) {
     RerenderState& s = rerender();
     end_job(s, false);
     s.song.emplace(song.begin(), song.end());
     s.checkpoints.clear();
-    for (SynthCheckpoint& c : checkpoints) s.checkpoints.insert_or_assign(c.tick, std::move(c));
+    for (SynthCheckpoint& c : s.full_render) s.checkpoints.insert_or_assign(c.tick, std::move(c));
+    s.full_render.clear();
     s.rendered_ticks = kSongTicks;
 }
 

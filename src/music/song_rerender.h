@@ -44,7 +44,7 @@ void music_rerender_stop();
 // Whether full renders of the whole song keep checkpoints for the edits that follow.
 void music_keep_checkpoints(bool keep);
 bool music_keeps_checkpoints();
-// A full render of `song` has filled the PCM; `checkpoints` are its.
-void music_song_rendered(std::span<const uint8_t> song, std::vector<SynthCheckpoint> checkpoints);
+// A full render of `song` has filled the PCM, taking the checkpoints kept from now on.
+void music_song_rendered(std::span<const uint8_t> song);
 // How many checkpoints are kept (tests).
 size_t music_checkpoint_count();
