@@ -66,7 +66,7 @@ void DeviceCore::create_back_buffer() {
 // ---- lifetime ----
 
 Result DeviceCore::test_cooperative_level() {
-    note_call("test_cooperative_level", {});
+    note("test_cooperative_level", {});
     if (!lost_) return D3D_OK;
     return can_reset_ ? D3DERR_DEVICENOTRESET : D3DERR_DEVICELOST;
 }
@@ -84,7 +84,7 @@ void DeviceCore::reset_state() {
 }
 
 Result DeviceCore::reset(PresentParameters& params) {
-    note_call("reset", {params.back_buffer_width, params.back_buffer_height});
+    note("reset", {params.back_buffer_width, params.back_buffer_height});
     if (lost_ && !can_reset_) return D3DERR_DEVICELOST;
     if (life_->reset_blockers > 0) return D3DERR_INVALIDCALL;
     if (params.back_buffer_width == 0 || params.back_buffer_height == 0 ||
@@ -102,21 +102,21 @@ Result DeviceCore::reset(PresentParameters& params) {
 }
 
 Result DeviceCore::begin_scene() {
-    note_call("begin_scene", {});
+    note("begin_scene", {});
     if (in_scene_) return D3DERR_INVALIDCALL;
     in_scene_ = true;
     return D3D_OK;
 }
 
 Result DeviceCore::end_scene() {
-    note_call("end_scene", {});
+    note("end_scene", {});
     if (!in_scene_) return D3DERR_INVALIDCALL;
     in_scene_ = false;
     return D3D_OK;
 }
 
 Result DeviceCore::present() {
-    note_call("present", {});
+    note("present", {});
     if (lost_) return D3DERR_DEVICELOST;
     if (in_scene_) return D3DERR_INVALIDCALL;
     backend_present();
@@ -132,14 +132,14 @@ bool DeviceCore::record(const StateEntry& e) {
 }
 
 Result DeviceCore::begin_state_block() {
-    note_call("begin_state_block", {});
+    note("begin_state_block", {});
     if (recording_) return D3DERR_INVALIDCALL;
     recording_ = std::make_unique<StateRecord>();
     return D3D_OK;
 }
 
 Result DeviceCore::end_state_block(StateBlock** out) {
-    note_call("end_state_block", {});
+    note("end_state_block", {});
     if (!recording_ || !out) return D3DERR_INVALIDCALL;
     auto* block = new StateBlock(life_, this, std::move(recording_));
     blocks_.push_back(block);
@@ -164,7 +164,7 @@ void DeviceCore::object_destroyed(const Resource* object) {
 }
 
 Result DeviceCore::apply_record(const StateRecord& record) {
-    note_call("apply_state_block", {uint32_t(record.entries.size())});
+    note("apply_state_block", {uint32_t(record.entries.size())});
     if (recording_) return D3DERR_INVALIDCALL;
     for (const StateEntry& e : record.entries) {
         switch (e.kind) {
@@ -244,7 +244,7 @@ void DeviceCore::capture_record(StateRecord& record) const {
 // ---- states ----
 
 Result DeviceCore::set_viewport(const Viewport& v) {
-    note_call("set_viewport", {v.x, v.y, v.width, v.height});
+    note("set_viewport", {v.x, v.y, v.width, v.height});
     SurfaceDesc d;
     target_.texture->get_level_desc(target_.level, &d);
     if (v.width == 0 || v.height == 0 || uint64_t(v.x) + v.width > d.width ||
@@ -270,7 +270,7 @@ Result DeviceCore::get_viewport(Viewport* v) const {
 }
 
 Result DeviceCore::set_scissor_rect(const Rect& r) {
-    note_call("set_scissor_rect", {uint32_t(r.left), uint32_t(r.top), uint32_t(r.right),
+    note("set_scissor_rect", {uint32_t(r.left), uint32_t(r.top), uint32_t(r.right),
                                    uint32_t(r.bottom)});
     StateEntry e{StateEntry::SCISSOR};
     e.data = {float(r.left), float(r.top), float(r.right), float(r.bottom)};
@@ -287,7 +287,7 @@ Result DeviceCore::get_scissor_rect(Rect* r) const {
 }
 
 Result DeviceCore::set_transform(TransformState which, const float* m) {
-    note_call("set_transform", {uint32_t(which)});
+    note("set_transform", {uint32_t(which)});
     int slot = transform_slot(which);
     if (slot < 0 || !m) return D3DERR_INVALIDCALL;
     StateEntry e{StateEntry::TRANSFORM};
@@ -307,7 +307,7 @@ Result DeviceCore::get_transform(TransformState which, float* m) const {
 }
 
 Result DeviceCore::set_render_state(RenderState s, uint32_t value) {
-    note_call("set_render_state", {uint32_t(s), value});
+    note("set_render_state", {uint32_t(s), value});
     if (s >= RENDER_STATE_COUNT) return D3DERR_INVALIDCALL;
     StateEntry e{StateEntry::RENDER};
     e.id = s;
@@ -325,7 +325,7 @@ Result DeviceCore::get_render_state(RenderState s, uint32_t* value) const {
 }
 
 Result DeviceCore::set_texture_stage_state(uint32_t stage, TextureStageState s, uint32_t value) {
-    note_call("set_texture_stage_state", {stage, uint32_t(s), value});
+    note("set_texture_stage_state", {stage, uint32_t(s), value});
     if (stage >= MAX_TEXTURE_STAGES || s >= TEXTURE_STAGE_STATE_COUNT) return D3DERR_INVALIDCALL;
     StateEntry e{StateEntry::STAGE};
     e.index = stage;
@@ -346,7 +346,7 @@ Result DeviceCore::get_texture_stage_state(uint32_t stage, TextureStageState s,
 }
 
 Result DeviceCore::set_sampler_state(uint32_t sampler, SamplerState s, uint32_t value) {
-    note_call("set_sampler_state", {sampler, uint32_t(s), value});
+    note("set_sampler_state", {sampler, uint32_t(s), value});
     if (sampler >= MAX_SAMPLERS || s >= SAMPLER_STATE_COUNT) return D3DERR_INVALIDCALL;
     StateEntry e{StateEntry::SAMPLER};
     e.index = sampler;
@@ -365,7 +365,7 @@ Result DeviceCore::get_sampler_state(uint32_t sampler, SamplerState s, uint32_t*
 }
 
 Result DeviceCore::set_texture(uint32_t stage, BaseTexture* texture) {
-    note_call("set_texture", {stage, texture ? 1u : 0u});
+    note("set_texture", {stage, texture ? 1u : 0u});
     if (stage >= MAX_SAMPLERS) return D3DERR_INVALIDCALL;
     StateEntry e{StateEntry::TEXTURE};
     e.index = stage;
@@ -381,7 +381,7 @@ BaseTexture* DeviceCore::get_texture(uint32_t stage) const {
 }
 
 Result DeviceCore::set_fvf(uint32_t fvf) {
-    note_call("set_fvf", {fvf});
+    note("set_fvf", {fvf});
     StateEntry e{StateEntry::FVF};
     e.value = fvf;
     if (record(e)) return D3D_OK;
@@ -392,7 +392,7 @@ Result DeviceCore::set_fvf(uint32_t fvf) {
 
 Result DeviceCore::set_stream_source(uint32_t stream, VertexBuffer* buffer, uint32_t offset,
                                      uint32_t stride) {
-    note_call("set_stream_source", {stream, offset, stride});
+    note("set_stream_source", {stream, offset, stride});
     if (stream != 0) return D3DERR_INVALIDCALL;  // the program uses one stream
     StateEntry e{StateEntry::STREAM};
     e.object = buffer;
@@ -407,7 +407,7 @@ Result DeviceCore::set_stream_source(uint32_t stream, VertexBuffer* buffer, uint
 }
 
 Result DeviceCore::set_indices(IndexBuffer* buffer) {
-    note_call("set_indices", {});
+    note("set_indices", {});
     StateEntry e{StateEntry::INDICES};
     e.object = buffer;
     if (record(e)) return D3D_OK;
@@ -417,7 +417,7 @@ Result DeviceCore::set_indices(IndexBuffer* buffer) {
 }
 
 Result DeviceCore::set_vertex_shader(VertexShader* shader) {
-    note_call("set_vertex_shader", {shader ? uint32_t(shader->id()) : 0u});
+    note("set_vertex_shader", {shader ? uint32_t(shader->id()) : 0u});
     StateEntry e{StateEntry::SHADER};
     e.object = shader;
     if (record(e)) return D3D_OK;
@@ -428,7 +428,7 @@ Result DeviceCore::set_vertex_shader(VertexShader* shader) {
 
 Result DeviceCore::set_vertex_shader_constant_f(uint32_t start, const float* data,
                                                 uint32_t count) {
-    note_call("set_vertex_shader_constant_f", {start, count});
+    note("set_vertex_shader_constant_f", {start, count});
     if (!data || start >= VS_CONSTANT_COUNT || count > VS_CONSTANT_COUNT - start)
         return D3DERR_INVALIDCALL;
     for (uint32_t i = 0; i < count; ++i) {
@@ -462,7 +462,7 @@ static bool texture_args_ok(uint32_t w, uint32_t h, uint32_t usage, Format forma
 
 Result DeviceCore::create_texture(uint32_t width, uint32_t height, uint32_t levels,
                                   uint32_t usage, Format format, Pool pool, Texture** out) {
-    note_call("create_texture", {width, height, levels, usage, uint32_t(format), uint32_t(pool)});
+    note("create_texture", {width, height, levels, usage, uint32_t(format), uint32_t(pool)});
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
     if (!texture_args_ok(width, height, usage, format, pool)) return D3DERR_INVALIDCALL;
@@ -475,7 +475,7 @@ Result DeviceCore::create_texture(uint32_t width, uint32_t height, uint32_t leve
 
 Result DeviceCore::create_cube_texture(uint32_t edge, uint32_t levels, uint32_t usage,
                                        Format format, Pool pool, CubeTexture** out) {
-    note_call("create_cube_texture", {edge, levels, usage, uint32_t(format), uint32_t(pool)});
+    note("create_cube_texture", {edge, levels, usage, uint32_t(format), uint32_t(pool)});
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
     if (!texture_args_ok(edge, edge, usage, format, pool) || edge > 4096) return D3DERR_INVALIDCALL;
@@ -490,7 +490,7 @@ constexpr uint32_t MAX_BUFFER_BYTES = 256u << 20;
 
 Result DeviceCore::create_vertex_buffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
                                         VertexBuffer** out) {
-    note_call("create_vertex_buffer", {length, usage, fvf, uint32_t(pool)});
+    note("create_vertex_buffer", {length, usage, fvf, uint32_t(pool)});
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
     if (length == 0 || length > MAX_BUFFER_BYTES || pool > D3DPOOL_SCRATCH)
@@ -503,7 +503,7 @@ Result DeviceCore::create_vertex_buffer(uint32_t length, uint32_t usage, uint32_
 
 Result DeviceCore::create_index_buffer(uint32_t length, uint32_t usage, Format format, Pool pool,
                                        IndexBuffer** out) {
-    note_call("create_index_buffer", {length, usage, uint32_t(format), uint32_t(pool)});
+    note("create_index_buffer", {length, usage, uint32_t(format), uint32_t(pool)});
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
     if (length == 0 || length > MAX_BUFFER_BYTES || pool > D3DPOOL_SCRATCH ||
@@ -517,7 +517,7 @@ Result DeviceCore::create_index_buffer(uint32_t length, uint32_t usage, Format f
 
 Result DeviceCore::create_vertex_shader(const uint32_t* tokens, VertexShader** out,
                                         size_t token_limit) {
-    note_call("create_vertex_shader", {});
+    note("create_vertex_shader", {});
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
     if (!tokens) return D3DERR_INVALIDCALL;
@@ -544,7 +544,7 @@ Rect DeviceCore::clear_area() const {
 
 Result DeviceCore::clear(uint32_t rect_count, const Rect* rects, uint32_t flags, uint32_t color,
                          float z, uint32_t stencil) {
-    note_call("clear", {rect_count, flags, color, float_bits(z), stencil});
+    note("clear", {rect_count, flags, color, float_bits(z), stencil});
     if (flags == 0 || (flags & ~7u)) return D3DERR_INVALIDCALL;
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !params_.enable_auto_depth_stencil)
         return D3DERR_INVALIDCALL;
@@ -593,7 +593,7 @@ static bool stride_fits(uint32_t fvf, uint32_t stride, VertexShader* shader) {
 }
 
 Result DeviceCore::draw_primitive(PrimitiveType type, uint32_t start_vertex, uint32_t n) {
-    note_call("draw_primitive", {uint32_t(type), start_vertex, n});
+    note("draw_primitive", {uint32_t(type), start_vertex, n});
     uint32_t count = primitive_vertex_count(type, n);
     VertexBuffer* vb = state_.stream;
     if (!count || !vb || !stride_fits(state_.fvf, state_.stream_stride, state_.shader))
@@ -616,7 +616,7 @@ Result DeviceCore::draw_primitive(PrimitiveType type, uint32_t start_vertex, uin
 Result DeviceCore::draw_indexed_primitive(PrimitiveType type, int32_t base_vertex,
                                           uint32_t min_index, uint32_t vertex_count,
                                           uint32_t start_index, uint32_t n) {
-    note_call("draw_indexed_primitive",
+    note("draw_indexed_primitive",
               {uint32_t(type), uint32_t(base_vertex), min_index, vertex_count, start_index, n});
     uint32_t count = primitive_vertex_count(type, n);
     VertexBuffer* vb = state_.stream;
@@ -647,7 +647,7 @@ Result DeviceCore::draw_indexed_primitive(PrimitiveType type, int32_t base_verte
 
 Result DeviceCore::draw_primitive_up(PrimitiveType type, uint32_t n, const void* vertices,
                                      uint32_t stride) {
-    note_call("draw_primitive_up", {uint32_t(type), n, stride});
+    note("draw_primitive_up", {uint32_t(type), n, stride});
     uint32_t count = primitive_vertex_count(type, n);
     if (!count || !vertices || !stride_fits(state_.fvf, stride, state_.shader))
         return D3DERR_INVALIDCALL;
@@ -667,7 +667,7 @@ Result DeviceCore::draw_indexed_primitive_up(PrimitiveType type, uint32_t min_in
                                              uint32_t vertex_count, uint32_t n,
                                              const void* indices, Format index_format,
                                              const void* vertices, uint32_t stride) {
-    note_call("draw_indexed_primitive_up", {uint32_t(type), min_index, vertex_count, n,
+    note("draw_indexed_primitive_up", {uint32_t(type), min_index, vertex_count, n,
                                             uint32_t(index_format), stride});
     uint32_t count = primitive_vertex_count(type, n);
     if (!count || !indices || !vertices || !stride_fits(state_.fvf, stride, state_.shader) ||
@@ -693,7 +693,7 @@ Result DeviceCore::draw_indexed_primitive_up(PrimitiveType type, uint32_t min_in
 // ---- targets ----
 
 Result DeviceCore::set_render_target(uint32_t index, Surface* surface) {
-    note_call("set_render_target", {index});
+    note("set_render_target", {index});
     if (index != 0 || !surface) return D3DERR_INVALIDCALL;
     if (!(surface->texture()->usage() & D3DUSAGE_RENDERTARGET)) return D3DERR_INVALIDCALL;
     flush_pending();
@@ -725,7 +725,7 @@ static bool rect_inside(const Rect& r, const Surface& s) {
 
 Result DeviceCore::stretch_rect(Surface* src, const Rect* sr, Surface* dst, const Rect* dr,
                                 TextureFilter filter) {
-    note_call("stretch_rect", {uint32_t(filter)});
+    note("stretch_rect", {uint32_t(filter)});
     if (!src || !dst || filter > D3DTEXF_LINEAR) return D3DERR_INVALIDCALL;
     if (src->texture() == dst->texture() && src->face() == dst->face() &&
         src->level() == dst->level())

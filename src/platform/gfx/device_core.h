@@ -11,6 +11,15 @@
 
 namespace gfx {
 
+// Whether devices pass each public call to note_call (the recording device of the tests
+// reads them); the size-optimised player, which has no recording device, leaves the calls
+// and their names out.
+#ifdef CORVANE_SMALL_PLAYER
+inline constexpr bool kRecordsCalls = false;
+#else
+inline constexpr bool kRecordsCalls = true;
+#endif
+
 // One validated draw as the backend receives it.
 struct DrawCall {
     PrimitiveType type = D3DPT_TRIANGLELIST;
@@ -146,6 +155,9 @@ protected:
     virtual void flush_pending() {}
     // Each public call, for the recording device.
     virtual void note_call(const char* /*name*/, std::initializer_list<uint32_t> /*args*/) {}
+    void note(const char* name, std::initializer_list<uint32_t> args) {
+        if constexpr (kRecordsCalls) note_call(name, args);
+    }
 
     std::shared_ptr<DeviceLife> life_;
     PresentParameters params_;
