@@ -5,12 +5,13 @@
 #include "player/player_run.h"
 #include "player/player_session.h"
 
-// The size-optimised player leaves the headless frames out (CORVANE_PLAYER_WINDOW_ONLY).
+// The size-optimised player (CORVANE_PLAYER_WINDOW_ONLY) leaves the headless frames out
+// and plays only the export it was built with: it reads no files.
 #ifdef CORVANE_PLAYER_WINDOW_ONLY
-constexpr bool kWithHeadless = false;
+constexpr bool kNormalPlayer = false;
 constexpr HeadlessPlayer kHeadless = nullptr;
 #else
-constexpr bool kWithHeadless = true;
+constexpr bool kNormalPlayer = true;
 constexpr HeadlessPlayer kHeadless = play_headless;
 #endif
 
@@ -18,14 +19,16 @@ int main(int argc, char** argv) {
     PlayerOptions options;
     std::vector<uint8_t> data;
     std::string error;
-    if (!parse_player_options(argc, argv, kWithHeadless, options, error) ||
-        !load_export_data(options, data, error)) {
+    if (!parse_player_options(argc, argv, kNormalPlayer, options, error) ||
+        (kNormalPlayer && !load_export_data(options, data, error))) {
         std::fprintf(stderr, "corvane-player: %s\n", error.c_str());
         return 1;
     }
+    if (!kNormalPlayer) use_embedded_export_data(data);
     const PlayerSession session;
     // The song goes into the music layer the session has just started.
-    if (!load_export_song(options, error)) {
+    if (!kNormalPlayer) use_embedded_export_song();
+    if (kNormalPlayer && !load_export_song(options, error)) {
         std::fprintf(stderr, "corvane-player: %s\n", error.c_str());
         return 1;
     }

@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: corvane-player [test.exp] [--size WxH] [--headless --frames N [--time T] -o DIR] "
     "[--headless --wav OUT.wav]";
-constexpr const char* kWindowUsage = "usage: corvane-player [test.exp] [--size WxH]";
+constexpr const char* kSmallUsage = "usage: corvane-player [--size WxH]";
 constexpr size_t kExportLimit = kBlobLimit;
 
 bool parse_count(const char* text, long& out) {
@@ -95,13 +95,13 @@ int play_window(const PlayerOptions& o, PlayerGraph& graph, bool headless, std::
 
 }  // namespace
 
-bool parse_player_options(int argc, char** argv, bool headless, PlayerOptions& o, std::string& error) {
-    const char* usage = headless ? kUsage : kWindowUsage;
+bool parse_player_options(int argc, char** argv, bool normal, PlayerOptions& o, std::string& error) {
+    const char* usage = normal ? kUsage : kSmallUsage;
     bool frames_given = false, time_given = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool has_value = i + 1 < argc;
-        if (a == "--headless" && !headless) {
+        if (a == "--headless" && !normal) {
             return error = std::string("--headless frames are in the normal player only, not in this small one; ") +
                            usage, false;
         } else if (a == "--headless") {
@@ -122,6 +122,9 @@ bool parse_player_options(int argc, char** argv, bool headless, PlayerOptions& o
             o.wav_path = argv[++i];
         } else if (!a.empty() && a[0] == '-') {
             return error = "unknown or incomplete option '" + a + "'; " + usage, false;
+        } else if (!normal) {
+            return error = "this small player plays the demo it was built with, not '" + a +
+                           "' (the normal player plays any test.exp); " + usage, false;
         } else if (o.data_path.empty()) {
             o.data_path = a;
         } else {
@@ -138,10 +141,19 @@ bool parse_player_options(int argc, char** argv, bool headless, PlayerOptions& o
     return true;
 }
 
-bool load_export_data(const PlayerOptions& o, std::vector<uint8_t>& bytes, std::string& error) {
+void use_embedded_export_data(std::vector<uint8_t>& bytes) {
     const std::span<const uint8_t> embedded = embedded_export_data();
-    if (o.data_path.empty() && !embedded.empty()) {
-        bytes.assign(embedded.begin(), embedded.end());
+    bytes.assign(embedded.begin(), embedded.end());
+}
+
+void use_embedded_export_song() {
+    const std::span<const uint8_t> embedded = embedded_export_song();
+    music_state().own_song.assign(embedded.begin(), embedded.end());
+}
+
+bool load_export_data(const PlayerOptions& o, std::vector<uint8_t>& bytes, std::string& error) {
+    if (o.data_path.empty() && !embedded_export_data().empty()) {
+        use_embedded_export_data(bytes);
         return true;
     }
     const std::string path = o.data_path.empty() ? "test.exp" : o.data_path;
@@ -149,12 +161,11 @@ bool load_export_data(const PlayerOptions& o, std::vector<uint8_t>& bytes, std::
 }
 
 bool load_export_song(const PlayerOptions& o, std::string& error) {
-    std::vector<uint8_t>& song = music_state().own_song;
-    const std::span<const uint8_t> embedded = embedded_export_song();
     if (o.data_path.empty() && !embedded_export_data().empty()) {
-        song.assign(embedded.begin(), embedded.end());
+        use_embedded_export_song();
         return true;
     }
+    std::vector<uint8_t>& song = music_state().own_song;
     // The song.bin in the folder of the test.exp read (the current one for a bare name).
     const std::string data = o.data_path.empty() ? "test.exp" : o.data_path;
     const size_t slash = data.rfind('/');

@@ -26,12 +26,16 @@ struct PlayerOptions {
     std::string wav_path;   // headless: write the song here instead of rendering frames
 };
 
-// Parses the command line; false with a message (usage included) on bad arguments. A
-// player built without the headless frames (`headless` false) refuses --headless.
-bool parse_player_options(int argc, char** argv, bool headless, PlayerOptions& out, std::string& error);
+// Parses the command line; false with a message (usage included) on bad arguments. The
+// size-optimised player (`normal` false) has no headless frames and plays only the export
+// it was built with: it refuses --headless and a test.exp.
+bool parse_player_options(int argc, char** argv, bool normal, PlayerOptions& out, std::string& error);
 
 // The export's bytes as the options choose them; false with a message.
 bool load_export_data(const PlayerOptions& options, std::vector<uint8_t>& bytes, std::string& error);
+// The blob and the song (music_state().own_song) of the export the player was built with.
+void use_embedded_export_data(std::vector<uint8_t>& bytes);
+void use_embedded_export_song();
 
 // The song the export plays (music_state().own_song): the build's own song_data with the
 // build's blob, else the song.bin beside the test.exp that is read; without one, the

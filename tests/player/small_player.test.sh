@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The size-optimised, packed player of the showcase, built once by build-player --small
 # (the layers compiled again with the size settings). The packed file unpacks and runs:
-# it refuses the headless frames it leaves out. The same build with those frames, linked
-# from the same compiled layers, draws the normal player's pixels at three moments of the
-# demo and writes the normal player's samples. The sizes are printed for the record.
+# it refuses the headless frames it leaves out, and a test.exp (it reads no files). The
+# same build with those frames, linked from the same compiled layers, draws the normal
+# player's pixels at three moments of the demo and writes the normal player's samples.
+# The sizes are printed for the record.
 set -u
 build=$1
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -24,10 +25,13 @@ cat "$work/small.log"
 [ "$(ls -A "$work/small" | sort | tr '\n' ' ')" = "corvane-player export.inc raw test.exp " ] ||
     fail "the export folder holds more than the packed player: $(ls -A "$work/small")"
 
-refused=$("$work/small/corvane-player" --headless --frames 1 -o "$work/none" 2>&1)
-status=$?
-[ "$status" = 1 ] && [[ "$refused" == *"normal player only"* ]] ||
-    fail "the packed player does not start and refuse --headless (status $status): $refused"
+# It refuses the headless frames and another export (it plays the one it was built with).
+for refusal in "--headless --frames 1 -o $work/none|normal player only" "$work/small/test.exp|demo it was built with"; do
+    refused=$("$work/small/corvane-player" ${refusal%|*} 2>&1)
+    status=$?
+    [ "$status" = 1 ] && [[ "$refused" == *"${refusal#*|}"* ]] ||
+        fail "the packed player does not start and refuse '${refusal%|*}' (status $status): $refused"
+done
 
 # The same small build with the headless frames; its objects come from the compiler cache.
 frames=$work/frames
