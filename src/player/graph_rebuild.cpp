@@ -205,7 +205,7 @@ bool rebuild_graph(const ExportBlob& blob, std::span<const ExportedScript> scrip
 bool validate_roots(PlayerGraph& g, std::string& error) {
     for (size_t r = 0; r < g.roots.size(); ++r)
         if (!validate(*g.roots[r])) {
-            error = "root " + std::to_string(r) + " (" + g.roots[r]->type.name +
+            error = "root " + std::to_string(r) + " (type " + hex(g.roots[r]->type.type_code) +
                     ") is not valid: its inputs break its type's rules";
             return false;
         }
