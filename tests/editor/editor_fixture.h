@@ -34,7 +34,6 @@ protected:
     OperatorPage* page = nullptr;
 
     void SetUp() override {
-        editor::install_editor();
         document().reset();
         editor::state().reset();
         page = add_page();

@@ -36,7 +36,6 @@ protected:
     ScratchDir folder;
 
     void SetUp() override {
-        editor::install_editor();
         clean();
         render_host().device = &device;
         previous_folder = std::filesystem::current_path();
