@@ -65,6 +65,7 @@ bool project_load_bytes(const uint8_t* bytes, size_t size, bool merge, LoadRepor
 // when the bytes are not a node tree.
 struct RestoreReport {
     std::vector<std::string> changed, added, removed;  // page names
+    bool companion_changed = false;  // what the history keeps beside the file (undo_history.h)
 };
 bool project_restore_bytes(const uint8_t* bytes, size_t size, RestoreReport* report = nullptr);
 

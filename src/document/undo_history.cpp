@@ -127,12 +127,27 @@ size_t companion_size(const std::vector<uint8_t>& state) {
     return length <= state.size() - kCompanionLength ? length : 0;
 }
 
-bool restore_current(RestoreReport* report) {
-    const std::vector<uint8_t>& state = document().history.current();
+// The companion's part of a state: its bytes stand before the length.
+std::vector<uint8_t> companion_part(const std::vector<uint8_t>& state) {
+    const size_t size = companion_size(state);
+    if (!size) return {};
+    const auto end = state.end() - static_cast<std::ptrdiff_t>(kCompanionLength);
+    return {end - static_cast<std::ptrdiff_t>(size), end};
+}
+
+// Brings the document to the history's current state, which `move` makes the one
+// before or after; the report also says whether the companion's part changed.
+bool move_and_restore(bool (UndoHistory::*move)(std::string*), std::string* label, RestoreReport* report) {
+    UndoHistory& history = document().history;
+    const std::vector<uint8_t> companion_before = companion_part(history.current());
+    if (!(history.*move)(label)) return false;
+    const std::vector<uint8_t>& state = history.current();
     const size_t companion = companion_size(state);
     const size_t project = state.size() - (history_companion().save ? companion + kCompanionLength : 0);
     if (history_companion().restore) history_companion().restore(state.data() + project, companion);
-    return project_restore_bytes(state.data(), project, report);
+    if (!project_restore_bytes(state.data(), project, report)) return false;
+    if (report) report->companion_changed = companion_part(state) != companion_before;
+    return true;
 }
 
 }  // namespace
@@ -160,9 +175,9 @@ bool history_record(std::string label) {
 }
 
 bool history_undo(std::string* label, RestoreReport* report) {
-    return document().history.undo(label) && restore_current(report);
+    return move_and_restore(&UndoHistory::undo, label, report);
 }
 
 bool history_redo(std::string* label, RestoreReport* report) {
-    return document().history.redo(label) && restore_current(report);
+    return move_and_restore(&UndoHistory::redo, label, report);
 }

@@ -66,6 +66,8 @@ std::string describe(const RestoreReport& r, bool forward) {
     if (!r.changed.empty())
         text += (text.empty() ? "a change on " : ", a change on ") +
                 std::string(r.changed.size() == 1 ? "page " : "pages ") + quoted_list(r.changed);
+    // What the history keeps beside the project is the song panel's score.
+    if (r.companion_changed) text += text.empty() ? "a change to the song" : ", a change to the song";
     return text.empty() ? "a change" : text;
 }
 

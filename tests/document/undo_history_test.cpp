@@ -165,14 +165,23 @@ TEST_F(RestoreTest, TheCompanionsBytesTravelWithEachStep) {
     companion_text = "";
     ASSERT_TRUE(history_record("song only"));
     std::string label;
-    ASSERT_TRUE(history_undo(&label));
+    RestoreReport report;
+    ASSERT_TRUE(history_undo(&label, &report));
     EXPECT_EQ(companion_text, "second, longer");
-    ASSERT_TRUE(history_undo(&label));
+    EXPECT_TRUE(report.companion_changed && report.changed.empty());
+    ASSERT_TRUE(history_undo(&label, &report));
     EXPECT_EQ(companion_text, "first");
     EXPECT_TRUE(document().pages.empty() || document().pages[0]->operators.empty());
+    EXPECT_TRUE(report.companion_changed);
     ASSERT_TRUE(history_redo(&label));
-    ASSERT_TRUE(history_redo(&label));
+    ASSERT_TRUE(history_redo(&label, &report));
     EXPECT_EQ(companion_text, "");
+    EXPECT_TRUE(report.companion_changed);
+    EXPECT_EQ(document().pages[0]->operators.size(), 1u);
+    put(page(0), kFlat, 0, 4);
+    ASSERT_TRUE(history_record("document only"));
+    ASSERT_TRUE(history_undo(&label, &report));
+    EXPECT_FALSE(report.companion_changed);
     EXPECT_EQ(document().pages[0]->operators.size(), 1u);
 }
 

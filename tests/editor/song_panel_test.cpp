@@ -129,6 +129,7 @@ TEST_F(SongPanelTest, AnInstrumentDraggedIsWrittenAndUndoneAsOneStep) {
     EXPECT_NE(text().find("  unit 0 osc 1 " + std::to_string(dragged) + " 128 0 120\n"), std::string::npos) << text();
     control_key('Z');
     EXPECT_EQ(editor::song_session().model.score.instruments[0][kCoarse], 104);
+    EXPECT_EQ(editor::state().status, "Undone: a change to the song");
 }
 
 TEST_F(SongPanelTest, AScoreWithAMistakeIsNeverWrittenOver) {
