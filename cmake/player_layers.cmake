@@ -26,7 +26,7 @@ corvane_layer(corvane_music FOLDERS music EXCLUDE "/music/builtin_song\\.cpp$"
 # reads the score through corvane_music (tools/), and the choice of the song that plays.
 corvane_layer(corvane_builtin_song SOURCES_OF music ONLY "/music/builtin_song\\.cpp$"
   PUBLIC corvane_music)
-corvane_layer(corvane_export FOLDERS export EXCLUDE "/export/unpack_stub\\.c$"
+corvane_layer(corvane_export FOLDERS export EXCLUDE "/export/unpack_[^/]*\\.c$"
   PUBLIC corvane_operators corvane_builtin_song
   PRIVATE PkgConfig::LZMA)
 corvane_layer(corvane_player FOLDERS player EXCLUDE "/player/(player_main|export_glue)\\.cpp$"

@@ -1,7 +1,8 @@
 // corvane-cli build-player DIR [--small]: builds DIR/corvane-player for the export in DIR
 // (export.inc, test.exp) with the libraries of this build, through the player kit that the
 // build left next to corvane-cli; with --small, the size-optimised player packed into one
-// executable. A script that does not build is reported by its function number.
+// executable (--pack cm: by the context-mixing coder, smaller but slower to start, rather
+// than LZMA). A script that does not build is reported by its function number.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,16 +103,16 @@ bool read_whole(const fs::path& path, std::vector<uint8_t>& bytes) {
     return in.good() || in.eof();
 }
 
-// Packs the small player built in `built` into DIR/corvane-player with the start-up the
-// kit holds, and says where the bytes went.
-int pack_player(const fs::path& kit, const fs::path& built, const fs::path& target) {
+// Packs the small player built in `built` into DIR/corvane-player with the method's
+// start-up from the kit, and says where the bytes went.
+int pack_player(const fs::path& kit, const fs::path& built, const fs::path& target, PackMethod method) {
     std::vector<uint8_t> startup, program, packed;
-    if (!read_whole(kit / "corvane-unpack-stub", startup) || startup.empty())
+    if (!read_whole(kit / startup_program_name(method), startup) || startup.empty())
         return cli::fail("no start-up program for packing in " + kit.string());
     if (!read_whole(built, program)) return cli::fail("cannot read the built player " + built.string());
     PackedSizes sizes;
     std::string error;
-    if (!pack_executable(startup, program, packed, sizes, error)) return cli::fail(error);
+    if (!pack_executable(startup, program, method, packed, sizes, error)) return cli::fail(error);
     const bool written = atomic_file::write(target.string(), [&](std::FILE* f) {
         return std::fwrite(packed.data(), 1, packed.size(), f) == packed.size() && fchmod(fileno(f), 0755) == 0;
     }, &error);
@@ -125,6 +126,7 @@ int pack_player(const fs::path& kit, const fs::path& built, const fs::path& targ
 int run_build_player(const cli::Options& o) {
     const std::string& given = o.plain[0];
     const bool small = o.has(cli::Opt::Small);
+    if (o.has(cli::Opt::Pack) && !small) return cli::fail("--pack goes with --small; " + o.usage);
     std::error_code ec;
     const fs::path dir = fs::absolute(given, ec);
     const fs::path include = dir / "export.inc";
@@ -161,7 +163,9 @@ int run_build_player(const cli::Options& o) {
     }
     const fs::path built = build.path / "corvane-player";
     const fs::path target = dir / "corvane-player";
-    if (small) return pack_player(kit, built, target);
+    if (small)
+        return pack_player(kit, built, target,
+                           o.text(cli::Opt::Pack) == "cm" ? PackMethod::ContextMixing : PackMethod::Lzma);
     fs::rename(built, target, ec);
     if (ec) return cli::fail("cannot place the player in '" + given + "': " + ec.message());
     std::printf("%s\n", target.c_str());
@@ -170,7 +174,7 @@ int run_build_player(const cli::Options& o) {
 
 const cli::CliCommand command("build-player", {{.words = "build-player",
                                                .before = "DIR",
-                                               .options = {{cli::Opt::Small}},
+                                               .options = {{cli::Opt::Small}, {cli::Opt::Pack}},
                                                .plain = 1,
                                                .run = run_build_player}});
 

@@ -49,6 +49,7 @@ constexpr OptionRow kOptionRows[] = {
     {Opt::Lossy, "--lossy", nullptr, Kind::Switch},
     {Opt::SizeReport, "--size-report", nullptr, Kind::Switch},
     {Opt::Small, "--small", nullptr, Kind::Switch},
+    {Opt::Pack, "--pack", "lzma|cm", Kind::Word, 0, 0, false, false, "lzma or cm"},
     {Opt::Song, "--song", "FILE", Kind::Text, 0, 0, false, false, "a value", "song file"},
     {Opt::Score, "--score", "FILE", Kind::Text, 0, 0, false, false, "a value", "score"},
     {Opt::Import, "--import", "FILE.mid", Kind::Text, 0, 0, false, false, "a value", "MIDI file"},

@@ -18,7 +18,7 @@ using Args = std::vector<std::string>;
 enum class Opt : uint8_t {
     Time, Size, TextureSize, Camera, Frames, Seconds, Fps,  // what and when to draw
     Out, Obj, Dir, Lossy,                                   // where results go
-    SizeReport, Small,                                      // exports and their players
+    SizeReport, Small, Pack,                                // exports and their players
     Song, Score, Import, Blocks,                            // the music
     Engine, Bytes, Listing, Repeat, Machine,                // scripts
     Count

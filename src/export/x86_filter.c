@@ -3,7 +3,8 @@
 /* An address's top byte that the filter converts: 0x00 or 0xFF, a near target. */
 static int near_byte(uint8_t b) { return b == 0 || b == 0xFF; }
 
-void x86_filter_decode(uint8_t* bytes, size_t size) {
+/* `direction` 1 to encode, -1 to decode. */
+static void x86_filter(uint8_t* bytes, size_t size, int direction) {
     /* Which of the last three bytes before an E8/E9 were themselves E8/E9 or near bytes
        decides whether its operand was converted (bit i: the byte i + 1 back). */
     static const uint8_t kAllowed[8] = {1, 1, 1, 0, 1, 0, 0, 0};
@@ -29,7 +30,7 @@ void x86_filter_decode(uint8_t* bytes, size_t size) {
                            bytes[at + 1];
             uint32_t dest;
             for (;;) {
-                dest = src - (uint32_t)(at + 5);
+                dest = src + (uint32_t)direction * (uint32_t)(at + 5);
                 if (mask == 0) break;
                 const uint32_t i = kBitNumber[mask >> 1];
                 if (!near_byte((uint8_t)(dest >> (24 - i * 8)))) break;
@@ -48,3 +49,7 @@ void x86_filter_decode(uint8_t* bytes, size_t size) {
         }
     }
 }
+
+void x86_filter_encode(uint8_t* bytes, size_t size) { x86_filter(bytes, size, 1); }
+
+void x86_filter_decode(uint8_t* bytes, size_t size) { x86_filter(bytes, size, -1); }

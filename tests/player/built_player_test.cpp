@@ -156,6 +156,24 @@ TEST_F(BuiltPlayer, AFolderCMakeCannotBeGivenIsRefused) {
     }
 }
 
+// The packing method goes with the packed player only, and is one of the two.
+TEST_F(BuiltPlayer, APackingMethodWithoutSmallOrUnknownIsRefused) {
+    std::ofstream(dir + "/export.inc") << "\n";
+    const struct {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {" --pack cm", "--pack goes with --small"},
+        {" --small --pack zip", "--pack needs lzma or cm"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(run_cli("build-player " + dir + c.args, out), 1) << c.args;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.args << ": " << out;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/corvane-player")) << c.args;
+    }
+}
+
 // A script that never ends: the editor's machine stops it with its budget error, and so
 // does the player, which says so once and plays on (as the editor does).
 TEST_F(BuiltPlayer, ARunawayScriptStopsWithTheMachinesErrorAndThePlayerPlaysOn) {
