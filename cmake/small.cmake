@@ -14,12 +14,13 @@ set(CORVANE_STARTUP_COMPILE_OPTIONS -ffreestanding $<$<C_COMPILER_ID:GNU>:-fno-t
 set(CORVANE_STARTUP_LINK_OPTIONS -nostdlib -static -Wl,-z,noexecstack)
 # The player adds link-time optimisation, no run-time type information and no exceptions
 # (where the normal build catches a failure to start a thread or to allocate, it ends),
-# one set of vector kernels where the program chooses among several at run time, and
-# leaves out what only tests and the editor read (CORVANE_SMALL_PLAYER: the graphics
-# device's call recording).
+# one set of vector kernels where the program chooses among several at run time; of
+# the operator types it holds only those its export uses, without their editor texts
+# (CORVANE_PLAYER_TYPES), and it leaves out what only the tests read (CORVANE_SMALL_PLAYER:
+# the graphics device's call recording).
 set(CORVANE_SMALL_PLAYER_COMPILE_OPTIONS ${CORVANE_SMALL_COMPILE_OPTIONS} -flto
   $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti> $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions> -DCORVANE_ONE_KERNEL_SET
-  -DCORVANE_SMALL_PLAYER)
+  -DCORVANE_PLAYER_TYPES -DCORVANE_SMALL_PLAYER)
 # The code is generated at link time: the link gets the compiler's settings too.
 set(CORVANE_SMALL_PLAYER_LINK_OPTIONS ${CORVANE_SMALL_LINK_OPTIONS} ${CORVANE_SMALL_COMPILE_OPTIONS} -flto
   -fno-rtti -fno-exceptions)
