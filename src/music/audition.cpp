@@ -36,6 +36,13 @@ struct AuditionState {
 
 AuditionState& audition() {
     static AuditionState s;
+    // The music layer reaches the audition through its hooks from now on.
+    [[maybe_unused]] static const bool hooked = [] {
+        MusicPartHooks& hooks = music_part_hooks();
+        hooks.audition_output = audition_output;
+        hooks.audition_reset = audition_reset;
+        return true;
+    }();
     return s;
 }
 

@@ -3,7 +3,6 @@
 // library itself can be linked by the generator that makes them.
 #include "music/embedded_song.h"
 #include "music/music.h"
-#include "music/song_rerender.h"
 
 #include <algorithm>
 #include <optional>
@@ -17,7 +16,7 @@ bool music_render_song(const ProgressFn& progress) {
     std::string error;
     const std::optional<SongData> song = SongData::parse(music_song_bytes(), error);
     if (!song) {
-        music_rerender_stop();  // it writes the PCM
+        music_stop_background_render();
         std::fill(music_pcm().begin(), music_pcm().end(), int16_t{0});
         return false;
     }

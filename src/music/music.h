@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
+
+struct SynthCheckpoint;
 
 constexpr int32_t kSongBlocks = 125952;
 constexpr int32_t kSongFrames = kSongBlocks * kBlockFrames;  // 15114240
@@ -40,6 +43,24 @@ struct MusicState {
 };
 
 MusicState& music_state();
+// The editor's parts of the music layer, the background render of an edited song
+// (song_rerender.h) and the audition of an instrument (audition.h), are reached from the
+// layer's core only through these hooks, which each part sets when it is first used: a
+// program that never uses them (the player) links none of their code.
+struct MusicPartHooks {
+    void (*rerender_stop)() = nullptr;  // ends the background render: something else writes the PCM
+    void (*rerender_poll)() = nullptr;  // once per frame
+    // Set while full renders keep checkpoints: a full render of `song` took these.
+    void (*song_rendered)(std::span<const uint8_t> song, std::vector<SynthCheckpoint> checkpoints) = nullptr;
+    void (*audition_output)() = nullptr;  // once per frame, after the song's blocks are queued
+    void (*audition_reset)() = nullptr;
+};
+MusicPartHooks& music_part_hooks();
+// Ends the background render of an edited song, if there is one.
+inline void music_stop_background_render() {
+    if (const auto stop = music_part_hooks().rerender_stop) stop();
+}
+
 // The PCM buffer: kSongFrames stereo frames, silent until filled.
 std::vector<int16_t>& music_pcm();
 

@@ -1,14 +1,16 @@
 #include "music/music.h"
 
-#include "music/audition.h"
-#include "music/song_rerender.h"
-
 #include <algorithm>
 #include <atomic>
 
 MusicState& music_state() {
     static MusicState s;
     return s;
+}
+
+MusicPartHooks& music_part_hooks() {
+    static MusicPartHooks h;
+    return h;
 }
 
 namespace {
@@ -65,12 +67,13 @@ void music_open_output(std::unique_ptr<audio::AudioOut> device) {
 }
 
 void music_update_output() {
-    music_rerender_poll();
+    const MusicPartHooks& hooks = music_part_hooks();
+    if (hooks.rerender_poll) hooks.rerender_poll();
     MusicState& m = music_state();
     if (!m.device) return;
     const int32_t cursor_block = ring_cursor(m) / kBlockFrames;
     while (m.next_ring_block != cursor_block) refill_block(m);
-    audition_output();
+    if (hooks.audition_output) hooks.audition_output();
 }
 
 void music_play_from(int beat) {

@@ -1,14 +1,12 @@
 #include "music/music.h"
 
 #include "music/song_render.h"
-#include "music/song_rerender.h"
 #include "music/synth.h"
 #include "music/thread_choice.h"
 #include "platform/thread/worker_pair.h"
 
 #include <algorithm>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 int16_t music_sample(float x) {
@@ -57,7 +55,7 @@ void render_song_blocks(SequencerState& sequencer, int32_t first, int32_t last, 
 }
 
 void music_render_song(const SongData& song, const ProgressFn& progress, int32_t blocks, int threads) {
-    music_rerender_stop();
+    music_stop_background_render();
     std::vector<int16_t>& pcm = music_pcm();
     blocks = std::clamp(blocks, 0, kSongBlocks);
     std::fill(pcm.begin() + static_cast<ptrdiff_t>(blocks) * 2 * kBlockFrames, pcm.end(), int16_t{0});
@@ -67,19 +65,14 @@ void music_render_song(const SongData& song, const ProgressFn& progress, int32_t
     if (automatic) threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
     std::optional<WorkerPair> helper;
     if (threads >= 2 && blocks > 0) {
-#if __cpp_exceptions
-        try {
-            helper.emplace();
-        } catch (const std::system_error&) {  // no thread to be had: one thread renders the same
-        }
-#else
-        helper.emplace();  // built without exceptions (the small player)
-#endif
+        helper.emplace();
+        if (!helper->running()) helper.reset();  // no thread to be had: one thread renders the same
     }
-    const bool keep = music_keeps_checkpoints() && blocks == kSongBlocks;
+    const auto rendered = music_part_hooks().song_rendered;
+    const bool keep = rendered && blocks == kSongBlocks;
     std::vector<SynthCheckpoint> checkpoints;
     SongRenderTarget target{pcm.data(), &progress, helper ? &*helper : nullptr, automatic};
     if (keep) target.checkpoints = &checkpoints;
     render_song_blocks(sequencer_state(), 0, blocks, target);
-    if (keep) music_song_rendered(song.bytes(), std::move(checkpoints));
+    if (keep) rendered(song.bytes(), std::move(checkpoints));
 }

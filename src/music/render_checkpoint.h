@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+// Checkpoints are taken at every bar.
+constexpr int32_t kCheckpointTicks = 48;
+
 struct SynthCheckpoint {
     int32_t tick = 0;  // taken before the tick's note events
     std::array<SynthVoice, kVoices> voices{};

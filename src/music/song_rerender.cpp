@@ -32,12 +32,17 @@ struct RerenderJob {
 };
 
 struct RerenderState {
-    bool keep_checkpoints = false;
     std::optional<std::vector<uint8_t>> song;        // what the PCM and the checkpoints are of
     std::map<int32_t, SynthCheckpoint> checkpoints;  // by tick
     int32_t rendered_ticks = 0;                      // the PCM before this tick is the song's
     std::unique_ptr<RerenderJob> job;
 
+    // The music layer reaches the background render through its hooks from now on.
+    RerenderState() {
+        MusicPartHooks& hooks = music_part_hooks();
+        hooks.rerender_stop = music_rerender_stop;
+        hooks.rerender_poll = music_rerender_poll;
+    }
     ~RerenderState() {
         if (job) {
             job->stop = true;
@@ -176,9 +181,12 @@ void music_rerender_stop() {
     s.rendered_ticks = 0;
 }
 
-void music_keep_checkpoints(bool keep) { rerender().keep_checkpoints = keep; }
+void music_keep_checkpoints(bool keep) {
+    rerender();
+    music_part_hooks().song_rendered = keep ? music_song_rendered : nullptr;
+}
 
-bool music_keeps_checkpoints() { return rerender().keep_checkpoints; }
+bool music_keeps_checkpoints() { return music_part_hooks().song_rendered != nullptr; }
 
 void music_song_rendered(std::span<const uint8_t> song, std::vector<SynthCheckpoint> checkpoints) {
     RerenderState& s = rerender();

@@ -22,8 +22,6 @@
 #include <vector>
 
 constexpr int32_t kSongTicks = kSongBlocks / kBlocksPerTick;
-// Checkpoints are taken at every bar.
-constexpr int32_t kCheckpointTicks = 48;
 
 // The first tick at which `a` and `b` sound different (kSongTicks: nowhere): the first
 // tick whose synthesizer calls differ, or the first note of a track whose instrument

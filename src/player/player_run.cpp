@@ -1,8 +1,9 @@
 #include "player/player_run.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include "export/write_export.h"
@@ -154,11 +155,13 @@ bool load_export_song(const PlayerOptions& o, std::string& error) {
         song.assign(embedded.begin(), embedded.end());
         return true;
     }
-    const std::filesystem::path data = o.data_path.empty() ? "test.exp" : o.data_path;
-    const std::string path = (data.parent_path() / kExportSongFile).string();
-    std::error_code ignored;
+    // The song.bin in the folder of the test.exp read (the current one for a bare name).
+    const std::string data = o.data_path.empty() ? "test.exp" : o.data_path;
+    const size_t slash = data.rfind('/');
+    const std::string path = (slash == std::string::npos ? "" : data.substr(0, slash + 1)) + kExportSongFile;
+    struct stat file;
     song.clear();
-    return !std::filesystem::exists(path, ignored) || song_load_file(path, song, error);
+    return stat(path.c_str(), &file) != 0 || song_load_file(path, song, error);
 }
 
 int run_player(const PlayerOptions& o, std::vector<uint8_t> data, std::span<const ExportedScript> scripts,

@@ -5,7 +5,6 @@
 #include "platform/thread/worker_pair.h"
 
 #include <memory>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -41,16 +40,9 @@ struct Helper {
 
 // Null when no thread can be had: one thread then builds the same.
 Helper* helper() {
-    static const std::unique_ptr<Helper> h = []() -> std::unique_ptr<Helper> {
-#if __cpp_exceptions
-        try {
-            return std::make_unique<Helper>();
-        } catch (const std::system_error&) {
-            return nullptr;
-        }
-#else
-        return std::make_unique<Helper>();  // built without exceptions (the small player)
-#endif
+    static const std::unique_ptr<Helper> h = [] {
+        auto made = std::make_unique<Helper>();
+        return made->pair.running() ? std::move(made) : nullptr;
     }();
     return h.get();
 }

@@ -1,4 +1,5 @@
 // Fragment stage GLSL: the texture-stage cascade, specular add, fog and alpha test.
+#include "platform/gfx/gl_glsl_pattern.h"
 #include "platform/gfx/gl_program_key.h"
 
 #include <string>
@@ -11,54 +12,44 @@ std::string n(uint32_t i) { return std::to_string(i); }
 
 // Argument value as a vec4 after the alpha-replicate and complement modifiers.
 std::string argument(uint8_t arg, uint32_t stage) {
-    std::string v;
-    switch (arg & D3DTA_SELECTMASK) {
-    case D3DTA_DIFFUSE: v = "diff"; break;
-    case D3DTA_CURRENT: v = "cur"; break;
-    case D3DTA_TEXTURE: v = "tex"; break;
-    case D3DTA_TFACTOR: v = "u_tfactor"; break;
-    case D3DTA_SPECULAR: v = "spec"; break;
-    case D3DTA_TEMP: v = "tmp"; break;
-    case D3DTA_CONSTANT: v = "u_const[" + n(stage) + "]"; break;
-    default: v = "cur"; break;
-    }
-    if (arg & D3DTA_ALPHAREPLICATE) v = "vec4(" + v + ".a)";
-    if (arg & D3DTA_COMPLEMENT) v = "(1.0 - " + v + ")";
+    static const char* const NAMES[] = {"diff", "cur", "tex", "u_tfactor", "spec", "tmp"};
+    const uint32_t select = arg & D3DTA_SELECTMASK;
+    std::string v = select == D3DTA_CONSTANT ? "u_const[" + n(stage) + "]" : select <= D3DTA_TEMP ? NAMES[select] : "cur";
+    if (arg & D3DTA_ALPHAREPLICATE) v = glsl_pattern("vec4($0.a)", {v});
+    if (arg & D3DTA_COMPLEMENT) v = glsl_pattern("(1.0 - $0)", {v});
     return v;
 }
 
-// One operation on arguments a1, a2, a0 of type T (vec3 colour or float alpha);
-// a1a is arg1's alpha, for the operations that weight by it.
-std::string operation(uint8_t op, const std::string& a1, const std::string& a2,
-                      const std::string& a0, const std::string& a1a, const std::string& one) {
-    auto blend = [&](const std::string& alpha) {
-        return a1 + " * " + alpha + " + " + a2 + " * (1.0 - " + alpha + ")";
-    };
-    switch (op) {
-    case D3DTOP_SELECTARG1: return a1;
-    case D3DTOP_SELECTARG2: return a2;
-    case D3DTOP_MODULATE: return a1 + " * " + a2;
-    case D3DTOP_MODULATE2X: return "2.0 * " + a1 + " * " + a2;
-    case D3DTOP_MODULATE4X: return "4.0 * " + a1 + " * " + a2;
-    case D3DTOP_ADD: return a1 + " + " + a2;
-    case D3DTOP_ADDSIGNED: return a1 + " + " + a2 + " - 0.5";
-    case D3DTOP_ADDSIGNED2X: return "2.0 * (" + a1 + " + " + a2 + " - 0.5)";
-    case D3DTOP_SUBTRACT: return a1 + " - " + a2;
-    case D3DTOP_ADDSMOOTH: return a1 + " + " + a2 + " - " + a1 + " * " + a2;
-    case D3DTOP_BLENDDIFFUSEALPHA: return blend("diff.a");
-    case D3DTOP_BLENDTEXTUREALPHA: return blend("tex.a");
-    case D3DTOP_BLENDFACTORALPHA: return blend("u_tfactor.a");
-    case D3DTOP_BLENDTEXTUREALPHAPM: return a1 + " + " + a2 + " * (1.0 - tex.a)";
-    case D3DTOP_BLENDCURRENTALPHA: return blend("cur.a");
-    case D3DTOP_PREMODULATE: return a1;
-    case D3DTOP_MODULATEALPHA_ADDCOLOR: return a1 + " + " + a1a + " * " + a2;
-    case D3DTOP_MODULATECOLOR_ADDALPHA: return a1 + " * " + a2 + " + " + a1a;
-    case D3DTOP_MODULATEINVALPHA_ADDCOLOR: return "(1.0 - " + a1a + ") * " + a2 + " + " + a1;
-    case D3DTOP_MODULATEINVCOLOR_ADDALPHA: return "(" + one + " - " + a1 + ") * " + a2 + " + " + a1a;
-    case D3DTOP_MULTIPLYADD: return a0 + " + " + a1 + " * " + a2;
-    case D3DTOP_LERP: return a0 + " * " + a1 + " + (" + one + " - " + a0 + ") * " + a2;
-    }
-    return "";  // pass-through handled by the caller
+// Each stage operation on arguments $0 = arg1, $1 = arg2, $2 = arg0 of one type (vec3
+// colour or float alpha), with $3 arg1's alpha for the operations that weight by it and
+// $4 the type's one; by operation number. Empty: no expression of its own.
+const char* const OPERATIONS[D3DTOP_LERP + 1] = {
+    "", "",                                  // none, disable
+    "$0", "$1",                              // select arg1, arg2
+    "$0 * $1", "2.0 * $0 * $1", "4.0 * $0 * $1",  // modulate, 2x, 4x
+    "$0 + $1", "$0 + $1 - 0.5", "2.0 * ($0 + $1 - 0.5)",  // add, signed, signed 2x
+    "$0 - $1", "$0 + $1 - $0 * $1",          // subtract, add smooth
+    "$0 * diff.a + $1 * (1.0 - diff.a)",     // blend by diffuse alpha
+    "$0 * tex.a + $1 * (1.0 - tex.a)",       // by texture alpha
+    "$0 * u_tfactor.a + $1 * (1.0 - u_tfactor.a)",  // by the factor's alpha
+    "$0 + $1 * (1.0 - tex.a)",               // by premultiplied texture alpha
+    "$0 * cur.a + $1 * (1.0 - cur.a)",       // by current alpha
+    "$0",                                    // premodulate
+    "$0 + $3 * $1", "$0 * $1 + $3",          // modulate alpha add colour, colour add alpha
+    "(1.0 - $3) * $1 + $0", "($4 - $0) * $1 + $3",  // the same inverted
+    "", "", "",                              // bump maps, dot product (by the caller)
+    "$2 + $0 * $1",                          // multiply-add
+    "$2 * $0 + ($4 - $2) * $1",              // lerp
+};
+
+// The operation on the arguments of one stage (arg1, arg2, arg0) taken as `part` (".rgb"
+// or ".a"), of a type whose one is `one`.
+std::string operation(uint8_t op, const std::string& a1, const std::string& a2, const std::string& a0,
+                      const char* part, const char* one) {
+    if (op > D3DTOP_LERP) return "";
+    const std::string w1 = glsl_pattern("($0)$1", {a1, part}), w2 = glsl_pattern("($0)$1", {a2, part}),
+                      w0 = glsl_pattern("($0)$1", {a0, part}), alpha1 = glsl_pattern("($0).a", {a1});
+    return glsl_pattern(OPERATIONS[op], {w1, w2, w0, alpha1, one});
 }
 
 bool op_reads_texture(uint8_t op, const uint8_t* args) {
@@ -77,38 +68,31 @@ bool pass_through(uint8_t op, const uint8_t* args, bool have_texture) {
     return !have_texture && op_reads_texture(op, args);  // acts as "select current"
 }
 
+// One stage's result from its arguments (pass_through: the current value goes on).
+std::string stage_value(const uint8_t* args, uint8_t op, bool have_tex, uint32_t stage, bool rgb) {
+    const char* part = rgb ? ".rgb" : ".a";
+    if (pass_through(op, args, have_tex)) return glsl_pattern("cur$0", {part});
+    const std::string a1 = argument(args[0], stage), a2 = argument(args[1], stage);
+    if (op == D3DTOP_DOTPRODUCT3)
+        return glsl_pattern(rgb ? "vec3(4.0 * dot(($0).rgb - 0.5, ($1).rgb - 0.5))" : "4.0 * dot(($0).rgb - 0.5, ($1).rgb - 0.5)",
+                            {a1, a2});
+    return operation(op, a1, a2, argument(args[2], stage), part, rgb ? "vec3(1.0)" : "1.0");
+}
+
 std::string stage_code(const ProgramKey& k, uint32_t i) {
     const StageKey& st = k.stages[i];
     std::string s = "    {\n";
     bool have_tex = st.texture_kind != 0;
     if (have_tex) {
-        std::string coord = k.sprite ? "vec4(gl_PointCoord, 0.0, 1.0)" : "v_tex[" + n(st.coord_index) + "]";
-        std::string sample = st.texture_kind == 2 ? "texture(s" + n(i) + ", " + coord + ".xyz)"
-                                                  : "texture(s" + n(i) + ", " + coord + ".xy)";
-        s += "        vec4 tex = " + sample + ";\n";
+        const std::string coord = k.sprite ? "vec4(gl_PointCoord, 0.0, 1.0)" : "v_tex[" + n(st.coord_index) + "]";
+        s += glsl_pattern("        vec4 tex = texture(s$0, $1$2);\n", {n(i), coord, st.texture_kind == 2 ? ".xyz" : ".xy"});
         if (i > 0 && k.stages[i - 1].color_op == D3DTOP_PREMODULATE) s += "        tex *= premod;\n";
     } else {
         s += "        vec4 tex = vec4(1.0);\n";
     }
-    std::string c1 = argument(st.color_arg[0], i), c2 = argument(st.color_arg[1], i),
-                c0 = argument(st.color_arg[2], i);
-    std::string rgb;
-    if (pass_through(st.color_op, st.color_arg, have_tex)) rgb = "cur.rgb";
-    else if (st.color_op == D3DTOP_DOTPRODUCT3)
-        rgb = "vec3(4.0 * dot((" + c1 + ").rgb - 0.5, (" + c2 + ").rgb - 0.5))";
-    else
-        rgb = operation(st.color_op, "(" + c1 + ").rgb", "(" + c2 + ").rgb", "(" + c0 + ").rgb",
-                        "(" + c1 + ").a", "vec3(1.0)");
-    std::string a1 = argument(st.alpha_arg[0], i), a2 = argument(st.alpha_arg[1], i),
-                a0 = argument(st.alpha_arg[2], i);
-    std::string alpha;
-    if (pass_through(st.alpha_op, st.alpha_arg, have_tex)) alpha = "cur.a";
-    else if (st.alpha_op == D3DTOP_DOTPRODUCT3)
-        alpha = "4.0 * dot((" + a1 + ").rgb - 0.5, (" + a2 + ").rgb - 0.5)";
-    else
-        alpha = operation(st.alpha_op, "(" + a1 + ").a", "(" + a2 + ").a", "(" + a0 + ").a",
-                          "(" + a1 + ").a", "1.0");
-    s += "        vec4 res = clamp(vec4(" + rgb + ", " + alpha + "), 0.0, 1.0);\n";
+    s += glsl_pattern("        vec4 res = clamp(vec4($0, $1), 0.0, 1.0);\n",
+                      {stage_value(st.color_arg, st.color_op, have_tex, i, true),
+                       stage_value(st.alpha_arg, st.alpha_op, have_tex, i, false)});
     if (st.color_op == D3DTOP_DOTPRODUCT3) s += "        res = res.rrrr;\n";
     if (st.color_op == D3DTOP_PREMODULATE) s += "        premod = res;\n";
     s += st.result ? "        tmp = res;\n" : "        cur = res;\n";
@@ -140,8 +124,8 @@ std::string fragment_glsl(const ProgramKey& k) {
     s += "uniform vec4 u_tfactor;\nuniform vec4 u_fogcolor;\nuniform vec3 u_fogp;\n"
          "uniform int u_alpharef;\nuniform vec4 u_const[8];\n";
     for (uint32_t i = 0; i < k.stage_count; ++i) {
-        if (k.stages[i].texture_kind == 1) s += "uniform sampler2D s" + n(i) + ";\n";
-        if (k.stages[i].texture_kind == 2) s += "uniform samplerCube s" + n(i) + ";\n";
+        const uint8_t kind = k.stages[i].texture_kind;
+        if (kind == 1 || kind == 2) s += glsl_pattern("uniform sampler$0 s$1;\n", {kind == 1 ? "2D" : "Cube", n(i)});
     }
     s += "out vec4 o_color;\nvoid main() {\n";
     s += "    vec4 diff = v_diffuse, spec = v_specular, cur = diff, tmp = vec4(0.0);\n"

@@ -1,6 +1,7 @@
 // Vertex stage GLSL: fixed-function transform or a translated token stream, both ending
 // in the same mapping from Direct3D clip space to OpenGL (half-pixel shift, row flip,
 // depth 0..1 onto -1..1).
+#include "platform/gfx/gl_glsl_pattern.h"
 #include "platform/gfx/gl_program_key.h"
 #include "platform/gfx/vs_decode.h"
 
@@ -51,8 +52,7 @@ std::string fixed_function(const ProgramKey& k) {
     s += "layout(location=3) in vec4 a_diffuse;\n";
     s += "layout(location=4) in vec4 a_specular;\n";
     for (uint32_t i = 0; i < k.varyings; ++i)
-        s += "layout(location=" + std::to_string(ATTR_TEXCOORD0 + i) + ") in vec4 a_tex" +
-             std::to_string(i) + ";\n";
+        s += glsl_pattern("layout(location=$0) in vec4 a_tex$1;\n", {std::to_string(ATTR_TEXCOORD0 + i), std::to_string(i)});
     s += "void main() {\n";
     if (rhw) {
         s += "    float w = a_pos.w == 0.0 ? 1.0 : 1.0 / a_pos.w;\n"
@@ -68,11 +68,9 @@ std::string fixed_function(const ProgramKey& k) {
     else s += has_diffuse ? "    v_diffuse = a_diffuse;\n" : "    v_diffuse = vec4(1.0);\n";
     if (k.lighting) s += "    v_specular = vec4(0.0);\n";
     else s += has_specular ? "    v_specular = a_specular;\n" : "    v_specular = vec4(1.0);\n";
-    for (uint32_t i = 0; i < k.varyings; ++i)
-        s += "    v_tex[" + std::to_string(i) + "] = a_tex" + std::to_string(i) + ";\n";
+    for (uint32_t i = 0; i < k.varyings; ++i) s += glsl_pattern("    v_tex[$0] = a_tex$0;\n", {std::to_string(i)});
     if (k.vertex_fog)
-        s += "    v_fog = fog_factor(" + std::to_string(k.vertex_fog) +
-             ", abs((u_wv * p).z));\n";
+        s += glsl_pattern("    v_fog = fog_factor($0, abs((u_wv * p).z));\n", {std::to_string(k.vertex_fog)});
     else
         s += "    v_fog = v_specular.a;\n";
     s += (fvf & D3DFVF_PSIZE) ? "    float size = a_psize;\n" : "    float size = u_psize.x;\n";
@@ -101,14 +99,12 @@ std::string reg_name(uint8_t type, uint16_t reg) {
 }
 
 std::string constant_read(const ShaderProgram& p, const VsSource& s, int offset) {
-    if (s.relative)
-        return "cread(a0." + std::string(1, COMP[s.rel_component]) + " + " +
-               std::to_string(s.reg + offset) + ")";
-    int reg = s.reg + offset;
+    const int reg = s.reg + offset;
+    const std::string number = std::to_string(reg);
+    if (s.relative) return glsl_pattern("cread(a0.$0 + $1)", {std::string_view(COMP + s.rel_component, 1), number});
     for (const VsDefinition& d : p.definitions)
-        if (d.reg == reg) return "cdef" + std::to_string(reg);
-    if (reg >= 256) return "vec4(0.0)";
-    return "c[" + std::to_string(reg) + "]";
+        if (d.reg == reg) return "cdef" + number;
+    return reg >= 256 ? "vec4(0.0)" : glsl_pattern("c[$0]", {number});
 }
 
 std::string source(const ShaderProgram& p, const VsSource& s, int offset = 0) {
@@ -118,12 +114,13 @@ std::string source(const ShaderProgram& p, const VsSource& s, int offset = 0) {
     else base = reg_name(s.type, uint16_t(s.reg + offset));
     std::string e = base;
     if (s.swizzle != 0xE4) {
-        e = "(" + base + ").";
-        for (int i = 0; i < 4; ++i) e += COMP[(s.swizzle >> (2 * i)) & 3];
+        char swizzle[4];
+        for (int i = 0; i < 4; ++i) swizzle[i] = COMP[(s.swizzle >> (2 * i)) & 3];
+        e = glsl_pattern("($0).$1", {base, std::string_view(swizzle, 4)});
     }
-    if (s.modifier == 1) e = "(-" + e + ")";
-    else if (s.modifier == 11) e = "abs(" + e + ")";
-    else if (s.modifier == 12) e = "(-abs(" + e + "))";
+    if (s.modifier == 1) return glsl_pattern("(-$0)", {e});
+    if (s.modifier == 11) return glsl_pattern("abs($0)", {e});
+    if (s.modifier == 12) return glsl_pattern("(-abs($0))", {e});
     return e;
 }
 
@@ -134,60 +131,50 @@ std::string mask_text(uint8_t mask) {
     return m;
 }
 
-std::string rep(const std::string& scalar) { return "vec4(" + scalar + ")"; }
-
 std::string matrix_rows(const ShaderProgram& p, const VsInstruction& in, int rows, bool four) {
     std::string s0 = source(p, in.src[0]);
     std::string e = "vec4(";
     for (int i = 0; i < 4; ++i) {
         if (i) e += ", ";
         if (i >= rows) { e += "0.0"; continue; }
-        std::string r = source(p, in.src[1], i);
-        e += four ? "dot(" + s0 + ", " + r + ")" : "dot((" + s0 + ").xyz, (" + r + ").xyz)";
+        e += glsl_pattern(four ? "dot($0, $1)" : "dot(($0).xyz, ($1).xyz)", {s0, source(p, in.src[1], i)});
     }
     return e + ")";
 }
 
-// Value of an instruction as a vec4 expression, before the write mask.
+// Each instruction's value as a vec4 expression of its sources $0, $1, $2, before the
+// write mask (the matrix products are built by matrix_rows).
+struct OpPattern {
+    uint16_t op;
+    const char* pattern;
+};
+const OpPattern VALUES[] = {
+    {VSO_MOV, "$0"}, {VSO_MOVA, "$0"}, {VSO_ADD, "$0 + $1"}, {VSO_SUB, "$0 - $1"},
+    {VSO_MAD, "$0 * $1 + $2"}, {VSO_MUL, "$0 * $1"}, {VSO_RCP, "vec4(vs_rcp(($0).x))"},
+    {VSO_RSQ, "vec4(vs_rsq(($0).x))"}, {VSO_DP3, "vec4(dot(($0).xyz, ($1).xyz))"},
+    {VSO_DP4, "vec4(dot($0, $1))"}, {VSO_MIN, "min($0, $1)"}, {VSO_MAX, "max($0, $1)"},
+    {VSO_SLT, "vec4(lessThan($0, $1))"}, {VSO_SGE, "vec4(greaterThanEqual($0, $1))"},
+    {VSO_EXP, "vec4(exp2(($0).x))"}, {VSO_EXPP, "vs_expp1(($0).x)"},  // 2.0: as exp
+    {VSO_LOG, "vec4(vs_log(($0).x))"}, {VSO_LOGP, "vec4(vs_log(($0).x))"}, {VSO_LIT, "vs_lit($0)"},
+    {VSO_DST, "vec4(1.0, ($0).y * ($1).y, ($0).z, ($1).w)"}, {VSO_LRP, "$0 * ($1 - $2) + $2"},
+    {VSO_FRC, "fract($0)"}, {VSO_POW, "vec4(pow(abs(($0).x), ($1).x))"},
+    {VSO_CRS, "vec4(cross(($0).xyz, ($1).xyz), 0.0)"}, {VSO_SGN, "sign($0)"}, {VSO_ABS, "abs($0)"},
+    {VSO_NRM, "vs_nrm($0)"}, {VSO_SINCOS, "vec4(cos(($0).x), sin(($0).x), 0.0, 0.0)"},
+};
+
 std::string value(const ShaderProgram& p, const VsInstruction& in) {
-    auto S = [&](int i) { return source(p, in.src[i]); };
-    auto X = [&](int i) { return "(" + S(i) + ").x"; };
     switch (in.op) {
-    case VSO_MOV:
-    case VSO_MOVA: return S(0);
-    case VSO_ADD: return S(0) + " + " + S(1);
-    case VSO_SUB: return S(0) + " - " + S(1);
-    case VSO_MAD: return S(0) + " * " + S(1) + " + " + S(2);
-    case VSO_MUL: return S(0) + " * " + S(1);
-    case VSO_RCP: return rep("vs_rcp(" + X(0) + ")");
-    case VSO_RSQ: return rep("vs_rsq(" + X(0) + ")");
-    case VSO_DP3: return rep("dot((" + S(0) + ").xyz, (" + S(1) + ").xyz)");
-    case VSO_DP4: return rep("dot(" + S(0) + ", " + S(1) + ")");
-    case VSO_MIN: return "min(" + S(0) + ", " + S(1) + ")";
-    case VSO_MAX: return "max(" + S(0) + ", " + S(1) + ")";
-    case VSO_SLT: return "vec4(lessThan(" + S(0) + ", " + S(1) + "))";
-    case VSO_SGE: return "vec4(greaterThanEqual(" + S(0) + ", " + S(1) + "))";
-    case VSO_EXP: return rep("exp2(" + X(0) + ")");
-    case VSO_EXPP:
-        return p.major >= 2 ? rep("exp2(" + X(0) + ")") : "vs_expp1(" + X(0) + ")";
-    case VSO_LOG:
-    case VSO_LOGP: return rep("vs_log(" + X(0) + ")");
-    case VSO_LIT: return "vs_lit(" + S(0) + ")";
-    case VSO_DST:
-        return "vec4(1.0, (" + S(0) + ").y * (" + S(1) + ").y, (" + S(0) + ").z, (" + S(1) + ").w)";
-    case VSO_LRP: return S(0) + " * (" + S(1) + " - " + S(2) + ") + " + S(2);
-    case VSO_FRC: return "fract(" + S(0) + ")";
     case VSO_M4x4: return matrix_rows(p, in, 4, true);
     case VSO_M4x3: return matrix_rows(p, in, 3, true);
     case VSO_M3x4: return matrix_rows(p, in, 4, false);
     case VSO_M3x3: return matrix_rows(p, in, 3, false);
     case VSO_M3x2: return matrix_rows(p, in, 2, false);
-    case VSO_POW: return rep("pow(abs(" + X(0) + "), " + X(1) + ")");
-    case VSO_CRS: return "vec4(cross((" + S(0) + ").xyz, (" + S(1) + ").xyz), 0.0)";
-    case VSO_SGN: return "sign(" + S(0) + ")";
-    case VSO_ABS: return "abs(" + S(0) + ")";
-    case VSO_NRM: return "vs_nrm(" + S(0) + ")";
-    case VSO_SINCOS: return "vec4(cos(" + X(0) + "), sin(" + X(0) + "), 0.0, 0.0)";
+    }
+    const uint16_t op = in.op == VSO_EXPP && p.major >= 2 ? uint16_t(VSO_EXP) : in.op;
+    for (const OpPattern& v : VALUES) {
+        if (v.op != op) continue;
+        const std::string s0 = source(p, in.src[0]), s1 = source(p, in.src[1]), s2 = source(p, in.src[2]);
+        return glsl_pattern(v.pattern, {s0, s1, s2});
     }
     return "vec4(0.0)";
 }
@@ -205,15 +192,14 @@ std::string statement(const ShaderProgram& p, const VsInstruction& in) {
     uint8_t mask = effective_mask(in);
     if (!mask) return "";
     std::string v = value(p, in);
+    const std::string m = mask_text(mask);
     if (in.dst.type == VSR_ADDR)  // a0 takes the rounded value
-        return "    a0." + mask_text(mask) + " = ivec4(floor(" + v + " + 0.5))." +
-               mask_text(mask) + ";\n";
-    if (in.dst.saturate) v = "clamp(" + v + ", 0.0, 1.0)";
-    std::string m = mask_text(mask);
-    std::string dst = reg_name(in.dst.type, in.dst.reg);
+        return glsl_pattern("    a0.$0 = ivec4(floor($1 + 0.5)).$0;\n", {m, v});
+    if (in.dst.saturate) v = glsl_pattern("clamp($0, 0.0, 1.0)", {v});
+    const std::string dst = reg_name(in.dst.type, in.dst.reg);
     if (in.dst.type == VSR_RASTOUT && in.dst.reg != 0)  // oFog, oPts: scalars
-        return "    " + dst + " = (" + v + ").x;\n";
-    return "    " + dst + "." + m + " = (" + v + ")." + m + ";\n";
+        return glsl_pattern("    $0 = ($1).x;\n", {dst, v});
+    return glsl_pattern("    $0.$1 = ($2).$1;\n", {dst, m, v});
 }
 
 const char* SHADER_HELPERS = R"(const float FLT_MAX = 3.402823466e38;
@@ -254,25 +240,24 @@ std::string translated(const ProgramKey& k, const ShaderProgram& p) {
     if (p.uses_relative) {
         s += "vec4 cread(int i) {\n";
         for (const VsDefinition& d : p.definitions)
-            s += "    if (i == " + std::to_string(d.reg) + ") return cdef" + std::to_string(d.reg) + ";\n";
+            s += glsl_pattern("    if (i == $0) return cdef$0;\n", {std::to_string(d.reg)});
         s += "    return (i >= 0 && i < 256) ? c[i] : vec4(0.0);\n}\n";
     }
     for (const VsDeclaration& d : p.declarations) {
-        uint32_t loc = location_for(d);
-        std::string name = "v" + std::to_string(d.reg);
-        if (loc < ATTR_COUNT) s += "layout(location=" + std::to_string(loc) + ") in vec4 " + name + ";\n";
-        else s += "const vec4 " + name + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
+        const uint32_t loc = location_for(d);
+        const std::string reg = std::to_string(d.reg);
+        if (loc < ATTR_COUNT) s += glsl_pattern("layout(location=$0) in vec4 v$1;\n", {std::to_string(loc), reg});
+        else s += glsl_pattern("const vec4 v$0 = vec4(0.0, 0.0, 0.0, 1.0);\n", {reg});
     }
     s += "void main() {\n";
-    for (int i = 0; i < 12; ++i) s += "    vec4 r" + std::to_string(i) + " = vec4(0.0);\n";
+    for (int i = 0; i < 12; ++i) s += glsl_pattern("    vec4 r$0 = vec4(0.0);\n", {std::to_string(i)});
     s += "    ivec4 a0 = ivec4(0);\n    vec4 oPos = vec4(0.0, 0.0, 0.0, 1.0);\n"
          "    vec4 oD0 = vec4(1.0), oD1 = vec4(1.0);\n    float oFog = 1.0, oPts = u_psize.x;\n";
-    for (int i = 0; i < 8; ++i) s += "    vec4 oT" + std::to_string(i) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
+    for (int i = 0; i < 8; ++i) s += glsl_pattern("    vec4 oT$0 = vec4(0.0, 0.0, 0.0, 1.0);\n", {std::to_string(i)});
     for (const VsInstruction& in : p.code) s += statement(p, in);
     s += "    emit(oPos);\n    v_diffuse = clamp(oD0, 0.0, 1.0);\n"
          "    v_specular = clamp(oD1, 0.0, 1.0);\n    v_fog = clamp(oFog, 0.0, 1.0);\n";
-    for (uint32_t i = 0; i < k.varyings; ++i)
-        s += "    v_tex[" + std::to_string(i) + "] = oT" + std::to_string(i) + ";\n";
+    for (uint32_t i = 0; i < k.varyings; ++i) s += glsl_pattern("    v_tex[$0] = oT$0;\n", {std::to_string(i)});
     s += "    gl_PointSize = clamp(oPts, u_psize.y, u_psize.z);\n}\n";
     return s;
 }
