@@ -18,7 +18,7 @@ void place_cursor(int32_t x, int32_t y) { window::set_cursor_position(*cursor_wi
 }  // namespace
 
 void editor_session_start() {
-    shell().reset();
+    shell_layer_start();
     headless_session_start();
     ui_layer_start();
     editor::editor_layer_start();
@@ -30,6 +30,7 @@ void editor_session_stop() {
     end_rendering();
     release_device();
     headless_session_stop();
+    shell_layer_stop();
     cursor_window = nullptr;
 }
 

@@ -8,6 +8,7 @@ namespace editor {
 
 void editor_layer_start() {
     editor_layer_reset();
+    editor_host() = EditorHost{};
     install_editor();
 }
 

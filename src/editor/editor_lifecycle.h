@@ -5,7 +5,7 @@
 
 namespace editor {
 
-// Hooks installed; state fresh. The layers below are started.
+// Hooks installed; state fresh, no host links. The layers below are started.
 void editor_layer_start();
 // State fresh (the document is emptied first, so that the editor forgets every page);
 // the editor's hooks (the document's, the panels' and the frame's) and the program's host

@@ -1,8 +1,8 @@
 // The session of a program without a window or sound: the command-line tool, the tests,
-// the benchmarks and the fuzz targets. It starts every layer up to the export (document,
-// script, operators, music) from the bottom up and stops them from the top down, so that
-// a compiled row's code goes back to the script machine while the machine exists and
-// every object made on a device goes before the device does.
+// the benchmarks and the fuzz targets. It starts every layer up to the export (the device
+// objects' list, document, script, operators, music) from the bottom up and stops them
+// from the top down, so that a compiled row's code goes back to the script machine while
+// the machine exists and every object made on a device goes before the device does.
 #pragma once
 
 namespace gfx { class Device; }

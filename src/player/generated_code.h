@@ -3,8 +3,8 @@
 // their C names with the scripts' argument counts, and the entry type of the function
 // table. Deliberately without any library include: no library macro is in scope where
 // the generated code is, so a script's names can only mean what is declared here or its
-// own locals. The two headers of ours it reads hold nothing but the engine functions'
-// rows and the template that declares them.
+// own locals. The headers of ours it reads hold nothing but the built-ins' and the engine
+// functions' rows and the template that declares the latter.
 #pragma once
 #include "script/doubles_function.h"
 
@@ -39,31 +39,14 @@ inline long long loop_budget = 0;
 inline bool loop_pass() { return --loop_budget >= 0; }
 inline bool budget_spent() { return loop_budget < 0; }
 
-double abs(double x);
-double acos(double x);
-double asin(double x);
-double atan(double x);
-double atn(double x);
-double atan2(double y, double x);
-double ceil(double x);
-double cos(double x);
-double exp(double x);
-double fact(double x);
-double floor(double x);
-double fmod(double a, double b);
-double log(double x);
-double log(double x, double base);
-double max(double a, double b);
-double min(double a, double b);
-double pow(double a, double b);
-double sgn(double x);
-double sin(double x);
-double sqr(double x);
-double sqrt(double x);
-double tan(double x);
-double unit(double x);
-// INT: x truncated toward zero, still a double (the generated code's int(x) comes here).
-double int_of(double x);
+// The built-ins under their C names (INT as int_of, which the build maps int(x) to).
+#define BUILTIN_PARAMETERS_1 double
+#define BUILTIN_PARAMETERS_2 double, double
+#define SCRIPT_BUILTIN(NAME, opcode, c_name, function, arity, value) double function(BUILTIN_PARAMETERS_##arity);
+#include "script/builtin_rows.h"
+#undef SCRIPT_BUILTIN
+#undef BUILTIN_PARAMETERS_1
+#undef BUILTIN_PARAMETERS_2
 
 // The engine functions under their C names, taking as many arguments as scripts pass.
 #define ENGINE_FUNCTION(id, NAME, arity, c_name, c_arity) DoublesFunction<arity>::type c_name;

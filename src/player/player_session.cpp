@@ -5,8 +5,10 @@
 #include "operators/operators_lifecycle.h"
 #include "operators/scene/engine_compute.h"
 #include "operators/scene/render_state.h"
+#include "platform/gfx/resource_list.h"
 
 PlayerSession::PlayerSession() {
+    gfx::device_resources_start();
     document_layer_start();
     operators_layer_start();
     music_layer_start();
@@ -16,6 +18,7 @@ PlayerSession::~PlayerSession() {
     music_layer_stop();
     operators_layer_stop();
     document_layer_stop();
+    gfx::device_resources_stop();
 }
 
 PlayerRendering::PlayerRendering(gfx::Device& device, int32_t width, int32_t height, PlayerGraph& graph)

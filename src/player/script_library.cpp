@@ -10,30 +10,13 @@
 
 namespace quill {
 
-double abs(double x) { return std::fabs(x); }
-double acos(double x) { return std::acos(x); }
-double asin(double x) { return std::asin(x); }
-double atan(double x) { return std::atan(x); }
-double atn(double x) { return std::atan(x); }
-double atan2(double y, double x) { return std::atan2(y, x); }
-double ceil(double x) { return std::ceil(x); }
-double cos(double x) { return std::cos(x); }
-double exp(double x) { return std::exp(x); }
-double fact(double x) { return script_gamma(x); }
-double floor(double x) { return std::floor(x); }
-double fmod(double a, double b) { return std::fmod(a, b); }
-double log(double x) { return std::log(x); }
-double log(double x, double base) { return std::log(x) / std::log(base); }
-double max(double a, double b) { return a > b ? a : b; }
-double min(double a, double b) { return a <= b ? a : b; }
-double pow(double a, double b) { return double(script_pow(a, b)); }
-double sgn(double x) { return x > 0 ? 1.0 : x == 0 ? 0.0 : -1.0; }  // NaN: -1, as in the machine
-double sin(double x) { return std::sin(x); }
-double sqr(double x) { return std::sqrt(x); }
-double sqrt(double x) { return std::sqrt(x); }
-double tan(double x) { return std::tan(x); }
-double unit(double x) { return x > 0 ? 1.0 : x == 0 ? 0.5 : 0.0; }  // NaN: 0
-double int_of(double x) { return std::trunc(x); }
+// Each built-in computes its row's value from its arguments a and b.
+#define BUILTIN_PARAMETERS_1 double a
+#define BUILTIN_PARAMETERS_2 double a, double b
+#define SCRIPT_BUILTIN(NAME, opcode, c_name, function, arity, value) \
+    double function(BUILTIN_PARAMETERS_##arity) { return value; }
+#include "script/builtin_rows.h"
+#undef SCRIPT_BUILTIN
 
 // Each engine function takes its row's script arity and passes on its C arity.
 #define ENGINE_PARAMETERS_1 [[maybe_unused]] double a

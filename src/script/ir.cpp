@@ -1,20 +1,17 @@
 #include "script/ir.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <iterator>
-#include <vector>
 
 namespace {
 
 struct OpcodeRow {
     const char* name;
     uint8_t precedence;
-    const char* builtins;
 };
 
 constexpr OpcodeRow kRows[] = {
-#define IR_OPCODE(id, name, precedence, builtins) {name, precedence, builtins},
+#define IR_OPCODE(id, name, precedence) {name, precedence},
 #include "script/ir_opcode_rows.h"
 #undef IR_OPCODE
 };
@@ -38,17 +35,10 @@ uint8_t ir_precedence(IrOpcode op) {
 }
 
 std::span<const IrBuiltin> ir_builtins() {
-    static const std::vector<IrBuiltin> builtins = [] {
-        std::vector<IrBuiltin> out;
-        for (size_t n = 0; n < std::size(kRows); ++n) {
-            const std::string_view names = kRows[n].builtins;
-            for (size_t at = 0; at < names.size();) {
-                const size_t end = std::min(names.find(' ', at), names.size());
-                out.push_back({names.substr(at, end - at), static_cast<IrOpcode>(n)});
-                at = end + 1;
-            }
-        }
-        return out;
-    }();
-    return builtins;
+    static constexpr IrBuiltin kBuiltins[] = {
+#define SCRIPT_BUILTIN(NAME, opcode, c_name, function, arity, value) {NAME, IrOpcode::opcode, #c_name, arity},
+#include "script/builtin_rows.h"
+#undef SCRIPT_BUILTIN
+    };
+    return kBuiltins;
 }

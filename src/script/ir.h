@@ -10,7 +10,7 @@
 // The opcodes (script/ir_opcode_rows.h); their numbers are fixed: the optimiser and the
 // emitter test ranges of them.
 enum class IrOpcode : uint32_t {
-#define IR_OPCODE(id, name, precedence, builtins) id,
+#define IR_OPCODE(id, name, precedence) id,
 #include "script/ir_opcode_rows.h"
 #undef IR_OPCODE
     Count
@@ -26,12 +26,16 @@ const char* ir_opcode_name(IrOpcode op);
 // every other opcode.
 uint8_t ir_precedence(IrOpcode op);
 
-// A built-in function as scripts name it ("ATN"), and the opcode it calls.
+// A built-in function as scripts name it ("ATN"), the opcode it calls with `arity`
+// arguments, and the word C generated from a script calls it by ("atn").
 struct IrBuiltin {
     std::string_view name;
     IrOpcode op;
+    std::string_view c_name;
+    uint32_t arity;
 };
-// Every built-in name of every opcode.
+// The rows of script/builtin_rows.h. LOG has a second row for its two-argument form
+// (LOGB): the parser takes a name's first row and picks the opcode by the count.
 std::span<const IrBuiltin> ir_builtins();
 
 // Range helpers used by the passes and the emitter.

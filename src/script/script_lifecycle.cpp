@@ -14,6 +14,7 @@ void script_layer_start() {
     // holder of that code whose life began after the session's.
     ia32::machine().reset();
     script_layer_reset();
+    engine_functions().reset();
     install_script_compilers();
 }
 
@@ -21,8 +22,6 @@ void script_layer_stop() {
     script_layer_reset();
     install_text_compiler(TextKind::EngineCode, {});
     install_text_compiler(TextKind::Layer2DCode, {});
-    engine_functions().reset();
-    script_compiler().reset();
     ia32::machine().reset();
 }
 

@@ -4,12 +4,11 @@
 // EngineCode and Layer2DCode rows.
 #pragma once
 
-// Compilers installed; compiler, translation and runtime fresh. The document layer is
-// started.
+// Compilers installed; compiler, translation and runtime fresh; no engine function set (the
+// operators install them). The document layer is started.
 void script_layer_start();
 // Empties the document first, so that every compiled row's code goes back to the machine
-// while it exists; then the compilers and engine bindings go and the machine's code is
-// dropped.
+// while it exists; then the compilers go and the machine's code is dropped.
 void script_layer_stop();
 // Empties the document; compiler, translation and runtime fresh; compilers stay.
 void script_layer_reset();

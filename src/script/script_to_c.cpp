@@ -11,22 +11,9 @@
 
 namespace {
 
-// Words the translation never declares: C keywords, pi, and the built-ins the player
-// defines (the compiler's built-in names in lower case).
+// Words the translation never declares: C keywords, pi, and the built-ins' C names.
 constexpr const char* kKeywords[] = {"if", "else", "do", "while", "for", "return", "break", "continue", "pi"};
 
-const std::vector<std::string>& builtin_words() {
-    static const std::vector<std::string> words = [] {
-        std::vector<std::string> out;
-        for (const IrBuiltin& b : ir_builtins()) {
-            std::string word(b.name);
-            for (char& c : word) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-            out.push_back(word);
-        }
-        return out;
-    }();
-    return words;
-}
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool starts_identifier(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
@@ -78,8 +65,9 @@ const char* c_name_of(std::string_view word, const ScriptExportName* names) {
 
 // The built-ins and the engine functions.
 bool is_function_name(std::string_view word, const ScriptExportName* names) {
-    const std::vector<std::string>& builtins = builtin_words();
-    return std::find(builtins.begin(), builtins.end(), word) != builtins.end() || c_name_of(word, names) != nullptr;
+    const std::span<const IrBuiltin> builtins = ir_builtins();
+    return std::any_of(builtins.begin(), builtins.end(), [&](const IrBuiltin& b) { return b.c_name == word; }) ||
+           c_name_of(word, names) != nullptr;
 }
 
 // Writes the head's parameters and returns the body's start (the text's end when the
@@ -313,7 +301,7 @@ std::optional<uint32_t> script_to_c(std::string_view text, const ScriptExportNam
     std::string out = "\n\ndouble __cdecl " + generated_function_name(number);
 
     std::unordered_set<std::string_view> known(std::begin(kKeywords), std::end(kKeywords));
-    known.insert(builtin_words().begin(), builtin_words().end());
+    for (const IrBuiltin& b : ir_builtins()) known.insert(b.c_name);
     const size_t body_start = write_parameters(in, out, known);
     const std::string_view body = text.substr(body_start);
     for (const ScriptExportName* n = names; n && n->script_name; ++n) known.insert(n->script_name);

@@ -15,7 +15,6 @@ const DialogControl* find(const std::vector<DialogControl>& controls, int32_t id
 }
 
 TEST(OptionsDialog, ControlsStandWhereTheTablePutsThem) {
-    shell().reset();
     const auto controls = build_dialog_controls();
     struct Want { int32_t id; const char* text; int32_t x, y, w, h; };
     const Want wants[] = {
@@ -39,7 +38,6 @@ TEST(OptionsDialog, ControlsStandWhereTheTablePutsThem) {
 }
 
 TEST(OptionsDialog, StartWithDefaultsGivesTheDefaultSettings) {
-    shell().reset();
     EXPECT_EQ(dialog_command(kStartButtonId, 0, kDialogOpen), kDialogStart);
     const StartupSettings& s = shell().settings;
     EXPECT_EQ(s.resolution, 1);
@@ -54,7 +52,6 @@ TEST(OptionsDialog, StartWithDefaultsGivesTheDefaultSettings) {
 }
 
 TEST(OptionsDialog, CommandsToggleSelectAndEnd) {
-    shell().reset();
     EXPECT_EQ(dialog_command(103, 0, kDialogOpen), kDialogOpen);
     EXPECT_TRUE(shell().settings.save_wav);
     dialog_command(101, 0, kDialogOpen);

@@ -9,7 +9,6 @@ namespace {
 using M = window::Message;
 
 struct OptionsUiTest : ::testing::Test {
-    void SetUp() override { shell().reset(); }
     OptionsUi ui;
     void click(int32_t x, int32_t y) {
         ui.handle({M::MouseMove, 0, x, y});

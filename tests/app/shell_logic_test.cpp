@@ -24,7 +24,6 @@ struct CursorLog : CursorControl {
 struct ShellTest : ::testing::Test {
     CursorLog cursor;
     void SetUp() override {
-        shell().reset();
         shell().window_x = 10;
         shell().window_y = 20;
     }
@@ -196,7 +195,6 @@ TEST_F(ShellTest, ACloseRequestIsNeverHeldBehindWaitingInput) {
 }
 
 TEST(FrameTiming, FramesPerSecondUpdatesAfterMoreThanOneSecondAndCarriesTheRest) {
-    shell().reset();
     for (int i = 0; i < 4; ++i) account_frame_rate(0.25f);
     EXPECT_EQ(shell().frames_per_second, 0);  // exactly 1.0 is not "more than one second"
     account_frame_rate(0.5f);
@@ -206,7 +204,6 @@ TEST(FrameTiming, FramesPerSecondUpdatesAfterMoreThanOneSecondAndCarriesTheRest)
 }
 
 TEST(FrameTiming, ProgressPresentsOnlyWhenItMovedEnough) {
-    shell().reset();
     struct Step { float fraction; bool presents; };
     const Step steps[] = {{0.0f, true}, {0.005f, false}, {0.01f, true}, {0.01f, false}, {1.0f, true}};
     for (const Step& s : steps) {

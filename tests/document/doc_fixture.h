@@ -12,12 +12,8 @@
 
 class DocFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        document().reset();
-        channels().reset();
-        reset_text_compilers();
-    }
-    void TearDown() override { document().reset(); }
+    // Without the script compilers: these tests see text rows as the document keeps them.
+    void SetUp() override { reset_text_compilers(); }
 
     OperatorPage& page(int i = 0) {
         while (static_cast<int>(document().pages.size()) <= i) add_page();

@@ -60,19 +60,8 @@ const FlyCase fly_cases[] = {
 
 class CameraFlyTest : public ::testing::TestWithParam<FlyCase> {
 protected:
-    void SetUp() override {
-        shell().reset();
-        ui_state().reset();
-        editor::state().reset();
-        set_key_held_query(fake_key_held);
-    }
-    void TearDown() override {
-        set_key_held_query(nullptr);
-        held_keys.clear();
-        shell().reset();
-        ui_state().reset();
-        editor::state().reset();
-    }
+    void SetUp() override { set_key_held_query(fake_key_held); }
+    void TearDown() override { held_keys.clear(); }
     void prepare(uint32_t buttons, const char* keys, int32_t dx, int32_t dy, float frame_time) {
         ui_state().input.buttons = buttons;
         held_keys = keys;

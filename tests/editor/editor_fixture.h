@@ -33,17 +33,7 @@ protected:
     ui_test::UiHarness ui{device};
     OperatorPage* page = nullptr;
 
-    void SetUp() override {
-        editor::install_editor();
-        document().reset();
-        editor::state().reset();
-        page = add_page();
-    }
-    void TearDown() override {
-        document().reset();
-        editor::state().reset();
-        editor::editor_host() = {};
-    }
+    void SetUp() override { page = add_page(); }
 
     Operator* put(int32_t id, int32_t x, int32_t y, int32_t width = 4, bool selected = false) {
         Operator* op = page->add(std::unique_ptr<Operator>(create_operator(id)));

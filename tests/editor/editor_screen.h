@@ -36,8 +36,6 @@ protected:
     ScratchDir folder;
 
     void SetUp() override {
-        editor::install_editor();
-        clean();
         render_host().device = &device;
         previous_folder = std::filesystem::current_path();
         std::filesystem::current_path(folder.path);
@@ -66,6 +64,7 @@ protected:
         frame({.key = window::VK_RETURN});
     }
 
+    // Everything made on the fixture's device goes before the device does.
     static void clean() {
         document().reset();
         editor::state().reset();

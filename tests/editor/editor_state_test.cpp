@@ -14,7 +14,6 @@ namespace {
 class EditorStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        editor::install_editor();
         document().reset();
         editor::state().reset();
         ui_state().reset();

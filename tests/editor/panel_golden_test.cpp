@@ -29,7 +29,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dev);
         ui = std::make_unique<ui_test::UiHarness>(*dev);
-        editor::install_editor();
         document().reset();
         editor::state().reset();
         page = add_page();

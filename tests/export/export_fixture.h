@@ -25,19 +25,11 @@
 class ExportFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        document().reset();
-        channels().reset();
-        script_export().reset();
-        script_compiler().reset();
         char folder[] = "/tmp/corvane-export-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         dir = folder;
     }
-    void TearDown() override {
-        document().reset();
-        script_export().reset();
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
 
     OperatorPage& page(int i = 0) {
         while (static_cast<int>(document().pages.size()) <= i) add_page();

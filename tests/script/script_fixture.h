@@ -1,4 +1,5 @@
-// Shared set-up of the script compiler tests: fresh compiler state for every test.
+// Shared helpers of the script compiler tests (the test session makes the compiler fresh
+// before each test).
 #pragma once
 
 #include "ir_interpreter.h"
@@ -11,15 +12,6 @@
 
 class ScriptTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        script_compiler().reset();
-        engine_functions().reset();
-    }
-    void TearDown() override {
-        script_compiler().reset();
-        engine_functions().reset();
-    }
-
     // The optimised listing without the constant pool, or the error message.
     static std::string ir_of(const std::string& text) {
         if (!script_compile(text)) return script_error();

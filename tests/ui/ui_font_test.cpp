@@ -14,8 +14,6 @@ class UiFontTest : public ::testing::Test {
 protected:
     std::unique_ptr<gfx::GlDevice> dev;
     void SetUp() override {
-        gfx::device_resources().reset();
-        ui_fonts().reset();
         gfx::PresentParameters p;
         p.back_buffer_width = 128;
         p.back_buffer_height = 32;

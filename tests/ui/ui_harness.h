@@ -61,8 +61,6 @@ public:
 class UiHarness {
 public:
     explicit UiHarness(gfx::Device& device) : device_(device) {
-        shell().reset();
-        ui_state().reset();
         const gfx::PresentParameters& p = device.present_parameters();
         shell().screen_width = int32_t(p.back_buffer_width);
         shell().screen_height = int32_t(p.back_buffer_height);
@@ -70,11 +68,10 @@ public:
         // The cursor starts away from every panel and from the screen border.
         shell().mouse_x = shell().mouse_y = 2;
     }
+    // The fonts' atlases go before the harness's device does.
     ~UiHarness() {
-        ui_state().reset();
         font::ui_fonts().reset();
         gfx::device_resources().reset();
-        shell().reset();
     }
     UiHarness(const UiHarness&) = delete;
     UiHarness& operator=(const UiHarness&) = delete;

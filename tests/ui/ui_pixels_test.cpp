@@ -23,17 +23,13 @@ protected:
     std::unique_ptr<gfx::GlDevice> dev = headless_device(64, 48);
     void SetUp() override {
         ASSERT_TRUE(dev);
-        shell().reset();
-        ui_state().reset();
         shell().device = dev.get();
         shell().screen_width = 64;
         shell().screen_height = 48;
     }
     void TearDown() override {
-        ui_state().reset();
         font::ui_fonts().reset();
         gfx::device_resources().reset();
-        shell().reset();
     }
     template <class F> std::vector<uint32_t> draw(F body) {
         dev->clear(0, nullptr, gfx::D3DCLEAR_TARGET, BLACK, 1.0f, 0);

@@ -15,8 +15,6 @@ namespace {
 
 struct AdapterTest : ::testing::Test {
     char text[kUiEditCapacity] = {};
-    void SetUp() override { shell().reset(); }
-    void TearDown() override { shell().reset(); }
     int drag(UiValueAdapter a, void* data, int32_t dx) {
         shell().mouse_dx = dx;
         shell().mouse_dy = 5;

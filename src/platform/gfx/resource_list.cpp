@@ -9,6 +9,12 @@ DeviceResourceList& device_resources() {
     return list;
 }
 
+void device_resources_start() { device_resources_reset(); }
+
+void device_resources_stop() { device_resources_reset(); }
+
+void device_resources_reset() { device_resources().reset(); }
+
 namespace detail {
 
 void unregister_slot(void* address) {

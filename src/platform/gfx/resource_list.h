@@ -20,6 +20,12 @@ struct DeviceResourceList {
 
 DeviceResourceList& device_resources();
 
+// The list's part of a session: start, stop and reset all forget every slot (releasing the
+// objects is their owners' business, before their device goes).
+void device_resources_start();
+void device_resources_stop();
+void device_resources_reset();
+
 namespace detail {
 void register_slot(void* address, void (*release)(void*));
 void unregister_slot(void* address);

@@ -47,5 +47,11 @@ struct ShellState {
 
 ShellState& shell();
 
+// The shell's part of a session: start, stop and reset all make its state fresh (nothing of
+// it is installed elsewhere).
+void shell_layer_start();
+void shell_layer_stop();
+void shell_layer_reset();
+
 // Screen size of a resolution index (out-of-range indices give the default 1024 x 768).
 void resolution_size(int32_t resolution, int32_t& width, int32_t& height);

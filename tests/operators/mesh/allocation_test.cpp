@@ -57,9 +57,6 @@ struct MeshAllocations : ::testing::Test {
     MeshBufferInfo info;
 
     void SetUp() override {
-        document().reset();
-        mesh_state().reset();
-        texture_state().reset();
         gfx::device_resources().reset();
         page = add_page();
     }

@@ -15,10 +15,7 @@ struct MeshBuffers : ::testing::Test {
     gfx::IndexBuffer* ib = nullptr;
     MeshBufferInfo info;
 
-    void SetUp() override {
-        mesh_state().reset();
-        gfx::device_resources().reset();
-    }
+    void SetUp() override { gfx::device_resources().reset(); }
     void TearDown() override {
         gfx::device_resources_release_all();
         mesh_state().reset();

@@ -18,11 +18,7 @@ struct CliProject : ::testing::Test {
     std::string dir = folder.path + "/";
     OperatorPage* page = nullptr;
 
-    void SetUp() override {
-        document().reset();
-        page = add_page();
-    }
-    void TearDown() override { document().reset(); }
+    void SetUp() override { page = add_page(); }
 
     Operator* put(int32_t type, int x, int y, const char* name, int width = 4) {
         return put_operator(*page, type, x, y, width, name);

@@ -29,13 +29,6 @@ struct SceneFixture : ::testing::Test {
     std::unique_ptr<gfx::RecordingDevice> device = std::make_unique<gfx::RecordingDevice>();
 
     void SetUp() override {
-        document().reset();
-        mesh_state().reset();
-        texture_state().reset();
-        channels().reset();
-        render_state().reset();
-        material_state().reset();
-        engine_state().reset();
         render_host() = RenderHost{};
         render_host().device = device.get();
         page = add_page();
@@ -45,7 +38,6 @@ struct SceneFixture : ::testing::Test {
         engine_state().reset();
         gfx::device_resources_release_all();
         render_host() = RenderHost{};
-        script_compiler().reset();
     }
 
     Operator* put(int32_t type, int x, int y, int width = 4) { return put_operator(*page, type, x, y, width); }

@@ -26,16 +26,9 @@ using Image = std::vector<uint32_t>;
 
 struct EvalTest : ::testing::Test {
     void SetUp() override {
-        document().reset();
         reset_text_compilers();
-        texture_state().reset();
-        image_cache().reset();
         set_image_size(W, H);
         add_page();
-    }
-    void TearDown() override {
-        document().reset();
-        image_cache().reset();
     }
     Operator* put(int id, int x, int y, int width = 4) { return put_operator(*document().pages[0], id, x, y, width); }
     static const ParamDescriptor* row(const Operator& op, const char* label) {

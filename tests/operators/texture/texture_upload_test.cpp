@@ -14,7 +14,6 @@ namespace {
 
 struct UploadTest : ::testing::Test {
     void SetUp() override {
-        texture_state().reset();
         gfx::device_resources().reset();
         set_image_size(128, 64);
     }

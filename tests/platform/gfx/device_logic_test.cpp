@@ -11,8 +11,6 @@ namespace {
 class DeviceLogicTest : public ::testing::Test {
 protected:
     RecordingDevice dev;
-    void SetUp() override { device_resources().reset(); }
-    void TearDown() override { device_resources().reset(); }
     uint32_t rs(RenderState s) {
         uint32_t v = 0;
         EXPECT_EQ(dev.get_render_state(s, &v), D3D_OK);

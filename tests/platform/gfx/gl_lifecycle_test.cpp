@@ -7,14 +7,7 @@
 namespace gfx::test {
 namespace {
 
-class GlLifecycleTest : public GlTest {
-protected:
-    void SetUp() override {
-        device_resources().reset();
-        GlTest::SetUp();
-    }
-    void TearDown() override { device_resources().reset(); }
-};
+class GlLifecycleTest : public GlTest {};
 
 TEST_F(GlLifecycleTest, StateBlockReplayDrawsLikeTheRecordedStates) {
     Texture* t = make_texture(1, 1, [](uint32_t, uint32_t) { return 0xFF00FF00u; });
