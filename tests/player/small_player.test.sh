@@ -2,10 +2,11 @@
 # The size-optimised, packed player of the showcase, built by build-player --small (the
 # layers compiled again with the size settings), packed by LZMA and by the context-mixing
 # coder. The packed files unpack and run: they refuse the headless frames they leave out.
-# The same build with those frames, linked from the same compiled layers, draws the normal player's pixels at three moments of the
-# demo and writes the normal player's samples. The minimal demo's packed player, which
-# holds only the few operator types it uses, is built too and draws the normal player's
-# pixels. The sizes are printed for the record.
+# The same build with those frames, linked from the same compiled layers, draws the
+# normal player's pixels at three moments of the demo and writes the normal player's
+# samples. The minimal demo's packed player, which holds only the few operator types it
+# uses, is built too and draws the normal player's pixels. The sizes are printed for the
+# record.
 set -u
 build=$1
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
