@@ -14,9 +14,11 @@ set(CORVANE_STARTUP_COMPILE_OPTIONS -ffreestanding $<$<C_COMPILER_ID:GNU>:-fno-t
 set(CORVANE_STARTUP_LINK_OPTIONS -nostdlib -static -Wl,-z,noexecstack)
 # The player adds link-time optimisation, no run-time type information and no exceptions
 # (where the normal build catches a failure to start a thread or to allocate, it ends),
-# and one set of vector kernels where the program chooses among several at run time.
+# and one set of vector kernels where the program chooses among several at run time; of
+# the operator types it holds only those its export uses, without their editor texts.
 set(CORVANE_SMALL_PLAYER_COMPILE_OPTIONS ${CORVANE_SMALL_COMPILE_OPTIONS} -flto
-  $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti> $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions> -DCORVANE_ONE_KERNEL_SET)
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti> $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions> -DCORVANE_ONE_KERNEL_SET
+  -DCORVANE_PLAYER_TYPES)
 # The code is generated at link time: the link gets the compiler's settings too.
 set(CORVANE_SMALL_PLAYER_LINK_OPTIONS ${CORVANE_SMALL_LINK_OPTIONS} ${CORVANE_SMALL_COMPILE_OPTIONS} -flto
   -fno-rtti -fno-exceptions)

@@ -80,14 +80,14 @@ struct OperatorExtra {
 struct OperatorType {
     uint32_t type_code;       // special operators: category 0
     int16_t id;               // the low 16 bits of the type code, signed
-    const char* name;         // the header row's label
-    const char* menu_label;   // null when not in the menu; the letter after " - " picks it
+    const char* name;         // the header row's label (null without editor texts)
+    const char* menu_label;   // null when not in the menu (or without editor texts); the letter after " - " picks it
     int mode;                 // the add menu's mode that shows it (kMenuAll, kMenuNone, 1..4)
     uint32_t kind;            // KIND_LOAD, KIND_NOP or 0
     InputRule inputs;
     void (*compute)(ParameterBlock& block);  // null: nothing to compute
     OperatorExtra* (*create_extra)();        // null: nothing beyond the parameters
-    const ParamDescriptor* descriptors;      // laid out, ended by row_end()
+    const ParamDescriptor* descriptors;      // laid out, ended by row_end() (LaidOut::descriptors)
     const uint8_t* layout;    // runtime_size codes and LC_END; null without a runtime area
     int edit_size;
     int runtime_size;
@@ -96,6 +96,19 @@ struct OperatorType {
 
 constexpr int kMenuAll = 0;    // shown under every mode
 constexpr int kMenuNone = -1;  // not in the menu
+
+// Whether the rows carry their editor texts: labels, component letters, choice texts, tab
+// names, the type's name and menu entry. The small player (built with CORVANE_PLAYER_TYPES)
+// runs an export without reading any of them, so there the laid-out rows and the type rows
+// drop them, and an operator points only at the rows that hold values (LaidOut); the
+// tables are still written once, with their texts, and read only at compile time, so no
+// text is left in that program. What running an export reads stays: type code, layout
+// string, sizes, offsets, counts, defaults, text kinds, input rule, compute and extra.
+#ifdef CORVANE_PLAYER_TYPES
+inline constexpr bool kEditorTexts = false;
+#else
+inline constexpr bool kEditorTexts = true;
+#endif
 
 namespace param_layout {
 
@@ -179,6 +192,10 @@ constexpr LaidOutRows<N> lay_out_rows(const ParamDescriptor (&table)[N]) {
             b += size * r.count;
         }
         }
+        if (!kEditorTexts) {
+            r.label = r.components = nullptr;
+            r.choices = nullptr;
+        }
         out.rows[i] = r;
         if (r.type == PT_END) break;
     }
@@ -209,10 +226,41 @@ constexpr std::array<uint8_t, Size + 1> layout_string(const std::array<ParamDesc
     return out;
 }
 
+// The rows that hold a value, a text or a spline, then the end row: all that running an
+// export reads of a table (headers, choices, stages, tabs and groups only show values).
+constexpr bool holds_value(uint32_t type) { return type <= PT_RESERVED8 || type == PT_TEXT || type == PT_SPLINE; }
+
+template <size_t N>
+constexpr size_t count_value_rows(const std::array<ParamDescriptor, N>& rows) {
+    size_t n = 0;
+    for (const ParamDescriptor& r : rows) {
+        if (r.type == PT_END) break;
+        n += holds_value(r.type);
+    }
+    return n + 1;
+}
+
+template <size_t M, size_t N>
+constexpr std::array<ParamDescriptor, M> value_rows(const std::array<ParamDescriptor, N>& rows) {
+    std::array<ParamDescriptor, M> out{};
+    size_t n = 0;
+    for (const ParamDescriptor& r : rows) {
+        if (r.type == PT_END || holds_value(r.type)) out[n++] = r;
+        if (r.type == PT_END) break;
+    }
+    return out;
+}
+
 template <const auto& Table>
 struct LaidOut {
     static constexpr auto rows = lay_out_rows(Table);
     static constexpr auto layout = layout_string<rows.runtime_size>(rows.rows);
+    // The rows an operator of the type points at: without editor texts only the value rows.
+    static constexpr auto value_rows_only = value_rows<count_value_rows(rows.rows)>(rows.rows);
+    static constexpr const ParamDescriptor* descriptors() {
+        if constexpr (kEditorTexts) return rows.rows.data();
+        else return value_rows_only.data();
+    }
 };
 
 // Checking a table against its runtime record (record_fields.h finds its fields): the
@@ -223,7 +271,6 @@ struct LaidOut {
 // stages).
 
 constexpr bool is_slot(uint32_t type) { return type == PT_TEXT || type == PT_SPLINE || type == PT_RESERVED8; }
-constexpr bool takes_room(uint32_t type) { return type <= PT_RESERVED8 || type == PT_TEXT || type == PT_SPLINE; }
 constexpr int room_of(const ParamDescriptor& r) {
     return r.type == PT_TEXT || r.type == PT_SPLINE ? 8 : r.count * value_size(r.type);
 }
@@ -239,7 +286,7 @@ constexpr int first_row_off_its_field() {
     size_t i = 0;
     for (; i < laid.rows.size() && laid.rows[i].type != PT_END; ++i) {
         const ParamDescriptor& r = laid.rows[i];
-        if (!takes_room(r.type)) continue;
+        if (!holds_value(r.type)) continue;
         const int end = r.block_offset + room_of(r);
         if (r.block_offset == field_end) {  // the row begins the next field
             if (k >= fields.size() || fields[k].offset != r.block_offset) return int(i);
@@ -273,8 +320,9 @@ constexpr OperatorType operator_type(uint32_t type_code, const char* menu_label,
         params_size = sizeof(Params);
     }
     const int runtime_size = Table::rows.runtime_size;
-    return {type_code, static_cast<int16_t>(type_code & 0xFFFF), Rows[0].label, menu_label, mode, kind, inputs,
-            compute, create_extra, Table::rows.rows.data(), runtime_size ? Table::layout.data() : nullptr,
+    return {type_code, static_cast<int16_t>(type_code & 0xFFFF), kEditorTexts ? Rows[0].label : nullptr,
+            kEditorTexts ? menu_label : nullptr, mode, kind, inputs,
+            compute, create_extra, Table::descriptors(), runtime_size ? Table::layout.data() : nullptr,
             Table::rows.edit_size, runtime_size, params_size};
 }
 

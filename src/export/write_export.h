@@ -1,6 +1,8 @@
 // The intro export: every script translated to a C function, the graph of the two roots
 // ":loader" and ":root" split into the data streams and the blob, written as
-//   export.inc   the functions, their table quill_functions and the blob as intro_data
+//   export.inc   the functions, their table quill_functions, the blob as intro_data and
+//                the type codes of its operators as intro_types (the small player links
+//                only those types)
 //   test.exp     the blob
 //   song.bin     the project's own song as song bytes, only when it has one; the same
 //                bytes are in export.inc as song_data (a player without them plays the
@@ -20,6 +22,8 @@
 class ParameterBlock;
 
 constexpr const char* kExportSongFile = "song.bin";
+// The name of the list of type codes in export.inc.
+constexpr const char* kExportTypeList = "intro_types";
 
 struct ExportSummary {
     size_t visited = 0;   // new visits (operators)

@@ -2,30 +2,21 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "document/operator.h"
 #include "document/operator_seams.h"
-#include "operators/mesh/mesh_operators.h"
-#include "operators/scene/engine_operators.h"
-#include "operators/scene/material_operators.h"
 #include "operators/scene/engine_compute.h"
-#include "operators/scene/scene_operators.h"
-#include "operators/special/special_operators.h"
+#include "operators/family_rows.h"
 #include "operators/texture/texture_operators.h"
 
 namespace {
 
-// Built once from the families' tables; the rows point into their constant data.
-const std::vector<OperatorType>& all_types() {
-    static const std::vector<OperatorType> types = [] {
-        std::vector<OperatorType> all;
-        for (auto family : {special_types, scene_types, texture_types, mesh_types, material_types, engine_types})
-            for (const OperatorType& t : family()) all.push_back(t);
-        return all;
-    }();
-    return types;
-}
+#ifdef CORVANE_PLAYER_TYPES
+std::span<const OperatorType> all_types() { return player_operator_types(); }
+#else
+constexpr auto every_type = family_rows::all_rows();
+std::span<const OperatorType> all_types() { return every_type; }
+#endif
 
 // Prefixes that tell equally named types apart.
 struct CategoryPrefix {

@@ -2,8 +2,12 @@
 // the order special, scene, texture, mesh, video texture and material, engine.
 //
 // Adding a type: one operator_type<rows, Params>(...) row in its family's table (e.g.
-// operators/texture/texture_operators.cpp) with its parameter table and runtime record
-// beside it, and its compute function in the family's folder.
+// operators/texture/texture_family.h) with its parameter table beside it, its runtime
+// record in the family's header and its compute function in the family's folder.
+//
+// The small player (built with CORVANE_PLAYER_TYPES) holds only the types its export uses:
+// the program selects their rows from the families' at compile time (operators/family_rows.h)
+// and hands them over as player_operator_types(), so that nothing else is linked.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -11,6 +15,10 @@
 #include "document/operator_type.h"
 
 class Operator;
+
+#ifdef CORVANE_PLAYER_TYPES
+std::span<const OperatorType> player_operator_types();  // defined by the program
+#endif
 
 std::span<const OperatorType> operator_types();
 // By id as a signed 16-bit number (so a full type code may be passed); null if unknown.

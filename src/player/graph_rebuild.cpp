@@ -19,6 +19,9 @@ std::string hex(uint32_t v) {
     return text;
 }
 
+// The type's name, or its code where the rows carry no names (the small player).
+std::string type_label(const OperatorType& t) { return kEditorTexts ? std::string(t.name) : "type " + hex(t.type_code); }
+
 // One visit: a new operator (its inputs are the visits that follow) or a repeat.
 bool read_visit(StreamReader& in, PlayerGraph& g, Operator*& op, bool& is_new, std::string& error) {
     uint16_t id;
@@ -205,7 +208,7 @@ bool rebuild_graph(const ExportBlob& blob, std::span<const ExportedScript> scrip
 bool validate_roots(PlayerGraph& g, std::string& error) {
     for (size_t r = 0; r < g.roots.size(); ++r)
         if (!validate(*g.roots[r])) {
-            error = "root " + std::to_string(r) + " (" + g.roots[r]->type.name +
+            error = "root " + std::to_string(r) + " (" + type_label(g.roots[r]->type) +
                     ") is not valid: its inputs break its type's rules";
             return false;
         }

@@ -9,6 +9,7 @@
 #include "document/flt16.h"
 #include "operators/special/special_operators.h"
 #include "document/text_doc.h"
+#include "operators/family_rows.h"
 #include "operators/scene/material_operators.h"
 #include "operators/texture/texture_operators.h"
 
@@ -57,6 +58,64 @@ TEST_F(OperatorModel, EveryTypeConstructsConsistently) {
         for (int i = 0; i < size; ++i) EXPECT_LT(op->block.layout[i], 7) << i;
     }
     EXPECT_EQ(operator_types().size(), 44u);
+}
+
+// The small player holds the rows its export's type codes select: the registry's rows, in
+// its order, and nothing for a code no type has.
+TEST_F(OperatorModel, TypeCodesSelectTheRegistrysRows) {
+    static constexpr uint32_t codes[] = {0x60601, 0xFFFC, 0x20201, 0x12345, 0x2FFFC};
+    constexpr auto rows = family_rows::selected_rows<family_rows::count_selected(codes)>(codes);
+    std::vector<uint32_t> selected;
+    for (const OperatorType& t : rows) {
+        selected.push_back(t.type_code);
+        const OperatorType* registered = find_operator_type(int32_t(t.type_code));
+        ASSERT_NE(registered, nullptr);
+        EXPECT_EQ(t.compute, registered->compute);
+        EXPECT_EQ(t.descriptors, registered->descriptors);
+        EXPECT_EQ(t.layout, registered->layout);
+    }
+    EXPECT_EQ(selected, (std::vector<uint32_t>{0xFFFC, 0x20201, 0x60601}));
+    constexpr auto all = family_rows::all_rows();
+    ASSERT_EQ(all.size(), operator_types().size());
+    for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].type_code, operator_types()[i].type_code);
+}
+
+namespace {
+
+// An operator of `type` built on the table's value rows alone (as the small player builds
+// it) starts with the same parameters, texts and splines as on the whole table.
+template <const auto& Table>
+void expect_value_rows_start_alike(uint32_t type_code) {
+    const OperatorType& type = *find_operator_type(int32_t(type_code));
+    OperatorType values_only = type;
+    values_only.descriptors = param_layout::LaidOut<Table>::value_rows_only.data();
+    auto whole = std::make_unique<Operator>(type);
+    auto reduced = std::make_unique<Operator>(values_only);
+    EXPECT_EQ(whole->texts.size(), reduced->texts.size());
+    EXPECT_EQ(whole->splines.size(), reduced->splines.size());
+    for (const ParamDescriptor* r = type.descriptors; r->type != PT_END; ++r) {
+        if (r->type == PT_TEXT) {
+            for (Operator* op : {whole.get(), reduced.get()}) std::memset(op->values + r->edit_offset, 0, 8);
+        }
+        if (r->type == PT_TEXT || r->type == PT_SPLINE) {
+            for (Operator* op : {whole.get(), reduced.get()}) std::memset(op->block.data + r->block_offset, 0, 8);
+        }
+    }
+    EXPECT_EQ(whole->edit_area, reduced->edit_area);
+    EXPECT_EQ(whole->runtime_area, reduced->runtime_area);
+    for (const ParamDescriptor* r = values_only.descriptors; r->type != PT_END; ++r)
+        EXPECT_TRUE(param_layout::holds_value(r->type)) << r->label;
+}
+
+}  // namespace
+
+// Tables with choices, pads, stages, tabs and groups, texts and a spline.
+TEST_F(OperatorModel, ValueRowsStartOperatorsLikeTheWholeTable) {
+    expect_value_rows_start_alike<texture_family::text_rows>(0x2020C);
+    expect_value_rows_start_alike<material_family::matpass_rows>(0x50502);
+    expect_value_rows_start_alike<special_family::time_rows>(0xFFFB);
+    expect_value_rows_start_alike<scene_family::spline_rows>(0x1000B);
+    expect_value_rows_start_alike<mesh_family::cylinder_rows>(0x30308);
 }
 
 TEST_F(OperatorModel, TypeCodesRepeatTheCategoryExceptScene) {

@@ -64,7 +64,8 @@ TEST_F(WriteExportTest, WritesTheIncludeFileTheBlobAndTheRawFiles) {
         "\n\ndouble __cdecl quill_function_0000(double &t)\n{\ndouble x;\n\nx = eng_gather(t, 1);\nreturn x;\n"
         "return 0;\n}\n"
         "\n\nvoid *quill_functions[] = {\n\tquill_function_0000,\n};\n"
-        "\n\nunsigned char intro_data[] = {" + array;
+        "\n\nunsigned char intro_data[] = {" + array +
+        "\n\nunsigned int intro_types[] = {\n\t0x10007,\n\t0x20201,\n\t0x60601,\n};\n";
     EXPECT_EQ(read_text("export.inc"), expected);
     for (int i = 0; i < kStreamCount; ++i)
         EXPECT_TRUE(exists(std::string("raw/") + stream_name(static_cast<Stream>(i)))) << i;
@@ -110,6 +111,20 @@ TEST_F(WriteExportTest, ProjectWithoutScriptsHasAnEmptyFunctionTable) {
     ASSERT_TRUE(export_intro(dir).ok);
     const std::string inc = read_text("export.inc");
     EXPECT_TRUE(inc.starts_with("\n\nvoid *quill_functions[] = {\n};\n\n\nunsigned char intro_data[] = {")) << inc;
+}
+
+// The list of the types the player must hold: each type once, as its row has it (a
+// ChannelAnim over a texture is a texture in the graph, 0x2FFFC, but its type is 0xFFFC).
+TEST_F(WriteExportTest, TheTypeListNamesEachUsedTypeOnceByItsRowsCode) {
+    put(513, 0, 0, 4);
+    Operator* anim = put(0xFFFC, 0, 1, 4, ":loader");
+    put(513, 0, 2, 4);
+    put(521, 0, 3, 4, ":root");
+    relink_document();
+    ASSERT_EQ(anim->block.type_code, 0x2FFFCu);
+    ASSERT_TRUE(export_intro(dir).ok);
+    const std::string inc = read_text("export.inc");
+    EXPECT_TRUE(inc.ends_with("\n\nunsigned int intro_types[] = {\n\t0x0FFFC,\n\t0x20201,\n\t0x20209,\n};\n")) << inc;
 }
 
 TEST_F(WriteExportTest, ExportingTwiceGivesTheSameFiles) {

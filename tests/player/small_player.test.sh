@@ -3,7 +3,9 @@
 # (the layers compiled again with the size settings). The packed file unpacks and runs:
 # it refuses the headless frames it leaves out. The same build with those frames, linked
 # from the same compiled layers, draws the normal player's pixels at three moments of the
-# demo and writes the normal player's samples. The sizes are printed for the record.
+# demo and writes the normal player's samples. The minimal demo's packed player, which
+# holds only the few operator types it uses, is built too and draws the normal player's
+# pixels. The sizes are printed for the record.
 set -u
 build=$1
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -29,21 +31,29 @@ status=$?
 [ "$status" = 1 ] && [[ "$refused" == *"normal player only"* ]] ||
     fail "the packed player does not start and refuse --headless (status $status): $refused"
 
-# The same small build with the headless frames; its objects come from the compiler cache.
-frames=$work/frames
-CCACHE_BASEDIR=$frames/build cmake -S "$build/player-kit" -B "$frames/build" -G Ninja -DCORVANE_SMALL=ON \
-    -DCORVANE_EXPORT="$work/small/export.inc" -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$frames" >"$work/frames.log" 2>&1 &&
-    CCACHE_BASEDIR=$frames/build cmake --build "$frames/build" --target corvane-player-frames >>"$work/frames.log" 2>&1 ||
-    fail "the small player with frames does not build: $(tail -20 "$work/frames.log")"
+# small_with_frames EXPORT_DIR FOLDER: the same small build with the headless frames, into
+# FOLDER/corvane-player-frames; its objects come from the compiler cache.
+small_with_frames() {
+    CCACHE_BASEDIR=$2/build cmake -S "$build/player-kit" -B "$2/build" -G Ninja -DCORVANE_SMALL=ON \
+        -DCORVANE_EXPORT="$1/export.inc" -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$2" >"$work/frames.log" 2>&1 &&
+        CCACHE_BASEDIR=$2/build cmake --build "$2/build" --target corvane-player-frames >>"$work/frames.log" 2>&1 ||
+        fail "the small player with frames for $1 does not build: $(tail -20 "$work/frames.log")"
+}
 
-for t in 8 30 50; do
-    for player in "$work/normal/corvane-player" "$frames/corvane-player-frames"; do
-        "$player" --headless --frames 1 --time $t --size 320x160 -o "$player-at$t" >"$work/play.log" 2>&1 ||
-            fail "$player at $t s: $(cat "$work/play.log")"
+# same_frame NORMAL SMALL T: both players draw the same pixels at T seconds.
+same_frame() {
+    for player in "$1" "$2"; do
+        "$player" --headless --frames 1 --time "$3" --size 320x160 -o "$player-at$3" >"$work/play.log" 2>&1 ||
+            fail "$player at $3 s: $(cat "$work/play.log")"
     done
-    differ=$(compare -metric AE "$work/normal/corvane-player-at$t/frame00000.png" \
-        "$frames/corvane-player-frames-at$t/frame00000.png" null: 2>&1) || true
-    [ "$differ" = "0" ] || fail "at $t s the small player's frame differs from the normal player's in $differ pixels"
+    differ=$(compare -metric AE "$1-at$3/frame00000.png" "$2-at$3/frame00000.png" null: 2>&1) || true
+    [ "$differ" = "0" ] || fail "at $3 s the small player $2 draws $differ pixels unlike the normal player's"
+}
+
+frames=$work/frames
+small_with_frames "$work/small" "$frames"
+for t in 8 30 50; do
+    same_frame "$work/normal/corvane-player" "$frames/corvane-player-frames" $t
 done
 for player in "$work/normal/corvane-player" "$frames/corvane-player-frames"; do
     "$player" --headless --wav "$player.wav" >"$work/play.log" 2>&1 || fail "$player --wav: $(cat "$work/play.log")"
@@ -51,3 +61,17 @@ done
 cmp -s "$work/normal/corvane-player.wav" "$frames/corvane-player-frames.wav" ||
     fail "the small player's samples differ from the normal player's"
 echo "the small player draws the normal player's pixels at 8, 30 and 50 s and plays its samples"
+
+minimal=$work/minimal
+mkdir -p "$minimal/normal" "$minimal/small"
+for kind in normal small; do
+    "$cli" export "$source_dir/examples/minimal/work.opg" --dir "$minimal/$kind" >"$work/minimal.log" 2>&1 ||
+        fail "export of the minimal demo: $(cat "$work/minimal.log")"
+done
+"$cli" build-player "$minimal/normal" >"$work/minimal.log" 2>&1 || fail "build-player: $(tail -20 "$work/minimal.log")"
+"$cli" build-player "$minimal/small" --small >"$work/minimal.log" 2>&1 ||
+    fail "build-player --small for the minimal demo: $(tail -20 "$work/minimal.log")"
+echo "the minimal demo: $(tail -1 "$work/minimal.log")"
+small_with_frames "$minimal/small" "$minimal/frames"
+same_frame "$minimal/normal/corvane-player" "$minimal/frames/corvane-player-frames" 1
+echo "the minimal demo's small player draws the normal player's pixels"

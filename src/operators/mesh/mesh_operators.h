@@ -1,4 +1,4 @@
-// Mesh operators (category 3): their rows and runtime records. Each compute follows the
+// Mesh operators (category 3): runtime records (their rows: mesh_family.h). Each compute follows the
 // current-mesh protocol: evaluate the inputs, then change the current mesh.
 // Runtime records are packed and match the tables: read them with params<PlaneParams>(block).
 #pragma once
@@ -20,5 +20,3 @@ struct CylinderParams { uint8_t tess_r, tess_h, mode; };
 struct MeshMultiplyParams { float scale[3], rotate[3], translate[3]; uint8_t count; };
 #pragma pack(pop)
 
-// Their rows, in the registry's order.
-std::span<const OperatorType> mesh_types();

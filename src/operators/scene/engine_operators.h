@@ -1,5 +1,5 @@
 // Engine operators (category 6): Engine runs its compiled script each evaluation, Demo
-// sequences Engines; their computes are in engine_compute.h. The Engine's code is a pointer slot
+// sequences Engines; their rows are in engine_family.h, their computes in engine_compute.h. The Engine's code is a pointer slot
 // (slot_pointer): the compiled script, null until it compiles.
 #pragma once
 #include <cstdint>
@@ -11,5 +11,3 @@
 struct EngineParams { uint8_t code[8]; };
 #pragma pack(pop)
 
-// Their rows, in the registry's order.
-std::span<const OperatorType> engine_types();

@@ -1,5 +1,5 @@
 // Video texture (category 4) and material (category 5) operators: VidTex, Material and
-// MatPass, their rows and runtime records; their computes are in material_compute.h.
+// MatPass, their runtime records (their rows: material_family.h); their computes are in material_compute.h.
 // Runtime records are packed and match the tables: read them with
 // params<MatPassParams>(block).
 #pragma once
@@ -22,5 +22,3 @@ struct MatPassParams {
 };
 #pragma pack(pop)
 
-// Their rows, in the registry's order.
-std::span<const OperatorType> material_types();

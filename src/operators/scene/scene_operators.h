@@ -1,4 +1,4 @@
-// Scene operators (category 1): their rows and runtime records; their computes (gather
+// Scene operators (category 1): their runtime records (their rows: scene_family.h); their computes (gather
 // and draw phases) are in scene_compute.h. Runtime records are packed and match the tables:
 // read them with params<CameraParams>(block). Layer2D's code and Spline's spline are pointer slots
 // (slot_pointer): the compiled script (null until it compiles) and the SplineWords.
@@ -20,5 +20,3 @@ struct SplineParams { uint8_t mode, chan[3]; float time; uint8_t spline[8]; };
 
 constexpr uint32_t kModelTypeCode = 0x10005;
 
-// Their rows, in the registry's order.
-std::span<const OperatorType> scene_types();

@@ -1,6 +1,7 @@
 // The operators of every category: Load (its input is the operator it names), Nop (a
 // pass-through), Comment (a text on the page), ChannelAnim (one channel shaped for its
-// input's evaluation) and Time (gates its input to a time window).
+// input's evaluation) and Time (gates its input to a time window); their rows are in
+// special_family.h.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -18,8 +19,6 @@ struct TimeParams {
 };
 #pragma pack(pop)
 
-// Their rows, in the registry's order.
-std::span<const OperatorType> special_types();
 
 // The signal of ChannelAnim's mode for a = Repeat x Position + Phase.
 float channel_anim_shape(int mode, double a);

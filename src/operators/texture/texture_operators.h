@@ -1,4 +1,5 @@
-// Texture operators (category 2): their rows, the image-cache evaluation and runtime records.
+// Texture operators (category 2): the image-cache evaluation and runtime records (their rows:
+// texture_family.h).
 //
 // Seams for the image cache and the texture computes:
 // - texture_evaluate is the texture category's evaluate hook (document/operator_seams.h).
@@ -17,8 +18,6 @@
 void texture_evaluate(ParameterBlock& block);
 void texture_cache_clear();
 
-// Their rows, in the registry's order.
-std::span<const OperatorType> texture_types();
 
 #pragma pack(push, 1)
 struct FlatParams { uint8_t color[4]; };

@@ -1,24 +1,25 @@
+// The scene types' rows, declared once: the registry lists them all (operators/registry.h);
+// the small player selects those its export uses at compile time (operators/family_rows.h).
+#pragma once
+#include "operators/scene/scene_compute.h"
 #include "operators/scene/scene_operators.h"
 
-#include "operators/scene/scene_compute.h"
+namespace scene_family {
 
-
-namespace {
-
-const ChoiceItem model_animated[] = {{0, "No"}, {1, "Yes"}, {0, nullptr}};
-const ChoiceItem model_draw_mode[] = {{0, "Solid"}, {2, "Points"}, {0, nullptr}};
-const ChoiceItem camera_modes[] = {{0, "Absolute"}, {1, "Relative"}, {2, "Stack only"}, {0, nullptr}};
-const ChoiceItem layer2d_modes[] = {{0, "Simple"}, {1, "Effect"}, {0, nullptr}};
-const ChoiceItem spline_modes[] = {
+inline constexpr ChoiceItem model_animated[] = {{0, "No"}, {1, "Yes"}, {0, nullptr}};
+inline constexpr ChoiceItem model_draw_mode[] = {{0, "Solid"}, {2, "Points"}, {0, nullptr}};
+inline constexpr ChoiceItem camera_modes[] = {{0, "Absolute"}, {1, "Relative"}, {2, "Stack only"}, {0, nullptr}};
+inline constexpr ChoiceItem layer2d_modes[] = {{0, "Simple"}, {1, "Effect"}, {0, nullptr}};
+inline constexpr ChoiceItem spline_modes[] = {
     {0, "Channels"}, {1, "Translate"}, {2, "Rotate"}, {3, "Trans & rotate"}, {0, nullptr},
 };
 
-constexpr ParamDescriptor add_rows[] = {
+inline constexpr ParamDescriptor add_rows[] = {
     row_header("Add"),
     row_end(),
 };
 
-constexpr ParamDescriptor transform_rows[] = {
+inline constexpr ParamDescriptor transform_rows[] = {
     row_header("Transform"),
     row_float("Scale", "xyz", F16_ONE),
     row_float("Rotate", "xyz", F16_ZERO),
@@ -26,12 +27,12 @@ constexpr ParamDescriptor transform_rows[] = {
     row_end(),
 };
 
-constexpr ParamDescriptor test_model_rows[] = {
+inline constexpr ParamDescriptor test_model_rows[] = {
     row_header("TestModel"),
     row_end(),
 };
 
-constexpr ParamDescriptor multiply_rows[] = {
+inline constexpr ParamDescriptor multiply_rows[] = {
     row_header("Multiply"),
     row_float("Scale", "xyz", F16_ONE),
     row_float("Rotate", "xyz", F16_ZERO),
@@ -40,7 +41,7 @@ constexpr ParamDescriptor multiply_rows[] = {
     row_end(),
 };
 
-constexpr ParamDescriptor model_rows[] = {
+inline constexpr ParamDescriptor model_rows[] = {
     row_header("Model"),
     row_choice("Animated", model_animated, 0x01),
     row_choice("DrawMode", model_draw_mode, 0xFE),
@@ -48,12 +49,12 @@ constexpr ParamDescriptor model_rows[] = {
     row_end(),
 };
 
-constexpr ParamDescriptor mat_link_rows[] = {
+inline constexpr ParamDescriptor mat_link_rows[] = {
     row_header("MatLink"),
     row_end(),
 };
 
-constexpr ParamDescriptor camera_rows[] = {
+inline constexpr ParamDescriptor camera_rows[] = {
     row_header("Camera"),
     row_float("Position", "xyz", F16_ZERO),
     row_float("Rotation", "xyz", F16_ZERO),
@@ -64,7 +65,7 @@ constexpr ParamDescriptor camera_rows[] = {
     row_end(),
 };
 
-constexpr ParamDescriptor light_rows[] = {
+inline constexpr ParamDescriptor light_rows[] = {
     row_header("Light"),
     row_float("Position", "xyz", F16_ZERO),
     row_float("Intensity", nullptr, F16_ONE),
@@ -73,7 +74,7 @@ constexpr ParamDescriptor light_rows[] = {
     row_end(),
 };
 
-constexpr ParamDescriptor layer2d_rows[] = {
+inline constexpr ParamDescriptor layer2d_rows[] = {
     row_header("Layer2D"),
     row_text("Code", TextKind::Layer2DCode),
     row_float("Center", "xy", F16_ZERO),
@@ -84,7 +85,7 @@ constexpr ParamDescriptor layer2d_rows[] = {
     row_end(),
 };
 
-constexpr ParamDescriptor spline_rows[] = {
+inline constexpr ParamDescriptor spline_rows[] = {
     row_header("Spline"),
     row_choice("Mode", spline_modes, 0xFF),
     row_hidden("Mode", 3),
@@ -94,7 +95,7 @@ constexpr ParamDescriptor spline_rows[] = {
     row_end(),
 };
 
-const OperatorType types[] = {
+inline constexpr OperatorType types[] = {
     operator_type<add_rows>(0x10001, "Add - A", 3, rule_all(CAT_SCENE), scene_add_compute),
     operator_type<transform_rows, SceneTransformParams>(0x10002, "Transform - T", 3, rule_exactly(1, CAT_SCENE), scene_transform_compute),
     operator_type<test_model_rows>(0x10003, "TestModel", 3, rule_none(), test_model_compute),
@@ -108,6 +109,4 @@ const OperatorType types[] = {
     operator_type<spline_rows, SplineParams>(0x1000B, "Spline - S", 3, rule_exactly(1, CAT_SCENE), scene_spline_compute),
 };
 
-}  // namespace
-
-std::span<const OperatorType> scene_types() { return types; }
+}  // namespace scene_family

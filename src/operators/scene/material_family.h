@@ -1,47 +1,48 @@
+// The video texture and material types' rows, declared once: the registry lists them all (operators/registry.h);
+// the small player selects those its export uses at compile time (operators/family_rows.h).
+#pragma once
+#include "operators/scene/material_compute.h"
 #include "operators/scene/material_operators.h"
 
-#include "operators/scene/material_compute.h"
+namespace material_family {
 
+inline constexpr ChoiceItem vidtex_modes[] = {{0, "Texture 2D"}, {0, nullptr}};
+inline constexpr ChoiceItem vidtex_widths[] = {{4, "64"}, {8, "128"}, {0, "256"}, {12, "512"}, {16, "1024"}, {0, nullptr}};
+inline constexpr ChoiceItem vidtex_heights[] = {{32, "64"}, {64, "128"}, {0, "256"}, {96, "512"}, {128, "1024"}, {0, nullptr}};
 
-namespace {
-
-const ChoiceItem vidtex_modes[] = {{0, "Texture 2D"}, {0, nullptr}};
-const ChoiceItem vidtex_widths[] = {{4, "64"}, {8, "128"}, {0, "256"}, {12, "512"}, {16, "1024"}, {0, nullptr}};
-const ChoiceItem vidtex_heights[] = {{32, "64"}, {64, "128"}, {0, "256"}, {96, "512"}, {128, "1024"}, {0, nullptr}};
-
-const ChoiceItem vs_positions[] = {{0, "Transform"}, {2, "Enlarge"}, {1, "Orthogonal"}, {16, "Shadow"}, {0, nullptr}};
-const ChoiceItem vs_colors[] = {{0, "Off"}, {1, "Const 0"}, {2, "Const 1"}, {16, "Diffuse"}, {0, nullptr}};
-const ChoiceItem vs_texcoords[] = {
+inline constexpr ChoiceItem vs_positions[] = {{0, "Transform"}, {2, "Enlarge"}, {1, "Orthogonal"}, {16, "Shadow"}, {0, nullptr}};
+inline constexpr ChoiceItem vs_colors[] = {{0, "Off"}, {1, "Const 0"}, {2, "Const 1"}, {16, "Diffuse"}, {0, nullptr}};
+inline constexpr ChoiceItem vs_texcoords[] = {
     {0, "Off"}, {1, "UV0"}, {2, "UV0 * Scale + Offs"}, {3, "Env"}, {4, "Env * Scale + Offs"}, {0, nullptr},
 };
-const ChoiceItem vs_point_sizes[] = {{0, "Off"}, {1, "Absolute"}, {2, "Perspective"}, {0, nullptr}};
-const ChoiceItem vs_fogs[] = {{0, "Off"}, {1, "Linear"}, {0, nullptr}};
-const ChoiceItem color_writes[] = {{0, "Off"}, {7, "RGB only"}, {8, "Alpha only"}, {15, "On"}, {0, nullptr}};
-const ChoiceItem comparisons[] = {
+inline constexpr ChoiceItem vs_point_sizes[] = {{0, "Off"}, {1, "Absolute"}, {2, "Perspective"}, {0, nullptr}};
+inline constexpr ChoiceItem vs_fogs[] = {{0, "Off"}, {1, "Linear"}, {0, nullptr}};
+inline constexpr ChoiceItem color_writes[] = {{0, "Off"}, {7, "RGB only"}, {8, "Alpha only"}, {15, "On"}, {0, nullptr}};
+inline constexpr ChoiceItem comparisons[] = {
     {1, "Never"}, {8, "Always"}, {3, "Equal"}, {6, "Not equal"}, {2, "Less"}, {4, "Less or equal"},
     {5, "Greater"}, {7, "Greater or equal"}, {0, nullptr},
 };
-const ChoiceItem fog_modes[] = {{0, "Off"}, {1, "MatPass color"}, {0, nullptr}};
-const ChoiceItem blend_ops[] = {
+inline constexpr ChoiceItem fog_modes[] = {{0, "Off"}, {1, "MatPass color"}, {0, nullptr}};
+inline constexpr ChoiceItem blend_ops[] = {
     {0, "Off"}, {1, "Add"}, {2, "Sub"}, {3, "RSub"}, {4, "Min"}, {5, "Max"}, {0, nullptr},
 };
-const ChoiceItem blend_factors[] = {
+inline constexpr ChoiceItem blend_factors[] = {
     {1, "Zero"}, {2, "One"}, {3, "Src color"}, {5, "Src alpha"}, {9, "Dest color"}, {7, "Dest alpha"},
     {4, "Inv src color"}, {6, "Inv src alpha"}, {10, "Inv dest color"}, {8, "Inv dest alpha"},
     {11, "Alpha saturate"}, {0, nullptr},
 };
-const ChoiceItem cull_modes[] = {{1, "Off"}, {2, "CW"}, {3, "CCW"}, {0, nullptr}};
-const ChoiceItem fill_modes[] = {{1, "Points"}, {2, "Wireframe"}, {3, "Solid"}, {0, nullptr}};
-const ChoiceItem point_sprites[] = {{0, "Disabled"}, {128, "Enabled"}, {0, nullptr}};
-const ChoiceItem point_size_modes[] = {{0, "Absolute"}, {64, "Viewport relative"}, {0, nullptr}};
-const ChoiceItem depth_tests[] = {{0, "Disabled"}, {128, "Enabled"}, {0, nullptr}};
-const ChoiceItem z_writes[] = {{0, "On"}, {64, "Off"}, {0, nullptr}};
-const ChoiceItem stencil_tests[] = {{0, "Disabled"}, {128, "Enabled"}, {0, nullptr}};
-const ChoiceItem stencil_ops[] = {
+inline constexpr ChoiceItem cull_modes[] = {{1, "Off"}, {2, "CW"}, {3, "CCW"}, {0, nullptr}};
+inline constexpr ChoiceItem fill_modes[] = {{1, "Points"}, {2, "Wireframe"}, {3, "Solid"}, {0, nullptr}};
+inline constexpr ChoiceItem point_sprites[] = {{0, "Disabled"}, {128, "Enabled"}, {0, nullptr}};
+inline constexpr ChoiceItem point_size_modes[] = {{0, "Absolute"}, {64, "Viewport relative"}, {0, nullptr}};
+inline constexpr ChoiceItem depth_tests[] = {{0, "Disabled"}, {128, "Enabled"}, {0, nullptr}};
+inline constexpr ChoiceItem z_writes[] = {{0, "On"}, {64, "Off"}, {0, nullptr}};
+inline constexpr ChoiceItem stencil_tests[] = {{0, "Disabled"}, {128, "Enabled"}, {0, nullptr}};
+inline constexpr ChoiceItem stencil_ops[] = {
     {1, "Keep"}, {2, "Zero"}, {3, "Replace"}, {6, "Invert"}, {7, "Incr"}, {8, "Decr"},
     {4, "Incr sat"}, {5, "Decr sat"}, {0, nullptr},
 };
-const ChoiceItem texture_sources[] = {
+inline constexpr ChoiceItem texture_sources[] = {
     {0, "Off"}, {16, "Material 1"}, {17, "Material 2"}, {18, "Material 3"}, {19, "Material 4"},
     {20, "Material 5"}, {21, "Material 6"}, {22, "Material 7"}, {23, "Material 8"},
     {32, "Pass 1"}, {33, "Pass 2"}, {34, "Pass 3"}, {35, "Pass 4"},
@@ -49,7 +50,7 @@ const ChoiceItem texture_sources[] = {
     {64, "Cubemap normalizer"}, {0, nullptr},
 };
 
-constexpr ParamDescriptor vidtex_rows[] = {
+inline constexpr ParamDescriptor vidtex_rows[] = {
     row_header("VidTex"),
     row_choice("Mode", vidtex_modes, 0x03),
     row_choice("Width", vidtex_widths, 0x1C),
@@ -58,12 +59,12 @@ constexpr ParamDescriptor vidtex_rows[] = {
     row_end(),
 };
 
-constexpr ParamDescriptor material_rows[] = {
+inline constexpr ParamDescriptor material_rows[] = {
     row_header("Material"),
     row_end(),
 };
 
-constexpr ParamDescriptor matpass_rows[] = {
+inline constexpr ParamDescriptor matpass_rows[] = {
     row_header("MatPass"),
     row_tabs("Gen\0Tex\0VS\0PS\0Z+S\0", 0),
     row_group(2),
@@ -157,7 +158,7 @@ constexpr ParamDescriptor matpass_rows[] = {
     row_end(),
 };
 
-const OperatorType types[] = {
+inline constexpr OperatorType types[] = {
     operator_type<vidtex_rows, VidTexParams>(0x40401, "VidTex - V", 4, rule_exactly(1, CAT_TEXTURE), vidtex_compute, 0,
                                             create_vidtex_objects),
     operator_type<material_rows>(0x50501, "Material - M", 4, rule_runs(CAT_MATERIAL, 1, 1, CAT_VIDTEX, 0, 8),
@@ -167,6 +168,4 @@ const OperatorType types[] = {
                                                matpass_compute, 0, create_pass_objects),
 };
 
-}  // namespace
-
-std::span<const OperatorType> material_types() { return types; }
+}  // namespace material_family

@@ -1,30 +1,32 @@
-#include "operators/mesh/mesh_operators.h"
-
-#include "document/evaluate.h"
-#include "operators/mesh/mesh_generators.h"
-#include "operators/mesh/mesh_modifiers.h"
-#include "operators/texture/texture_image.h"
-
+// The mesh types' rows, declared once: the registry lists them all (operators/registry.h);
+// the small player selects those its export uses at compile time (operators/family_rows.h).
+#pragma once
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
-namespace {
+#include "document/evaluate.h"
+#include "operators/mesh/mesh_generators.h"
+#include "operators/mesh/mesh_modifiers.h"
+#include "operators/mesh/mesh_operators.h"
+#include "operators/texture/texture_image.h"
 
-const ChoiceItem plane_topology[] = {
+namespace mesh_family {
+
+inline constexpr ChoiceItem plane_topology[] = {
     {0, "Plane"}, {1, "Tube X"}, {2, "Tube Y"}, {3, "Torus"}, {14, "Sphere X"}, {49, "Sphere Y"},
     {6, "Hemisphere X0"}, {10, "Hemisphere X1"}, {17, "Hemisphere Y0"}, {33, "Hemisphere Y1"},
     {4, "Fan X0"}, {8, "Fan X1"}, {16, "Fan Y0"}, {32, "Fan Y1"}, {0, nullptr},
 };
-const ChoiceItem transform_weight[] = {{0, "Off"}, {1, "Weighted"}, {0, nullptr}};
-const ChoiceItem cylinder_top[] = {{0, "Off"}, {1, "On"}, {0, nullptr}};
-const ChoiceItem cylinder_bottom[] = {{0, "Off"}, {2, "On"}, {0, nullptr}};
-const ChoiceItem cylinder_sides[] = {{0, "Off"}, {4, "On"}, {0, nullptr}};
-const ChoiceItem cylinder_smooth[] = {{0, "No"}, {8, "Yes"}, {0, nullptr}};
-const ChoiceItem cylinder_side_align[] = {{0, "No"}, {16, "Yes"}, {0, nullptr}};
-const ChoiceItem cylinder_flat_uv[] = {{0, "No"}, {32, "Yes"}, {0, nullptr}};
+inline constexpr ChoiceItem transform_weight[] = {{0, "Off"}, {1, "Weighted"}, {0, nullptr}};
+inline constexpr ChoiceItem cylinder_top[] = {{0, "Off"}, {1, "On"}, {0, nullptr}};
+inline constexpr ChoiceItem cylinder_bottom[] = {{0, "Off"}, {2, "On"}, {0, nullptr}};
+inline constexpr ChoiceItem cylinder_sides[] = {{0, "Off"}, {4, "On"}, {0, nullptr}};
+inline constexpr ChoiceItem cylinder_smooth[] = {{0, "No"}, {8, "Yes"}, {0, nullptr}};
+inline constexpr ChoiceItem cylinder_side_align[] = {{0, "No"}, {16, "Yes"}, {0, nullptr}};
+inline constexpr ChoiceItem cylinder_flat_uv[] = {{0, "No"}, {32, "Yes"}, {0, nullptr}};
 
-constexpr ParamDescriptor plane_rows[] = {
+inline constexpr ParamDescriptor plane_rows[] = {
     row_header("Plane"),
     row_byte("Tesselate", "xy", 8),
     row_choice("Topology", plane_topology, 0x3F),
@@ -32,13 +34,13 @@ constexpr ParamDescriptor plane_rows[] = {
     row_end(),
 };
 
-constexpr ParamDescriptor displace_rows[] = {
+inline constexpr ParamDescriptor displace_rows[] = {
     row_header("Displace"),
     row_float("Strength", nullptr, F16_ONE),
     row_end(),
 };
 
-constexpr ParamDescriptor transform_rows[] = {
+inline constexpr ParamDescriptor transform_rows[] = {
     row_header("Transform"),
     row_float("Scale", "xyz", F16_ONE),
     row_float("Rotate", "xyz", F16_ZERO),
@@ -48,14 +50,14 @@ constexpr ParamDescriptor transform_rows[] = {
     row_end(),
 };
 
-constexpr ParamDescriptor bend_rows[] = {
+inline constexpr ParamDescriptor bend_rows[] = {
     row_header("Bend"),
     row_float("Range", nullptr, F16_ONE),
     row_float("Angle", nullptr, F16_ONE),
     row_end(),
 };
 
-constexpr ParamDescriptor wgt_sphere_rows[] = {
+inline constexpr ParamDescriptor wgt_sphere_rows[] = {
     row_header("WgtSphere"),
     row_float("Center", "xyz", F16_ZERO),
     row_float("Radius", "xyz", F16_ONE),
@@ -64,7 +66,7 @@ constexpr ParamDescriptor wgt_sphere_rows[] = {
     row_end(),
 };
 
-constexpr ParamDescriptor wgt_dir_rows[] = {
+inline constexpr ParamDescriptor wgt_dir_rows[] = {
     row_header("WgtDir"),
     row_float("Start", "xyz", F16_ZERO),
     row_float("End", "xyz", F16_ZERO),
@@ -73,13 +75,13 @@ constexpr ParamDescriptor wgt_dir_rows[] = {
     row_end(),
 };
 
-constexpr ParamDescriptor smooth_rows[] = {
+inline constexpr ParamDescriptor smooth_rows[] = {
     row_header("Smooth"),
     row_float("Smooth", nullptr, F16_ONE),
     row_end(),
 };
 
-constexpr ParamDescriptor cylinder_rows[] = {
+inline constexpr ParamDescriptor cylinder_rows[] = {
     row_header("Cylinder"),
     row_byte("Tess R", nullptr, 16),
     row_byte("Tess H", nullptr, 1),
@@ -93,12 +95,12 @@ constexpr ParamDescriptor cylinder_rows[] = {
     row_end(),
 };
 
-constexpr ParamDescriptor add_rows[] = {
+inline constexpr ParamDescriptor add_rows[] = {
     row_header("Add"),
     row_end(),
 };
 
-constexpr ParamDescriptor multiply_rows[] = {
+inline constexpr ParamDescriptor multiply_rows[] = {
     row_header("Multiply"),
     row_float("Scale", "xyz", F16_ONE),
     row_float("Rotate", "xyz", F16_ZERO),
@@ -107,13 +109,13 @@ constexpr ParamDescriptor multiply_rows[] = {
     row_end(),
 };
 
-constexpr ParamDescriptor storage_rows[] = {
+inline constexpr ParamDescriptor storage_rows[] = {
     row_header("Storage"),
     row_end(),
 };
 
 // Evaluates input i, which leaves its mesh in the current mesh.
-void evaluate_input(ParameterBlock& block, int i) {
+inline void evaluate_input(ParameterBlock& block, int i) {
     if (i < block.input_count && block.inputs[i]) evaluate(*block.inputs[i]);
 }
 
@@ -127,19 +129,19 @@ Matrix srt_matrix(const ParameterBlock& block) {
 }
 
 template <typename Params>
-void read_xyz(const Params& p, size_t offset, float out[3]) {
+inline void read_xyz(const Params& p, size_t offset, float out[3]) {
     std::memcpy(out, reinterpret_cast<const uint8_t*>(&p) + offset, 3 * sizeof(float));
 }
 
 // Displace samples its texture at this size, whatever the current image size was.
-constexpr int kDisplaceImageSide = 256;
+inline constexpr int kDisplaceImageSide = 256;
 
-void plane(ParameterBlock& block) {
+inline void plane(ParameterBlock& block) {
     const PlaneParams& p = params<PlaneParams>(block);
     mesh_plane(current_mesh(), p.tesselate[0], p.tesselate[1], p.mode & 0x3F);
 }
 
-void displace(ParameterBlock& block) {
+inline void displace(ParameterBlock& block) {
     evaluate_input(block, 0);
     set_image_size(kDisplaceImageSide, kDisplaceImageSide);
     evaluate_input(block, 1);
@@ -147,7 +149,7 @@ void displace(ParameterBlock& block) {
     mesh_displace(current_mesh(), image, params<DisplaceParams>(block).strength);
 }
 
-void transform(ParameterBlock& block) {
+inline void transform(ParameterBlock& block) {
     evaluate_input(block, 0);
     const Matrix m = srt_matrix<MeshTransformParams>(block);
     if (params<MeshTransformParams>(block).weight & 0x0F)
@@ -156,13 +158,13 @@ void transform(ParameterBlock& block) {
         mesh_transform(current_mesh(), m);
 }
 
-void bend(ParameterBlock& block) {
+inline void bend(ParameterBlock& block) {
     evaluate_input(block, 0);
     const BendParams& p = params<BendParams>(block);
     mesh_bend(current_mesh(), p.range, p.angle);
 }
 
-void weight_sphere(ParameterBlock& block) {
+inline void weight_sphere(ParameterBlock& block) {
     evaluate_input(block, 0);
     const WgtSphereParams& p = params<WgtSphereParams>(block);
     float center[3], radius[3];
@@ -171,19 +173,19 @@ void weight_sphere(ParameterBlock& block) {
     mesh_weight_sphere(current_mesh(), center, radius, p.alpha, p.gamma);
 }
 
-void weight_dir(ParameterBlock& block) { evaluate_input(block, 0); }
+inline void weight_dir(ParameterBlock& block) { evaluate_input(block, 0); }
 
-void smooth(ParameterBlock& block) {
+inline void smooth(ParameterBlock& block) {
     evaluate_input(block, 0);
     mesh_smooth(current_mesh(), params<SmoothParams>(block).smooth);
 }
 
-void cylinder(ParameterBlock& block) {
+inline void cylinder(ParameterBlock& block) {
     const CylinderParams& p = params<CylinderParams>(block);
     mesh_cylinder(current_mesh(), p.tess_r, p.tess_h, p.mode);
 }
 
-void add(ParameterBlock& block) {
+inline void add(ParameterBlock& block) {
     MeshState& state = mesh_state();
     const size_t n = size_t(std::clamp(block.input_count, 0, kMaxInputs));
     const size_t base = state.records_used;
@@ -200,7 +202,7 @@ void add(ParameterBlock& block) {
     state.records_used = base;
 }
 
-void multiply(ParameterBlock& block) {
+inline void multiply(ParameterBlock& block) {
     const int count = params<MeshMultiplyParams>(block).count;
     if (count > 0) evaluate_input(block, 0);
     mesh_multiply(current_mesh(), srt_matrix<MeshMultiplyParams>(block), count);
@@ -210,9 +212,9 @@ void multiply(ParameterBlock& block) {
 struct StoredMesh : OperatorExtra {
     Mesh mesh;
 };
-OperatorExtra* make_stored_mesh() { return new StoredMesh; }
+inline OperatorExtra* make_stored_mesh() { return new StoredMesh; }
 
-void storage(ParameterBlock& block) {
+inline void storage(ParameterBlock& block) {
     Mesh& stored = static_cast<StoredMesh&>(*block.op.extra).mesh;
     if (block.flags & BLOCK_CHANGED) {
         evaluate_input(block, 0);
@@ -221,7 +223,7 @@ void storage(ParameterBlock& block) {
     mesh_concat(std::span<const Mesh>(&stored, 1));
 }
 
-constexpr OperatorType types[] = {
+inline constexpr OperatorType types[] = {
     operator_type<plane_rows, PlaneParams>(0x30301, "Plane - P", 2, rule_none(), plane),
     operator_type<displace_rows, DisplaceParams>(0x30302, "Displace - D", 2, rule_pair(CAT_MESH, CAT_TEXTURE),
                                                  displace),
@@ -239,6 +241,4 @@ constexpr OperatorType types[] = {
     operator_type<storage_rows>(0x3030B, "Storage - R", 2, rule_exactly(1, CAT_MESH), storage, 0, make_stored_mesh),
 };
 
-}  // namespace
-
-std::span<const OperatorType> mesh_types() { return types; }
+}  // namespace mesh_family
