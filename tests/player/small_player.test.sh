@@ -3,9 +3,10 @@
 # (the layers compiled again with the size settings). The packed file unpacks and runs:
 # it refuses the headless frames it leaves out. The same build with those frames, linked
 # from the same compiled layers, draws the normal player's pixels at three moments of the
-# demo and writes the normal player's samples. The minimal demo's packed player, which
-# holds only the few operator types it uses, is built too and draws the normal player's
-# pixels. The sizes are printed for the record.
+# demo and writes the normal player's samples, and it holds none of the types' editor
+# texts. The minimal demo's packed player, which holds only the few operator types it
+# uses, is built too and draws the normal player's pixels. The sizes are printed for the
+# record.
 set -u
 build=$1
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -52,6 +53,11 @@ same_frame() {
 
 frames=$work/frames
 small_with_frames "$work/small" "$frames"
+# The operator types carry only what running an export reads: no label, menu entry or
+# choice text is left in the program.
+for text in "Persistence" "RotZoom - Z" "Inv src alpha" "Hemisphere X0"; do
+    ! grep -qF "$text" "$frames/corvane-player-frames" || fail "the small player holds the editor text '$text'"
+done
 for t in 8 30 50; do
     same_frame "$work/normal/corvane-player" "$frames/corvane-player-frames" $t
 done
