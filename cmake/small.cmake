@@ -9,9 +9,12 @@ set(CORVANE_SMALL_LINK_OPTIONS -no-pie -Wl,--gc-sections -Wl,--build-id=none -Wl
   -Wl,-z,noseparate-code -Wl,--hash-style=gnu -Wl,--as-needed -Wl,-O1 -s)
 # The start-up of a packed executable stands on nothing: no C library, no start files, an
 # entry point of its own; the compiler is told so, and not to turn its loops into calls
-# to the C library's memset or memcpy.
-set(CORVANE_STARTUP_COMPILE_OPTIONS -ffreestanding $<$<C_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
-set(CORVANE_STARTUP_LINK_OPTIONS -nostdlib -static -Wl,-z,noexecstack)
+# to the C library's memset or memcpy. With GCC its few files are optimised as one at link
+# time (some 180 bytes fewer), so the link gets the compiler's settings too.
+set(CORVANE_STARTUP_COMPILE_OPTIONS -ffreestanding $<$<C_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>
+  $<$<C_COMPILER_ID:GNU>:-flto>)
+set(CORVANE_STARTUP_LINK_OPTIONS -nostdlib -static -Wl,-z,noexecstack ${CORVANE_SMALL_COMPILE_OPTIONS}
+  ${CORVANE_STARTUP_COMPILE_OPTIONS})
 # The player adds link-time optimisation, no run-time type information and no exceptions
 # (where the normal build catches a failure to start a thread or to allocate, it ends),
 # and one set of vector kernels where the program chooses among several at run time; of

@@ -17,6 +17,7 @@ enum {
                                changes its statistics quickly */
     kMixerShift = 16,       /* weights are fixed point with this many fraction bits */
     kMixerRate = 12,
+    kFinalRate = 2,
     kRefineRate = 6
 };
 
@@ -41,6 +42,8 @@ typedef struct {
     uint32_t match_at, match_length; /* where the match continues, how long it is */
     int32_t* mixer_weights[kMixers];  /* the sets that made the last prediction */
     uint32_t mixer_p[kMixers];        /* and what each predicted */
+    int32_t mixer_out[kMixers];       /* the same, stretched */
+    int32_t final_weights[256][kMixers]; /* how the mixers are mixed, by the partial byte */
     uint32_t mixed, refined, refine_index;
     const uint8_t* data;             /* the bytes coded so far */
     size_t position;
@@ -149,6 +152,8 @@ static void model_start(Model* m, const uint8_t* data) {
     for (int n = 0; n <= kCounterLimit; ++n) m->rate[n] = (1 << 17) / (2 * n + 3);
     for (int c = 0; c < 256 + 256 + 32; ++c)
         for (int i = 0; i < kInputs; ++i) m->weights[c][i] = (1 << kMixerShift) / 16;
+    for (int c = 0; c < 256; ++c)
+        for (int k = 0; k < kMixers; ++k) m->final_weights[c][k] = (1 << kMixerShift) / kMixers;
     for (int c = 0; c < 0x10000; ++c)
         for (int j = 0; j < 33; ++j) m->refine[c][j] = (uint16_t)(squash((j - 16) * 128) * 16);
     m->data = data;
@@ -184,9 +189,11 @@ static int predict(Model* m) {
         dot >>= kMixerShift;
         dot = dot < -2047 ? -2047 : dot > 2047 ? 2047 : dot;
         m->mixer_p[k] = (uint32_t)squash((int)dot);
-        sum += dot;
+        m->mixer_out[k] = (int32_t)dot;
+        sum += dot * m->final_weights[m->c0][k];
     }
-    m->mixed = (uint32_t)squash((int)(sum / kMixers));
+    sum >>= kMixerShift;
+    m->mixed = (uint32_t)squash(sum < -2047 ? -2047 : sum > 2047 ? 2047 : (int)sum);
     const uint32_t s = (uint32_t)(m->stretch[m->mixed] + 2048), low = s >> 7, weight = s & 127;
     m->refine_index = ((uint32_t)(m->history & 0xFF) << 8 | m->c0) * 33 + low + (weight >> 6);
     const uint16_t* r = m->refine[(uint32_t)(m->history & 0xFF) << 8 | m->c0];
@@ -195,16 +202,22 @@ static int predict(Model* m) {
     return p < 1 ? 1 : p > 4095 ? 4095 : (int)p;
 }
 
+/* A mixer's weight for `input` after a prediction that missed by `error`, bounded (at
+   256) whatever the data. */
+static int32_t trained(int32_t weight, int32_t input, int32_t error) {
+    const int32_t next = weight + (input * error >> 14);
+    return next < -(1 << 24) ? -(1 << 24) : next > (1 << 24) ? (1 << 24) : next;
+}
+
 static void update(Model* m, int bit) {
     for (int i = 0; i <= kModels; ++i)
         if (m->used[i]) counter_update(m, m->used[i], bit);
+    const int32_t final_error = ((bit << 12) - (int32_t)m->mixed) * kFinalRate;
     for (int k = 0; k < kMixers; ++k) {
+        m->final_weights[m->c0][k] = trained(m->final_weights[m->c0][k], m->mixer_out[k], final_error);
         int32_t* w = m->mixer_weights[k];
         const int32_t error = ((bit << 12) - (int32_t)m->mixer_p[k]) * kMixerRate;
-        for (int i = 0; i < kInputs; ++i) {
-            const int32_t next = w[i] + (m->inputs[i] * error >> 14);
-            w[i] = next < -(1 << 24) ? -(1 << 24) : next > (1 << 24) ? (1 << 24) : next;
-        }
+        for (int i = 0; i < kInputs; ++i) w[i] = trained(w[i], m->inputs[i], error);
     }
     uint16_t* r = &m->refine[0][0] + m->refine_index;
     const int32_t goal = (bit << 16) + (bit << kRefineRate) - bit - bit;

@@ -1,10 +1,10 @@
 /* The packed player's own compressor: a context-mixing coder. Each bit of the program is
    predicted by several models (the bytes before it under a set of masks, and the longest
-   earlier match), their predictions are mixed by three small neural mixers that learn as
-   they go (their weights chosen by the partial byte, the preceding byte and the match),
-   refined once more by the preceding byte, and the bit is coded with a binary
-   arithmetic coder at that probability. Packing and unpacking run the very same model,
-   so they agree bit for bit; all its arithmetic is integer.
+   earlier match); three small neural mixers that learn as they go (their weights chosen
+   by the partial byte, the preceding byte and the match) mix the predictions, a fourth
+   mixes theirs, the preceding byte refines the result once more, and the bit is coded
+   with a binary arithmetic coder at that probability. Packing and unpacking run the very
+   same model, so they agree bit for bit; all its arithmetic is integer.
 
    Both directions need `cm_scratch_bytes()` of zeroed scratch (fresh anonymous memory
    is), which holds every table: nothing is allocated. */

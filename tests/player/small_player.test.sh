@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# The size-optimised, packed player of the showcase, built once by build-player --small
-# (the layers compiled again with the size settings). The packed file unpacks and runs:
-# it refuses the headless frames it leaves out. The same build with those frames, linked
-# from the same compiled layers, draws the normal player's pixels at three moments of the
-# demo and writes the normal player's samples, and it holds none of the types' editor
-# texts. The minimal demo's packed player, which holds only the few operator types it
-# uses, is built too and draws the normal player's pixels. The sizes are printed for the
-# record.
+# The size-optimised, packed player of the showcase, built by build-player --small (the
+# layers compiled again with the size settings), packed by LZMA and by the context-mixing
+# coder. The packed files unpack and run: they refuse the headless frames they leave out.
+# The same build with those frames, linked from the same compiled layers, draws the
+# normal player's pixels at three moments of the demo and writes the normal player's
+# samples, and it holds none of the types' editor texts. The minimal demo's packed
+# player, which holds only the few operator types it uses, is built too and draws the
+# normal player's pixels. The sizes are printed for the record.
 set -u
 build=$1
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -31,6 +31,20 @@ refused=$("$work/small/corvane-player" --headless --frames 1 -o "$work/none" 2>&
 status=$?
 [ "$status" = 1 ] && [[ "$refused" == *"normal player only"* ]] ||
     fail "the packed player does not start and refuse --headless (status $status): $refused"
+
+# Packed by the context-mixing coder instead (the build's objects come from the compiler
+# cache): it runs and refuses alike, and is the smaller file.
+"$cli" export "$source_dir/examples/showcase/work.opg" --dir "$work/cm" >"$work/cm.log" 2>&1 &&
+    "$cli" build-player "$work/cm" --small --pack cm >"$work/cm.log" 2>&1 ||
+    fail "build-player --small --pack cm: $(tail -20 "$work/cm.log")"
+cat "$work/cm.log"
+refused=$("$work/cm/corvane-player" --headless --frames 1 -o "$work/none" 2>&1)
+status=$?
+[ "$status" = 1 ] && [[ "$refused" == *"normal player only"* ]] ||
+    fail "the player packed by the coder does not start and refuse --headless (status $status): $refused"
+lzma_bytes=$(stat -c %s "$work/small/corvane-player")
+cm_bytes=$(stat -c %s "$work/cm/corvane-player")
+[ "$cm_bytes" -lt "$lzma_bytes" ] || fail "the coder's file ($cm_bytes bytes) is not smaller than LZMA's ($lzma_bytes)"
 
 # small_with_frames EXPORT_DIR FOLDER: the same small build with the headless frames, into
 # FOLDER/corvane-player-frames; its objects come from the compiler cache.
