@@ -80,7 +80,7 @@ std::unique_ptr<gfx::Device> make_device(bool recording) {
     p.presentation_interval = gfx::D3DPRESENT_INTERVAL_IMMEDIATE;
     if (recording) return std::make_unique<gfx::RecordingDevice>(p);
     std::string error;
-    std::unique_ptr<gfx::Device> device = gfx::GlDevice::create_headless(p, &error);
+    std::unique_ptr<gfx::Device> device = gfx::GlDevice::create_headless(p, error);
     if (!device) {
         std::fprintf(stderr, "no headless OpenGL 3.3 context: %s\n", error.c_str());
         std::exit(1);

@@ -29,7 +29,7 @@ std::unique_ptr<GlDevice> make_device() {
     p.back_buffer_height = 768;
     p.presentation_interval = D3DPRESENT_INTERVAL_IMMEDIATE;
     std::string error;
-    auto d = GlDevice::create_headless(p, &error);
+    auto d = GlDevice::create_headless(p, error);
     if (!d) {
         std::fprintf(stderr, "no headless OpenGL 3.3 context: %s\n", error.c_str());
         std::exit(1);

@@ -231,7 +231,7 @@ BENCHMARK(BM_DrawListReferenceCalls)->Unit(benchmark::kMicrosecond);
 // issuing all of them on every draw (0): OpenGL state calls per draw and the time.
 void BM_GlDrawList1000Items2Passes(benchmark::State& state) {
     std::string error;
-    std::unique_ptr<gfx::GlDevice> gl = gfx::GlDevice::create_offscreen(256, 256, &error);
+    std::unique_ptr<gfx::GlDevice> gl = gfx::GlDevice::create_offscreen(256, 256, error);
     if (!gl) {
         state.SkipWithError(("no headless OpenGL 3.3 context: " + error).c_str());
         return;
@@ -307,7 +307,7 @@ void BM_EngineFrame10kTriangles(benchmark::State& state) {
     pp.back_buffer_height = 600;
     pp.presentation_interval = gfx::D3DPRESENT_INTERVAL_IMMEDIATE;
     std::string error;
-    std::unique_ptr<gfx::GlDevice> gl = gfx::GlDevice::create_headless(pp, &error);
+    std::unique_ptr<gfx::GlDevice> gl = gfx::GlDevice::create_headless(pp, error);
     if (!gl) {
         state.SkipWithError(("no headless OpenGL 3.3 context: " + error).c_str());
         return;

@@ -103,7 +103,7 @@ std::unique_ptr<gfx::GlDevice> make_gl_device() {
     p.back_buffer_height = 768;
     p.presentation_interval = gfx::D3DPRESENT_INTERVAL_IMMEDIATE;
     std::string error;
-    auto d = gfx::GlDevice::create_headless(p, &error);
+    auto d = gfx::GlDevice::create_headless(p, error);
     if (!d) {
         std::fprintf(stderr, "no headless OpenGL 3.3 context: %s\n", error.c_str());
         std::exit(1);

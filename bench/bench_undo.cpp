@@ -38,9 +38,10 @@ void build(int which) {
     document().reset();
     const std::vector<uint8_t> showcase = showcase_bytes();
     if (which < 2) {
-        project_load_bytes(showcase.data(), showcase.size(), false);
+        LoadReport report;
+        project_load_bytes(showcase.data(), showcase.size(), false, report);
         while (which == 1 && document().pages.size() < kMaxPages)
-            project_load_bytes(showcase.data(), showcase.size(), true);
+            project_load_bytes(showcase.data(), showcase.size(), true, report);
     } else {
         for (int p = 0; p < kMaxPages; ++p) {
             OperatorPage& page = *add_page();
@@ -102,8 +103,9 @@ void BM_WriteRecoveryFile(benchmark::State& state) {
     char folder[] = "/tmp/bench_undo_XXXXXX";
     if (!mkdtemp(folder)) std::abort();
     const std::string path = std::string(folder) + "/work.opg.autosave";
+    std::string error;
     for (auto _ : state)
-        if (!atomic_file::write_bytes(path, bytes)) std::abort();
+        if (!atomic_file::write_bytes(path, bytes, error)) std::abort();
     std::remove(path.c_str());
     rmdir(folder);
 }

@@ -49,14 +49,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     document().reset();
-    if (!project_load_bytes(data, size, false)) {
+    LoadReport report;
+    if (!project_load_bytes(data, size, false, report)) {
         document().reset();
         return 0;
     }
     evaluate_all();
     const std::vector<uint8_t> once = saved_document();
     document().reset();
-    if (!project_load_bytes(once.data(), once.size(), false)) std::abort();
+    if (!project_load_bytes(once.data(), once.size(), false, report)) std::abort();
     if (saved_document() != once) std::abort();  // load -> save -> load changed the document
     document().reset();
     return 0;

@@ -40,7 +40,7 @@ bool create_device(window::Window& window) {
     holder().params = pp;
 
     std::string error;
-    std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_for_window(window.sdl(), pp, &error);
+    std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_for_window(window.sdl(), pp, error);
     if (!device) {
         window::message_box(error.empty() ? "Invalid call" : error, "Error!", &window);
         return false;

@@ -113,7 +113,7 @@ bool run_options_dialog() {
         pp.windowed = true;
         pp.presentation_interval = gfx::D3DPRESENT_INTERVAL_ONE;
         std::string error;
-        device = gfx::GlDevice::create_for_window(w.sdl(), pp, &error);
+        device = gfx::GlDevice::create_for_window(w.sdl(), pp, error);
     }
     if (!device) {
         // Without a window the loop would wait for nothing: the dialog ends here.

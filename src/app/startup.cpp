@@ -38,11 +38,11 @@ void prepare_music(const std::string& project) {
     music_keep_checkpoints(true);
     std::string error;
     if (music_use_project_song(project, error) == ProjectSong::Faulty) tell(error + " (the built-in song plays)");
-    const bool loaded = shell().settings.load_wav && music_load_wav(kSongWavPath, &error);
+    const bool loaded = shell().settings.load_wav && music_load_wav(kSongWavPath, error);
     if (shell().settings.load_wav && !loaded) tell(error + "; the song is rendered instead");
     if (!loaded)
         music_render_song([](double fraction) { show_progress(static_cast<float>(fraction)); });
-    if (shell().settings.save_wav && !music_save_wav(kSongWavPath, kSongFrames, &error)) tell(error);
+    if (shell().settings.save_wav && !music_save_wav(kSongWavPath, kSongFrames, error)) tell(error);
     music_open_output();
 }
 

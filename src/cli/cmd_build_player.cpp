@@ -115,7 +115,7 @@ int pack_player(const fs::path& kit, const fs::path& built, const fs::path& targ
     if (!pack_executable(startup, program, method, packed, sizes, error)) return cli::fail(error);
     const bool written = atomic_file::write(target.string(), [&](std::FILE* f) {
         return std::fwrite(packed.data(), 1, packed.size(), f) == packed.size() && fchmod(fileno(f), 0755) == 0;
-    }, &error);
+    }, error);
     if (!written) return cli::fail(error);
     std::printf("%s\n%zu bytes: start-up %zu, packed player %zu (unpacked %zu), trailer %zu\n", target.c_str(),
                 sizes.total, sizes.startup, sizes.packed, sizes.unpacked,

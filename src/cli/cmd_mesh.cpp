@@ -18,7 +18,7 @@
 namespace {
 
 bool write_obj(const BuiltMesh& built, const std::string& path, std::string& error) {
-    return atomic_file::write(path, [&](std::FILE* stream) { return built_mesh_write_obj(built, stream); }, &error);
+    return atomic_file::write(path, [&](std::FILE* stream) { return built_mesh_write_obj(built, stream); }, error);
 }
 
 void print_report(const BuiltMesh& built) {

@@ -69,7 +69,7 @@ int run_resave(const cli::Options& o) {
     if (!cli::load_project(in, error, report)) return cli::fail(error);
     if (!report.warnings().empty() && !o.has(cli::Opt::Lossy))
         return cli::fail("'" + in + "' did not load whole; nothing written (--lossy saves what loaded)");
-    if (!project_save(out, &error)) return cli::fail(error);
+    if (!project_save(out, error)) return cli::fail(error);
     return 0;
 }
 

@@ -41,7 +41,7 @@ int run_render(const cli::Options& given) {
     Operator* op = cli::load_operator(o.file, o.op_name, 0, error);
     if (!op) return cli::fail(error);
 
-    std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_offscreen(o.width, o.height, &error);
+    std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_offscreen(o.width, o.height, error);
     if (!device) return cli::fail("no headless OpenGL device: " + error);
     cli::DeviceRendering rendering(*device, true);
 

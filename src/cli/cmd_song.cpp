@@ -20,7 +20,7 @@ int import_midi(const cli::Options& o) {
     std::string error;
     if (!midi_import_file(o.text(cli::Opt::Import), import, error)) return cli::fail("song: " + error);
     const std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(import.score.data()), import.score.size());
-    if (!atomic_file::write_bytes(out, text, &error)) return cli::fail("song: " + error);
+    if (!atomic_file::write_bytes(out, text, error)) return cli::fail("song: " + error);
     std::printf("%s: %zu notes on %d tracks", out.c_str(), import.notes, import.tracks);
     if (import.dropped) std::printf(" (%zu notes below C0 or past bar 4096 left out)", import.dropped);
     std::printf("\n");
@@ -52,7 +52,7 @@ int run_song(const cli::Options& o) {
     if (bar.shown()) progress = [&bar](double fraction) { bar.update(fraction); };
     music_render_song(*song, progress, blocks);
     bar.finish();
-    if (!music_save_wav(o.text(cli::Opt::Out), blocks * kBlockFrames, &error)) return cli::fail("song: " + error);
+    if (!music_save_wav(o.text(cli::Opt::Out), blocks * kBlockFrames, error)) return cli::fail("song: " + error);
     return 0;
 }
 

@@ -38,8 +38,8 @@ int run_texture(const cli::Options& o) {
     evaluate(op->block);
     const uint32_t* image = texture_state().current;
     if (!image) return cli::fail("'" + name + "': Broken operator (no image)");
-    const bool written = png ? write_texture_png(out, image, width, height, &error)
-                             : write_texture_tga(out, image, width, height, &error);
+    const bool written = png ? write_texture_png(out, image, width, height, error)
+                             : write_texture_tga(out, image, width, height, error);
     if (!written) return cli::fail(error);
     return 0;
 }

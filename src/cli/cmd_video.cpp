@@ -66,7 +66,7 @@ bool write_audio(const std::string& project, const std::string& path, double sec
     cli::ProgressBar bar("music");
     music_render_song(*song, [&](double share) { bar.update(share); }, blocks);
     bar.finish();
-    return music_save_wav(path, int32_t(std::min<double>(frames, kSongFrames)), &error);
+    return music_save_wav(path, int32_t(std::min<double>(frames, kSongFrames)), error);
 }
 
 // A temporary name beside `out` (ffmpeg is told the format, so the name needs no extension).
@@ -96,7 +96,7 @@ std::string file_tail(const std::string& path) {
 // Renders the frames into ffmpeg; false with a message.
 bool render_frames(const VideoOptions& v, Operator& op, cli::ProgramInput& ffmpeg, std::string& error) {
     const cli::RenderOptions& o = v.render;
-    std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_offscreen(o.width, o.height, &error);
+    std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_offscreen(o.width, o.height, error);
     if (!device) return error = "no headless OpenGL device: " + error, false;
     cli::DeviceRendering rendering(*device, false);
     const long frames = std::max(1L, std::lround(v.seconds * double(v.fps)));

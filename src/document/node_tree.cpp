@@ -148,28 +148,31 @@ bool tree_load_bytes(NodeTree& tree, const uint8_t* bytes, size_t size) {
     return true;
 }
 
-bool tree_load(NodeTree& tree, const std::string& path, std::string* error) {
+bool tree_load(NodeTree& tree, const std::string& path, std::string& error) {
     tree.root.reset();
     tree.writing = false;
     std::vector<uint8_t> bytes;
     std::string why;
     if (!read_file::read_all(path, "project file", kMaxTreeFileBytes, bytes, why)) {
-        if (error) *error = why;
+        error = why;
         return false;
     }
     if (tree_load_bytes(tree, bytes.data(), bytes.size())) return true;
-    if (error) *error = "'" + path + "' is not a project file (malformed node tree)";
+    error = "'" + path + "' is not a project file (malformed node tree)";
     return false;
 }
 
-bool tree_save(const NodeTree& tree, const std::string& path, std::string* error) {
-    if (!tree.root) return false;
+bool tree_save(const NodeTree& tree, const std::string& path, std::string& error) {
+    if (!tree.root) {
+        error = "'" + path + "' was not written: the tree is empty";
+        return false;
+    }
     bool complete = true;
     const bool written = atomic_file::write(path, [&](std::FILE* f) {
         complete = node_write(*tree.root, f);
         return !std::ferror(f);
     }, error);
-    if (written && !complete && error) *error = "'" + path + "' was written only up to a node in error";
+    if (written && !complete) error = "'" + path + "' was written only up to a node in error";
     return written && complete;
 }
 

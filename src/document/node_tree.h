@@ -57,9 +57,9 @@ constexpr size_t kMaxTreeFileBytes = size_t{64} << 20;
 
 // Replaces the root with the file's node; on any failure the tree is left empty (no root)
 // and false is returned with the reason in `error`. Bytes after the root node are ignored.
-bool tree_load(NodeTree& tree, const std::string& path, std::string* error = nullptr);
+bool tree_load(NodeTree& tree, const std::string& path, std::string& error);
 bool tree_load_bytes(NodeTree& tree, const uint8_t* bytes, size_t size);
 // Writes the file whole or not at all (an old file survives a failed write); `error`
 // says why it failed.
-bool tree_save(const NodeTree& tree, const std::string& path, std::string* error = nullptr);
+bool tree_save(const NodeTree& tree, const std::string& path, std::string& error);
 void tree_destroy(NodeTree& tree);

@@ -208,7 +208,7 @@ void build_project_tree(NodeTree& tree) {
 
 }  // namespace
 
-bool project_save(const std::string& path, std::string* error) {
+bool project_save(const std::string& path, std::string& error) {
     NodeTree tree;
     build_project_tree(tree);
     return tree_save(tree, path, error);
@@ -222,7 +222,7 @@ bool project_save_bytes(std::vector<uint8_t>& out) {
 }
 
 bool project_read(const std::string& path, NodeTree& tree, std::string& error) {
-    if (!tree_load(tree, path, &error)) return false;
+    if (!tree_load(tree, path, error)) return false;
     if (std::strcmp(tree.root->name, "Corvane Project") == 0 && node_find_child(tree.root.get(), "Operator Pages", 0))
         return true;
     tree_destroy(tree);
@@ -240,23 +240,22 @@ namespace {
 
 // A tree that could not be read is empty: applied, it empties the document (or merges
 // nothing).
-bool load_tree(NodeTree& tree, bool read_ok, std::string error, bool merge, LoadReport* report) {
-    LoadReport applied = project_apply(tree, merge);
-    applied.error = std::move(error);
-    if (report) *report = std::move(applied);
+bool load_tree(NodeTree& tree, bool read_ok, std::string error, bool merge, LoadReport& report) {
+    report = project_apply(tree, merge);
+    report.error = std::move(error);
     return read_ok;
 }
 
 }  // namespace
 
-bool project_load(const std::string& path, bool merge, LoadReport* report) {
+bool project_load(const std::string& path, bool merge, LoadReport& report) {
     NodeTree tree;
     std::string error;
-    const bool ok = tree_load(tree, path, &error);
+    const bool ok = tree_load(tree, path, error);
     return load_tree(tree, ok, std::move(error), merge, report);
 }
 
-bool project_load_bytes(const uint8_t* bytes, size_t size, bool merge, LoadReport* report) {
+bool project_load_bytes(const uint8_t* bytes, size_t size, bool merge, LoadReport& report) {
     NodeTree tree;
     const bool ok = tree_load_bytes(tree, bytes, size);
     return load_tree(tree, ok, ok ? "" : "not a project file (malformed node tree)", merge, report);

@@ -25,7 +25,7 @@ void page_serialize(OperatorPage& page, TreeCursor cursor, bool selection_only);
 // What a load read and what it could not keep. Nothing is dropped silently: the editor
 // shows the warnings in its status text, corvane-cli prints them.
 struct LoadReport {
-    std::string error;             // why the file could not be read as a node tree
+    std::string error;             // why the file could not be read as a node tree (empty when it was)
     size_t dropped_pages = 0;      // pages beyond the 128 a document holds
     size_t dropped_operators = 0;  // operators beyond a page's limit
     size_t unknown_types = 0;      // operators of a type this program does not know
@@ -39,7 +39,7 @@ void serialize_pages(TreeCursor cursor, bool merge, LoadReport* report = nullptr
 
 // False, with the reason in `error`, when the file could not be written; an existing file
 // is then left as it was.
-bool project_save(const std::string& path, std::string* error = nullptr);
+bool project_save(const std::string& path, std::string& error);
 // The same into memory: the bytes of the file.
 bool project_save_bytes(std::vector<uint8_t>& out);
 // Reading a project is two steps, so that a file is parsed once and the document changes
@@ -53,10 +53,10 @@ LoadReport project_apply(NodeTree& tree, bool merge);
 
 // Loads (or merges) a project. A file that cannot be read, or is not a node tree, loads
 // as an empty tree: without merge the document is then empty. Returns whether the file
-// was read as a node tree; `report` says why not, and what was dropped.
-bool project_load(const std::string& path, bool merge, LoadReport* report = nullptr);
+// was read as a node tree; `report` says why not (its error), and what was dropped.
+bool project_load(const std::string& path, bool merge, LoadReport& report);
 // The same for a file already in memory.
-bool project_load_bytes(const uint8_t* bytes, size_t size, bool merge, LoadReport* report = nullptr);
+bool project_load_bytes(const uint8_t* bytes, size_t size, bool merge, LoadReport& report);
 
 // Brings the document to a state saved before (by project_save_bytes), changing only what
 // differs: pages whose saved form is equal stay as they are, with their operators and

@@ -29,7 +29,7 @@ void panel_text(int32_t x, int32_t y, uint32_t argb, const char* text) { draw_te
 void export_texture(const uint32_t* image) {
     const ImageSize& size = image_size();
     std::string error;
-    editor::state().status = write_texture_tga("texture.tga", image, size.width, size.height, &error)
+    editor::state().status = write_texture_tga("texture.tga", image, size.width, size.height, error)
                                  ? "Wrote texture.tga"
                                  : error;
 }

@@ -156,7 +156,7 @@ void load_project(const std::string& path, bool merge) {
 bool save_project(const std::string& path) {
     history_step();
     std::string error;
-    if (!project_save(path, &error) || !song_save(path, error)) {
+    if (!project_save(path, error) || !song_save(path, error)) {
         set_status(error);
         return false;
     }
@@ -210,7 +210,7 @@ bool autosave_now() {
     if (!unsaved_changes() || document_bytes() == session().autosaved) return true;
     std::string error;
     const std::string path = recovery_path(session().path);
-    if (!atomic_file::write_bytes(path, history_project_bytes(document_bytes()), &error)) {
+    if (!atomic_file::write_bytes(path, history_project_bytes(document_bytes()), error)) {
         set_status("Autosave failed: " + error);
         return false;
     }

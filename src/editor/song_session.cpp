@@ -93,7 +93,7 @@ bool song_save(const std::string& project_path, std::string& error) {
     SongSession& s = song_session();
     const std::string path = score_path_for(project_path);
     if (!s.fault.empty() || s.text.empty() || (s.text == s.on_disk && path == s.disk_path)) return true;
-    if (!atomic_file::write_bytes(path, {reinterpret_cast<const uint8_t*>(s.text.data()), s.text.size()}, &error))
+    if (!atomic_file::write_bytes(path, {reinterpret_cast<const uint8_t*>(s.text.data()), s.text.size()}, error))
         return false;
     s.on_disk = s.text;
     s.disk_path = path;

@@ -90,11 +90,10 @@ std::array<uint8_t, 44> wav_header(uint32_t data_bytes);
 // Fills the PCM buffer from a WAV file: skips the 44-byte header, reads up to the song's
 // size, leaves the rest silent. A file that cannot be opened or read leaves the song
 // silent and returns false, with the reason in `error`.
-bool music_load_wav(const std::string& path = kSongWavPath, std::string* error = nullptr);
+bool music_load_wav(const std::string& path, std::string& error);
 // Writes the header and the first `frames` frames of the PCM buffer. False, with the reason
 // in `error`, when the file cannot be written; an existing file is then left as it was.
-bool music_save_wav(const std::string& path = kSongWavPath, int32_t frames = kSongFrames,
-                    std::string* error = nullptr);
+bool music_save_wav(const std::string& path, int32_t frames, std::string& error);
 
 // Opens the audio device (or the clock-driven stand-in) and starts the endless ring.
 void music_open_output();

@@ -38,11 +38,11 @@ std::array<uint8_t, 44> wav_header(uint32_t data_bytes) {
     return h;
 }
 
-bool music_load_wav(const std::string& path, std::string* error) {
+bool music_load_wav(const std::string& path, std::string& error) {
     std::vector<int16_t>& pcm = music_pcm();
     std::fill(pcm.begin(), pcm.end(), int16_t{0});
     const auto fail = [&] {
-        if (error) *error = "'" + path + "' cannot be read: " + std::strerror(errno);
+        error = "'" + path + "' cannot be read: " + std::strerror(errno);
         std::fill(pcm.begin(), pcm.end(), int16_t{0});
         return false;
     };
@@ -55,7 +55,7 @@ bool music_load_wav(const std::string& path, std::string* error) {
     return true;
 }
 
-bool music_save_wav(const std::string& path, int32_t frames, std::string* error) {
+bool music_save_wav(const std::string& path, int32_t frames, std::string& error) {
     frames = std::clamp(frames, 0, kSongFrames);
     const std::vector<int16_t>& pcm = music_pcm();
     const uint32_t data_bytes = static_cast<uint32_t>(frames) * 4;

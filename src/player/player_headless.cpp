@@ -23,14 +23,14 @@ bool write_png(gfx::Device& device, FrameWriter& writer, const std::string& path
 // The song as the window's start-up renders it, written as a WAV file instead of played.
 int write_song_wav(const PlayerOptions& o, std::string& error) {
     if (!music_render_song(nullptr)) return error = "the song is damaged", 1;
-    return music_save_wav(o.wav_path, kSongFrames, &error) ? 0 : 1;
+    return music_save_wav(o.wav_path, kSongFrames, error) ? 0 : 1;
 }
 
 }  // namespace
 
 int play_headless(const PlayerOptions& o, PlayerGraph& graph, std::string& error) {
     if (!o.wav_path.empty()) return write_song_wav(o, error);
-    std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_offscreen(o.width, o.height, &error);
+    std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_offscreen(o.width, o.height, error);
     if (!device) return error = "no headless OpenGL device: " + error, 1;
     std::error_code made;
     std::filesystem::create_directories(o.out_dir, made);

@@ -65,7 +65,7 @@ int play_window(const PlayerOptions& o, PlayerGraph& graph, bool headless, std::
     pp.back_buffer_width = uint32_t(o.width);
     pp.back_buffer_height = uint32_t(o.height);
     pp.windowed = true;
-    std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_for_window(w.sdl(), pp, &error);
+    std::unique_ptr<gfx::GlDevice> device = gfx::GlDevice::create_for_window(w.sdl(), pp, error);
     if (!device) return error = "no OpenGL device: " + error, 1;
     PlayerRendering rendering(*device, o.width, o.height, graph);
 

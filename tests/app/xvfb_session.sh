@@ -91,9 +91,10 @@ copy_showcase_demo() {
 # Keys pressed in the main window (xdotool's names, e.g. ctrl+z).
 keys() { xdotool windowfocus --sync "$main" 2>/dev/null; xdotool key --clearmodifiers "$1"; sleep 0.5; }
 
-# Waits up to 30 s for the main window's title to match the pattern $1; fails with $2.
+# Waits up to 60 s for the main window's title to match the pattern $1; fails with $2 (the
+# first frame of a large project can take half a minute on a loaded machine).
 title_is() {
-    for _ in $(seq 60); do
+    for _ in $(seq 120); do
         [[ "$(xdotool getwindowname "$main" 2>/dev/null)" =~ $1 ]] && return 0
         sleep 0.5
     done

@@ -30,7 +30,8 @@ struct OperatorLookup : ::testing::Test {
             put_operator(*second, type, x, 0, 4, name);
             x += 8;
         }
-        ASSERT_TRUE(project_save(project));
+        std::string error;
+        ASSERT_TRUE(project_save(project, error)) << error;
         document().reset();
     }
 };

@@ -66,7 +66,8 @@ void write_project(const std::string& path, bool lossy) {
         int32_t unknown = 0x7777;
         transfer_s32({op, true}, "_id", &unknown, 0);
     }
-    ASSERT_TRUE(tree_save(tree, path));
+    std::string error;
+    ASSERT_TRUE(tree_save(tree, path, error)) << error;
 }
 
 TEST(ProjectCli, DroppedDataIsReportedAndResaveNeedsLossy) {

@@ -27,7 +27,8 @@ protected:
         dir = folder;
         document().reset();
         put_operator(*add_page(), 0x20206, 0, 0, 4, "clouds");
-        ASSERT_TRUE(project_save(dir + "/p.opg"));
+        std::string error;
+        ASSERT_TRUE(project_save(dir + "/p.opg", error)) << error;
         document().reset();
     }
     void TearDown() override { std::filesystem::remove_all(dir); }

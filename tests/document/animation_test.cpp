@@ -197,7 +197,9 @@ TEST_F(ChannelOperators, TimePassesWithALocalTime) {
 // A crafted project: targets inside a float, inside the Engine's code element, past the
 // Light's 21-byte area, beside the good ones (Position.y and Id). Loading keeps only these.
 TEST_F(Animation, LoadingDropsTargetsThatAreNotTheStartOfAValue) {
-    ASSERT_TRUE(project_load(std::string(CORVANE_TEST_DATA) + "/document/fixtures/bad_anim_targets.opg", false));
+    LoadReport report;
+    ASSERT_TRUE(project_load(std::string(CORVANE_TEST_DATA) + "/document/fixtures/bad_anim_targets.opg", false, report))
+        << report.error;
     const auto& ops = document().pages.at(0)->operators;
     ASSERT_EQ(ops.size(), 3u);
     EXPECT_EQ(ops[1]->block.anim_count, 0);  // Engine: "+0000" and "+0002" both in the code

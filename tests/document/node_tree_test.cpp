@@ -184,6 +184,8 @@ TEST(NodeTree, NestingBeyondTheDepthLimitFails) {
 TEST(NodeTree, MissingFileLoadsNothing) {
     NodeTree tree;
     tree_create(tree, "old", 0);
-    EXPECT_FALSE(tree_load(tree, "/nonexistent/dir/work.opg"));
+    std::string error;
+    EXPECT_FALSE(tree_load(tree, "/nonexistent/dir/work.opg", error));
+    EXPECT_NE(error.find("/nonexistent/dir/work.opg"), std::string::npos) << error;
     EXPECT_EQ(tree.root, nullptr);
 }

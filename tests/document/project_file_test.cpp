@@ -25,7 +25,7 @@ protected:
         return bytes;
     }
     bool load(const std::vector<uint8_t>& bytes, bool merge = false) {
-        return project_load_bytes(bytes.data(), bytes.size(), merge, &report);
+        return project_load_bytes(bytes.data(), bytes.size(), merge, report);
     }
     LoadReport report;  // of the last load()
     const TreeNode* op_node(const std::vector<uint8_t>& bytes, NodeTree& tree, int page, int k) {
@@ -284,11 +284,11 @@ TEST_F(ProjectFile, UnknownTypesAreSkipped) {
 TEST_F(ProjectFile, AFailedLoadLeavesAnEmptyDocumentAndAFailedMergeChangesNothing) {
     put(page(), 513, 0, 0);
     const auto bytes = save();
-    EXPECT_FALSE(project_load("/nonexistent/merge.opg", true));
+    EXPECT_FALSE(project_load("/nonexistent/merge.opg", true, report));
     EXPECT_EQ(document().pages.size(), 1u);
     for (size_t n : {size_t{0}, size_t{5}, bytes.size() / 2, bytes.size() - 1}) {
         put(page(), 513, 0, 0);
-        EXPECT_FALSE(project_load_bytes(bytes.data(), n, false)) << n;
+        EXPECT_FALSE(load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(n)))) << n;
         EXPECT_TRUE(document().pages.empty()) << n;
     }
 }
@@ -351,12 +351,13 @@ TEST_F(ProjectFile, SaveAndLoadThroughFiles) {
     put(page(), 513, 2, 2, 4, "flat");
     const ScratchDir folder;
     const std::string path = folder.file("work.opg");
-    ASSERT_TRUE(project_save(path));
+    std::string error;
+    ASSERT_TRUE(project_save(path, error)) << error;
     document().reset();
-    EXPECT_TRUE(project_load(path, false));
+    EXPECT_TRUE(project_load(path, false, report)) << report.error;
     ASSERT_EQ(document().pages.size(), 1u);
     EXPECT_STREQ(document().pages[0]->operators[0]->name, "flat");
-    EXPECT_FALSE(project_save("/nonexistent/dir/work.opg"));
+    EXPECT_FALSE(project_save("/nonexistent/dir/work.opg", error));
 }
 
 // A FIFO would block the load forever and /dev/zero would allocate until the process
@@ -376,7 +377,7 @@ TEST_F(ProjectFile, OnlyRegularFilesUpToTheLimitAreRead) {
     };
     for (const Case& c : cases) {
         put(page(), 513, 0, 0);
-        EXPECT_FALSE(project_load(c.path, false, &report)) << c.path;
+        EXPECT_FALSE(project_load(c.path, false, report)) << c.path;
         EXPECT_EQ(report.error.rfind(c.message, 0), 0u) << report.error;
         EXPECT_TRUE(document().pages.empty());
     }
@@ -388,12 +389,13 @@ TEST_F(ProjectFile, ReadRefusesWhatIsNoProjectAndApplyMergesOrReplaces) {
     ScratchDir dir;
     put(page(), 513, 2, 2, 4, "flat");
     const std::string project = dir.file("p.opg");
-    ASSERT_TRUE(project_save(project));
+    std::string error;
+    ASSERT_TRUE(project_save(project, error)) << error;
     NodeTree other;
     tree_create(other, "buffer", 0);  // the page editor's clipboard: a tree, but no project
-    ASSERT_TRUE(tree_save(other, dir.file("clip.opg")));
+    ASSERT_TRUE(tree_save(other, dir.file("clip.opg"), error)) << error;
     tree_create(other, "Corvane Project", 0);
-    ASSERT_TRUE(tree_save(other, dir.file("bare.opg")));
+    ASSERT_TRUE(tree_save(other, dir.file("bare.opg"), error)) << error;
     write_plain_file(dir.file("text.opg"), "not a project");
     struct Case { std::string file, message; };
     const Case cases[] = {
@@ -411,7 +413,6 @@ TEST_F(ProjectFile, ReadRefusesWhatIsNoProjectAndApplyMergesOrReplaces) {
     }
 
     NodeTree tree;
-    std::string error;
     ASSERT_TRUE(project_read(project, tree, error)) << error;
     EXPECT_TRUE(project_apply(tree, true).warnings().empty());
     ASSERT_EQ(document().pages.size(), 2u);

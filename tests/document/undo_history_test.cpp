@@ -207,7 +207,8 @@ protected:
         ASSERT_TRUE(read_file::read_all(std::string(CORVANE_TEST_DATA) + "/../examples/showcase/work.opg", "project",
                                         kMaxTreeFileBytes, showcase, error))
             << error;
-        ASSERT_TRUE(project_load_bytes(showcase.data(), showcase.size(), false));
+        LoadReport report;
+        ASSERT_TRUE(project_load_bytes(showcase.data(), showcase.size(), false, report)) << report.error;
         int scripts = 0;
         for (const auto& p : document().pages)
             for (const auto& op : p->operators) {
@@ -294,6 +295,7 @@ protected:
     void random_edit() {
         OperatorPage* on = nullptr;
         Operator* op = any_operator(on);
+        LoadReport report;
         const size_t kind = pick(kEditKinds);
         last_kind = int(kind);
         switch (kind) {
@@ -312,8 +314,8 @@ protected:
         case 12: if (op) edit_text(*op); break;
         case 13: if (op) edit_spline(*op); break;
         case 14: if (op) edit_animation(*op); break;
-        case 15: project_load_bytes(small_project.data(), small_project.size(), false); break;
-        default: project_load_bytes(small_project.data(), small_project.size(), true); break;
+        case 15: project_load_bytes(small_project.data(), small_project.size(), false, report); break;
+        default: project_load_bytes(small_project.data(), small_project.size(), true, report); break;
         }
         relink_document();
     }

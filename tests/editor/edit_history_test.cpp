@@ -39,7 +39,8 @@ protected:
             p.set_name(name.c_str());
             put_operator(p, kFlat, 1, 1, 4, name.c_str());
         }
-        ASSERT_TRUE(project_save(path));
+        std::string error;
+        ASSERT_TRUE(project_save(path, error)) << error;
         document().reset();
         editor::open_project(path, true);
         start();

@@ -96,7 +96,8 @@ protected:
 TEST_F(WavFiles, SaveWritesHeaderAndSamplesThenLoadReadsThemBack) {
     std::vector<int16_t>& pcm = music_pcm();
     for (int i = 0; i < 480; ++i) pcm[i] = static_cast<int16_t>(i * 67 - 16000);
-    ASSERT_TRUE(music_save_wav(path, 240));
+    std::string error;
+    ASSERT_TRUE(music_save_wav(path, 240, error)) << error;
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
     ASSERT_EQ(file.size(), 44u + 960);
@@ -106,7 +107,7 @@ TEST_F(WavFiles, SaveWritesHeaderAndSamplesThenLoadReadsThemBack) {
     EXPECT_EQ(file[45], static_cast<uint8_t>((-16000 >> 8) & 0xFF));
 
     std::fill(pcm.begin(), pcm.end(), int16_t{7});
-    ASSERT_TRUE(music_load_wav(path));
+    ASSERT_TRUE(music_load_wav(path, error)) << error;
     for (int i = 0; i < 480; ++i) ASSERT_EQ(pcm[i], static_cast<int16_t>(i * 67 - 16000));
     EXPECT_EQ(pcm[480], 0);
 }
@@ -115,13 +116,14 @@ TEST_F(WavFiles, ShortFilesFillTheirBytesAndLeaveTheRestSilent) {
     std::vector<uint8_t> bytes(1000);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
     write(bytes);
-    ASSERT_TRUE(music_load_wav(path));
+    std::string error;
+    ASSERT_TRUE(music_load_wav(path, error)) << error;
     const auto* raw = reinterpret_cast<const uint8_t*>(music_pcm().data());
     for (int i = 0; i < 956; ++i) ASSERT_EQ(raw[i], bytes[44 + i]) << i;
     for (int i = 956; i < 4000; ++i) ASSERT_EQ(raw[i], 0) << i;
 
     write(std::vector<uint8_t>(20, 0xFF));  // shorter than the header
-    ASSERT_TRUE(music_load_wav(path));
+    ASSERT_TRUE(music_load_wav(path, error)) << error;
     EXPECT_EQ(music_pcm()[0], 0);
 }
 
@@ -133,7 +135,7 @@ TEST_F(WavFiles, AFileThatCannotBeReadLeavesTheSongSilentAndSaysWhy) {
     for (const Case& c : cases) {
         std::fill(music_pcm().begin(), music_pcm().end(), int16_t{5});
         std::string error;
-        EXPECT_FALSE(music_load_wav(c.path, &error)) << c.path;
+        EXPECT_FALSE(music_load_wav(c.path, error)) << c.path;
         EXPECT_NE(error.find("'" + c.path + "' cannot be read"), std::string::npos) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         for (size_t i = 0; i < music_pcm().size(); i += 4099) ASSERT_EQ(music_pcm()[i], 0);
@@ -142,13 +144,16 @@ TEST_F(WavFiles, AFileThatCannotBeReadLeavesTheSongSilentAndSaysWhy) {
 }
 
 TEST_F(WavFiles, WholeSongFileSize) {
-    ASSERT_TRUE(music_save_wav(path));
+    std::string error;
+    ASSERT_TRUE(music_save_wav(path, kSongFrames, error)) << error;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     EXPECT_EQ(static_cast<long long>(in.tellg()), 60457004LL);
 }
 
 TEST_F(WavFiles, UnwritablePathFails) {
-    EXPECT_FALSE(music_save_wav(folder.file("no/such/dir/song.wav"), 10));
+    std::string error;
+    EXPECT_FALSE(music_save_wav(folder.file("no/such/dir/song.wav"), 10, error));
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
 }
 
 // The synthesizer's output of a song's first `blocks` blocks (a whole number of ticks), as

@@ -32,7 +32,8 @@ protected:
 TEST_F(BuiltPlayer, PlaysTheExportAsTheRendererDrawsIt) {
     constexpr int kWidth = 320, kHeight = 160, kTextRows = 28, kFrames = 3;
     build_small_demo();
-    ASSERT_TRUE(project_save(dir + "/work.opg"));
+    std::string error;
+    ASSERT_TRUE(project_save(dir + "/work.opg", error)) << error;
     std::string out;
     ASSERT_EQ(run_cli("export " + dir + "/work.opg --dir " + dir, out), 0) << out;
     const auto names = [&] {
@@ -81,7 +82,8 @@ TEST_F(BuiltPlayer, PlaysTheExportAsTheRendererDrawsIt) {
 // whether it takes the song it was built with or the song.bin beside a test.exp.
 TEST_F(BuiltPlayer, PlaysTheProjectsOwnSongAsTheScoreRendersIt) {
     build_small_demo();
-    ASSERT_TRUE(project_save(dir + "/work.opg"));
+    std::string error;
+    ASSERT_TRUE(project_save(dir + "/work.opg", error)) << error;
     {
         std::ofstream score(dir + "/work.score");
         score << "instrument 0 sine\n  unit 0 osc 0 128 128 0 128\n  volume 128\n  pan 128\n"

@@ -16,7 +16,8 @@ TEST_F(ExportCli, MakesItsFolderAndNamesTheOperatorAGlobalNameReaches) {
     build_small_demo();
     put("Flat", 24, 0);
     put("VidTex", 24, 1, 4, ":loader");  // a second ":loader", the one used (listed last)
-    ASSERT_TRUE(project_save(dir + "/work.opg"));
+    std::string error;
+    ASSERT_TRUE(project_save(dir + "/work.opg", error)) << error;
     const std::string warning = "corvane-cli: warning: '" + dir +
                                 "/work.opg': 2 operators are named ':loader'; the one on page 0 \"unnamed\" at 24,1 is used\n";
 
@@ -31,7 +32,7 @@ TEST_F(ExportCli, MakesItsFolderAndNamesTheOperatorAGlobalNameReaches) {
     document().reset();
     put("Flat", 0, 0);
     put("VidTex", 0, 1, 4, ":loader");
-    ASSERT_TRUE(project_save(dir + "/half.opg"));
+    ASSERT_TRUE(project_save(dir + "/half.opg", error)) << error;
     EXPECT_EQ(run_cli("export " + dir + "/half.opg --dir " + dir + "/other", out), 1) << out;
     EXPECT_NE(out.find("export refused, nothing written"), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(dir + "/other"));

@@ -18,7 +18,8 @@ inline std::string write_actual_picture(const std::string& golden_file, const ui
     std::string name = golden_file.substr(golden_file.find_last_of('/') + 1);
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) name.resize(name.size() - 4);
     const std::string actual = ::testing::TempDir() + name + ".actual.png";
-    if (!write_texture_png(actual, pixels, width, height)) return "; the picture it got could not be written to " + actual;
+    std::string error;
+    if (!write_texture_png(actual, pixels, width, height, error)) return "; the picture it got could not be written: " + error;
     return "; the picture it got is in " + actual;
 }
 

@@ -18,7 +18,7 @@ protected:
         p.back_buffer_width = 128;
         p.back_buffer_height = 32;
         std::string error;
-        dev = gfx::GlDevice::create_headless(p, &error);
+        dev = gfx::GlDevice::create_headless(p, error);
         ASSERT_TRUE(dev) << error;
         dev->clear(0, nullptr, gfx::D3DCLEAR_TARGET, 0xFF000000, 1, 0);
     }

@@ -211,7 +211,7 @@ inline std::unique_ptr<gfx::GlDevice> headless_device(uint32_t width = 1024, uin
     p.back_buffer_height = height;
     p.presentation_interval = gfx::D3DPRESENT_INTERVAL_IMMEDIATE;
     std::string error;
-    auto device = gfx::GlDevice::create_headless(p, &error);
+    auto device = gfx::GlDevice::create_headless(p, error);
     EXPECT_TRUE(device) << "no headless OpenGL 3.3 context: " << error;
     return device;
 }
@@ -234,7 +234,8 @@ inline void expect_golden(gfx::Device& d, const std::string& path, int x0, int y
     ASSERT_FALSE(got.empty());
     const std::string file = std::string(CORVANE_TEST_DATA) + "/" + path + ".png";
     if (std::getenv("CORVANE_UPDATE_GOLDENS")) {
-        ASSERT_TRUE(write_texture_png(file, got.data(), x1 - x0, y1 - y0)) << file;
+        std::string error;
+        ASSERT_TRUE(write_texture_png(file, got.data(), x1 - x0, y1 - y0, error)) << error;
     }
     std::vector<uint32_t> want;
     int w = 0, h = 0;

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     DocumentBuilder builder;
     build(builder);
     std::string error;
-    if (!builder.finish(error) || !project_save(argv[1], &error)) {
+    if (!builder.finish(error) || !project_save(argv[1], error)) {
         std::fprintf(stderr, "minimal_demo: %s\n", error.c_str());
         return 1;
     }

@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
     scenes.meshes();
     scenes.demo();
     std::string error;
-    if (!builder.finish(error) || !project_save(argv[1], &error)) {
+    if (!builder.finish(error) || !project_save(argv[1], error)) {
         std::fprintf(stderr, "showcase: %s\n", error.c_str());
         return 1;
     }

@@ -10,7 +10,7 @@ bool FrameWriter::write(const std::string& path, std::vector<uint32_t> pixels, i
                         std::string& error) {
     if (!finish(error)) return false;
     writer_ = std::thread([this, path, pixels = std::move(pixels), width, height] {
-        ok_ = write_texture_png(path, pixels.data(), width, height, &error_, PngLevel::fast);
+        ok_ = write_texture_png(path, pixels.data(), width, height, error_, PngLevel::fast);
     });
     return true;
 }

@@ -22,7 +22,7 @@ uint32_t swap_red_blue(uint32_t p) {
 }  // namespace
 
 bool write_texture_tga(const std::string& path, const uint32_t* pixels, int width, int height,
-                       std::string* error) {
+                       std::string& error) {
     uint8_t header[18] = {};
     header[2] = 2;  // uncompressed true colour
     put16(header + 12, width);
@@ -66,7 +66,7 @@ bool write_png_rows(std::FILE* f, const uint32_t* rgba, int width, int height, P
 }  // namespace
 
 bool write_texture_png(const std::string& path, const uint32_t* pixels, int width, int height,
-                       std::string* error, PngLevel level) {
+                       std::string& error, PngLevel level) {
     std::vector<uint32_t> rgba(size_t(width) * size_t(height));
     for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = swap_red_blue(pixels[i]);
     return atomic_file::write(path, [&](std::FILE* f) {

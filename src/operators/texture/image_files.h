@@ -9,7 +9,7 @@
 
 // Uncompressed 32-bit TGA, top-left origin, pixels byte for byte (blue, green, red, alpha).
 bool write_texture_tga(const std::string& path, const uint32_t* pixels, int width, int height,
-                       std::string* error = nullptr);
+                       std::string& error);
 
 // How hard a PNG writer works at a small file: rendered frames, written many a second,
 // take the fast way; the pixels are the same either way.
@@ -17,7 +17,7 @@ enum class PngLevel { smallest, fast };
 
 // 8-bit RGBA PNG holding the same pixels.
 bool write_texture_png(const std::string& path, const uint32_t* pixels, int width, int height,
-                       std::string* error = nullptr, PngLevel level = PngLevel::smallest);
+                       std::string& error, PngLevel level = PngLevel::smallest);
 
 // Reads a PNG written by write_texture_png (any 8-bit PNG is expanded to RGBA).
 bool read_texture_png(const std::string& path, std::vector<uint32_t>& pixels, int& width, int& height);

@@ -26,9 +26,8 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool fail(std::string* error, const std::string& path, int code) {
-    if (error)
-        *error = "cannot write '" + path + "': " + (code ? std::strerror(code) : "the contents could not be produced");
+bool fail(std::string& error, const std::string& path, int code) {
+    error = "cannot write '" + path + "': " + (code ? std::strerror(code) : "the contents could not be produced");
     return false;
 }
 
@@ -144,7 +143,7 @@ bool write_stream(int fd, const Writer& writer, bool sync, int& code) {
 
 // A device or a FIFO takes the bytes as they come. Opening does not wait for a FIFO's
 // reader: without one the write is refused (and a socket cannot be opened at all).
-bool write_into(const Target& t, const std::string& path, const Writer& writer, std::string* error) {
+bool write_into(const Target& t, const std::string& path, const Writer& writer, std::string& error) {
     const int fd = open(t.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return fail(error, path, errno == ENXIO && S_ISSOCK(t.mode) ? EOPNOTSUPP : errno);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -154,7 +153,7 @@ bool write_into(const Target& t, const std::string& path, const Writer& writer, 
 
 // Writes a complete temporary file beside t.path; its name in temp_path.
 bool write_temp(const Target& t, const std::string& path, const Writer& writer, std::string& temp_path,
-                std::string* error) {
+                std::string& error) {
     const int fd = create_temp(folder_of(t.path), temp_path);
     if (fd < 0) return fail(error, path, errno);
     if (t.kind == Target::Regular) fchmod(fd, t.mode & 07777);
@@ -165,7 +164,7 @@ bool write_temp(const Target& t, const std::string& path, const Writer& writer, 
 }
 
 bool rename_into_place(const std::string& temp_path, const std::string& target, const std::string& path,
-                       std::string* error) {
+                       std::string& error) {
     if (std::rename(temp_path.c_str(), target.c_str()) != 0) {
         const int code = errno;
         unlink(temp_path.c_str());
@@ -184,7 +183,7 @@ Writer bytes_writer(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-bool write(const std::string& path, const Writer& writer, std::string* error) {
+bool write(const std::string& path, const Writer& writer, std::string& error) {
     const Target t = target_of(path);
     switch (t.kind) {
     case Target::Folder: return fail(error, path, EISDIR);
@@ -197,7 +196,7 @@ bool write(const std::string& path, const Writer& writer, std::string* error) {
     return write_temp(t, path, writer, temp_path, error) && rename_into_place(temp_path, t.path, path, error);
 }
 
-bool write_bytes(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
+bool write_bytes(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
     return write(path, bytes_writer(bytes), error);
 }
 
@@ -207,14 +206,14 @@ Batch::~Batch() {
 
 bool Batch::add(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
     const Target t = target_of(path);
-    if (t.kind == Target::Unresolved) return fail(&error, path, t.code);
-    if (t.kind == Target::Folder) return fail(&error, path, EISDIR);
+    if (t.kind == Target::Unresolved) return fail(error, path, t.code);
+    if (t.kind == Target::Folder) return fail(error, path, EISDIR);
     if (t.kind == Target::Special) {
         error = "cannot write '" + path + "': not a regular file";
         return false;
     }
     Pending p{{}, t.path, path};
-    if (!write_temp(t, path, bytes_writer(bytes), p.temp, &error)) return false;
+    if (!write_temp(t, path, bytes_writer(bytes), p.temp, error)) return false;
     pending_.push_back(std::move(p));
     return true;
 }
@@ -222,7 +221,7 @@ bool Batch::add(const std::string& path, std::span<const uint8_t> bytes, std::st
 bool Batch::commit(std::string& error) {
     bool ok = true;
     for (const Pending& p : pending_)
-        if (ok) ok = rename_into_place(p.temp, p.target, p.path, &error);
+        if (ok) ok = rename_into_place(p.temp, p.target, p.path, error);
         else unlink(p.temp.c_str());
     pending_.clear();
     return ok;

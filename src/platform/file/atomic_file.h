@@ -30,13 +30,12 @@ namespace atomic_file {
 // contents (the write is then abandoned like an I/O error).
 using Writer = std::function<bool(std::FILE* stream)>;
 
-// Writes `path` through `writer`. On failure returns false and, when `error` is given,
-// sets it to a message naming the file and the reason ("cannot write 'a.png': No space
-// left on device").
-bool write(const std::string& path, const Writer& writer, std::string* error = nullptr);
+// Writes `path` through `writer`. On failure returns false and sets `error` to a message
+// naming the file and the reason ("cannot write 'a.png': No space left on device").
+bool write(const std::string& path, const Writer& writer, std::string& error);
 
 // Writes `path` with exactly `bytes`.
-bool write_bytes(const std::string& path, std::span<const uint8_t> bytes, std::string* error = nullptr);
+bool write_bytes(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
 
 // Files that replace their targets together: each add() writes a complete temporary file,
 // and commit() renames them all into place, so a failure while writing any of them leaves

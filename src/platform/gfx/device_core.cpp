@@ -522,7 +522,8 @@ Result DeviceCore::create_vertex_shader(const uint32_t* tokens, VertexShader** o
     *out = nullptr;
     if (!tokens) return D3DERR_INVALIDCALL;
     std::vector<uint32_t> stream;
-    auto program = decode_vertex_shader(tokens, token_limit, &stream, nullptr);
+    std::string unread;  // Direct3D says no more than D3DERR_INVALIDCALL
+    auto program = decode_vertex_shader(tokens, token_limit, &stream, unread);
     if (!program) return D3DERR_INVALIDCALL;
     *out = new VertexShader(life_, std::move(stream), std::move(program), next_shader_id_++);
     return D3D_OK;

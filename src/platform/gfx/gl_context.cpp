@@ -44,12 +44,12 @@ private:
     SDL_GLContext context_;
 };
 
-bool fail(std::string* error, const std::string& why) {
-    if (error) *error = why;
+bool fail(std::string& error, const std::string& why) {
+    error = why;
     return false;
 }
 
-EGLDisplay surfaceless_display(std::string* error) {
+EGLDisplay surfaceless_display(std::string& error) {
     if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
         fail(error, "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)");
         return EGL_NO_DISPLAY;
@@ -66,7 +66,7 @@ EGLDisplay surfaceless_display(std::string* error) {
 
 }  // namespace
 
-std::unique_ptr<GlContext> create_headless_context(std::string* error) {
+std::unique_ptr<GlContext> create_headless_context(std::string& error) {
     EGLDisplay d = surfaceless_display(error);
     if (d == EGL_NO_DISPLAY) return nullptr;
     if (!eglBindAPI(EGL_OPENGL_API)) {
@@ -89,7 +89,7 @@ std::unique_ptr<GlContext> create_headless_context(std::string* error) {
     return std::make_unique<EglContext>(d, c);
 }
 
-std::unique_ptr<GlContext> create_window_context(SDL_Window* window, std::string* error) {
+std::unique_ptr<GlContext> create_window_context(SDL_Window* window, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -18,9 +18,9 @@ public:
     virtual void drawable_size(int* w, int* h) const = 0;
 };
 
-// Null with *error set when no context can be made.
-std::unique_ptr<GlContext> create_headless_context(std::string* error);
+// Null with error set when no context can be made.
+std::unique_ptr<GlContext> create_headless_context(std::string& error);
 // The window must have been created with SDL_WINDOW_OPENGL.
-std::unique_ptr<GlContext> create_window_context(SDL_Window* window, std::string* error);
+std::unique_ptr<GlContext> create_window_context(SDL_Window* window, std::string& error);
 
 }  // namespace gfx

@@ -154,7 +154,7 @@ GlDevice::GlDevice(std::unique_ptr<GlContext> context, const PresentParameters& 
 }
 
 std::unique_ptr<GlDevice> GlDevice::create_headless(const PresentParameters& params,
-                                                    std::string* error) {
+                                                    std::string& error) {
     auto context = create_headless_context(error);
     if (!context) return nullptr;
     std::unique_ptr<GlDevice> d(new GlDevice(std::move(context), params));
@@ -162,7 +162,7 @@ std::unique_ptr<GlDevice> GlDevice::create_headless(const PresentParameters& par
     return d;
 }
 
-std::unique_ptr<GlDevice> GlDevice::create_offscreen(int32_t width, int32_t height, std::string* error) {
+std::unique_ptr<GlDevice> GlDevice::create_offscreen(int32_t width, int32_t height, std::string& error) {
     PresentParameters pp;
     pp.back_buffer_width = uint32_t(width);
     pp.back_buffer_height = uint32_t(height);
@@ -173,7 +173,7 @@ std::unique_ptr<GlDevice> GlDevice::create_offscreen(int32_t width, int32_t heig
 
 std::unique_ptr<GlDevice> GlDevice::create_for_window(SDL_Window* window,
                                                       const PresentParameters& params,
-                                                      std::string* error) {
+                                                      std::string& error) {
     auto context = create_window_context(window, error);
     if (!context) return nullptr;
     context->set_swap_interval(params.presentation_interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
@@ -182,9 +182,9 @@ std::unique_ptr<GlDevice> GlDevice::create_for_window(SDL_Window* window,
     return d;
 }
 
-bool GlDevice::init_gl(std::string* error) {
+bool GlDevice::init_gl(std::string& error) {
     if (epoxy_gl_version() < 33) {
-        if (error) *error = "OpenGL 3.3 is not available";
+        error = "OpenGL 3.3 is not available";
         return false;
     }
     glGenVertexArrays(1, &vao_);

@@ -23,16 +23,16 @@ struct GlProgram;
 class GlDevice : public DeviceCore {
 public:
     // Headless: an EGL surfaceless context rendering into an offscreen back buffer.
-    // Null with *error set when OpenGL 3.3 is not available.
+    // Null with error set when OpenGL 3.3 is not available.
     static std::unique_ptr<GlDevice> create_headless(const PresentParameters& params,
-                                                     std::string* error);
+                                                     std::string& error);
     // Headless with a width x height back buffer that presents without waiting: the
     // offscreen renderers of pictures, videos and player frames.
-    static std::unique_ptr<GlDevice> create_offscreen(int32_t width, int32_t height, std::string* error);
+    static std::unique_ptr<GlDevice> create_offscreen(int32_t width, int32_t height, std::string& error);
     // On an SDL window created with SDL_WINDOW_OPENGL; present() shows the back buffer.
     static std::unique_ptr<GlDevice> create_for_window(SDL_Window* window,
                                                        const PresentParameters& params,
-                                                       std::string* error);
+                                                       std::string& error);
     ~GlDevice() override;
 
     size_t program_count() const { return programs_.size(); }
@@ -65,7 +65,7 @@ public:
 
 private:
     GlDevice(std::unique_ptr<GlContext> context, const PresentParameters& params);
-    bool init_gl(std::string* error);
+    bool init_gl(std::string& error);
 
     struct FboKey {
         const BaseTexture* texture;

@@ -114,7 +114,7 @@ GlProgram* GlDevice::program_for(const ProgramKey& key) {
     } else {
         const ShaderProgram* sp = state_.shader ? &state_.shader->program() : nullptr;
         auto built = build_program(vertex_glsl(key, sp), fragment_glsl(key), sp != nullptr,
-                                   &program_error_);
+                                   program_error_);
         ++program_builds_;
         p = built.get();
         programs_.emplace(key, std::move(built));  // a failure is cached as null too

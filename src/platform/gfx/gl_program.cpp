@@ -9,7 +9,7 @@ GlProgram::~GlProgram() {
     if (program) glDeleteProgram(program);
 }
 
-static GLuint compile(GLenum type, const std::string& text, std::string* error) {
+static GLuint compile(GLenum type, const std::string& text, std::string& error) {
     GLuint s = glCreateShader(type);
     const char* src = text.c_str();
     glShaderSource(s, 1, &src, nullptr);
@@ -21,7 +21,7 @@ static GLuint compile(GLenum type, const std::string& text, std::string* error) 
         glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
         std::vector<char> log(size_t(std::max(len, 1)));
         glGetShaderInfoLog(s, GLsizei(log.size()), nullptr, log.data());
-        if (error) *error = std::string(log.data()) + "\n" + text;
+        error = std::string(log.data()) + "\n" + text;
         glDeleteShader(s);
         return 0;
     }
@@ -29,7 +29,7 @@ static GLuint compile(GLenum type, const std::string& text, std::string* error) 
 }
 
 std::unique_ptr<GlProgram> build_program(const std::string& vs, const std::string& fs,
-                                         bool uses_constants, std::string* error) {
+                                         bool uses_constants, std::string& error) {
     GLuint v = compile(GL_VERTEX_SHADER, vs, error);
     if (!v) return nullptr;
     GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
@@ -50,7 +50,7 @@ std::unique_ptr<GlProgram> build_program(const std::string& vs, const std::strin
     if (!ok) {
         char log[2048] = {};
         glGetProgramInfoLog(p->program, sizeof log, nullptr, log);
-        if (error) *error = log;
+        error = log;
         return nullptr;
     }
     GLuint g = p->program;

@@ -29,9 +29,9 @@ struct GlProgram {
     ~GlProgram();
 };
 
-// Compiles and links; null with *error on failure.
+// Compiles and links; null with error set on failure.
 std::unique_ptr<GlProgram> build_program(const std::string& vs, const std::string& fs,
-                                         bool uses_constants, std::string* error);
+                                         bool uses_constants, std::string& error);
 
 GLuint gl_buffer_name(const Buffer* b);
 GLuint gl_texture_name(const BaseTexture* t, GLenum* target);  // regenerates stale mips

@@ -36,9 +36,9 @@ uint8_t reg_type(uint32_t t) { return uint8_t(((t >> 28) & 7) | ((t >> 8) & 0x18
 struct Reader {
     const uint32_t* p;
     size_t n, at = 0;
-    std::string* error;
+    std::string& error;
     bool fail(const char* why) {
-        if (error) *error = why;
+        error = why;
         return false;
     }
     bool next(uint32_t& t) {
@@ -192,7 +192,7 @@ bool writes_position(const ShaderProgram& prog) {
 std::shared_ptr<const ShaderProgram> decode_vertex_shader(const uint32_t* tokens,
                                                           size_t token_limit,
                                                           std::vector<uint32_t>* stream,
-                                                          std::string* error) {
+                                                          std::string& error) {
     Reader r{tokens, token_limit, 0, error};
     auto prog = std::make_shared<ShaderProgram>();
     uint32_t version;

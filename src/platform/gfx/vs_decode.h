@@ -67,10 +67,11 @@ struct ShaderProgram {
 };
 
 // Decodes a stream read up to its end token (at most token_limit tokens). On success
-// returns the program and, when wanted, the tokens up to and including the end token.
+// returns the program and, when wanted, the tokens up to and including the end token;
+// null with the reason in error for a stream it cannot read.
 std::shared_ptr<const ShaderProgram> decode_vertex_shader(const uint32_t* tokens,
                                                           size_t token_limit,
                                                           std::vector<uint32_t>* stream,
-                                                          std::string* error);
+                                                          std::string& error);
 
 }  // namespace gfx

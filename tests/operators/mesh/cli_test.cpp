@@ -32,7 +32,8 @@ struct MeshCli : ::testing::Test {
         put(*page, 0x30307, 12, 1, "twice");
         put(*page, 0x30307, 20, 1, "lonely");  // nothing above it: invalid
         put(*page, 0x20201, 24, 0, "flat");
-        ASSERT_TRUE(project_save(dir + "p.opg"));
+        std::string error;
+        ASSERT_TRUE(project_save(dir + "p.opg", error)) << error;
         document().reset();
     }
     void TearDown() override {

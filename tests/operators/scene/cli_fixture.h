@@ -25,7 +25,8 @@ struct CliProject : ::testing::Test {
     }
     // The command loads the file itself: the document is emptied after writing.
     void save() {
-        ASSERT_TRUE(project_save(dir + "p.opg"));
+        std::string error;
+        ASSERT_TRUE(project_save(dir + "p.opg", error)) << error;
         document().reset();
     }
 };

@@ -214,7 +214,7 @@ TEST(VertexShaderAssembly, FragmentCombinationsDecode) {
     for (const Case& c : cases) {
         const std::vector<uint32_t> tokens = assemble_vertex_shader(c.bytes);
         std::string error;
-        auto program = gfx::decode_vertex_shader(tokens.data(), tokens.size(), nullptr, &error);
+        auto program = gfx::decode_vertex_shader(tokens.data(), tokens.size(), nullptr, error);
         ASSERT_TRUE(program) << error;
         EXPECT_EQ(program->major, 2u);
         EXPECT_EQ(program->declarations.size(), 3u);

@@ -35,7 +35,8 @@ struct CliTexture : ::testing::Test {
         place(*p2, 518, 10, 0, "clouds");
         place(*p2, 521, 10, 1, ":blurred");   // ':' names: the last page's, as Export finds them
         relink_document();
-        ASSERT_TRUE(project_save(dir + "/p.opg"));
+        std::string error;
+        ASSERT_TRUE(project_save(dir + "/p.opg", error)) << error;
         document().reset();
     }
     static void place(OperatorPage& p, int id, int x, int y, const char* name) { put_operator(p, id, x, y, 4, name); }

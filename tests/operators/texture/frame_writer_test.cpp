@@ -32,7 +32,8 @@ TEST(PngFiles, BothLevelsHoldThePixels) {
     const std::vector<uint32_t> px = picture(37, 11, 5);
     for (PngLevel level : {PngLevel::smallest, PngLevel::fast}) {
         const std::string path = dir.file("p" + std::to_string(int(level)) + ".png");
-        ASSERT_TRUE(write_texture_png(path, px.data(), 37, 11, nullptr, level));
+        std::string error;
+        ASSERT_TRUE(write_texture_png(path, px.data(), 37, 11, error, level)) << error;
         expect_file_holds(path, px, 37, 11);
     }
 }

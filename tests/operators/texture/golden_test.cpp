@@ -91,7 +91,8 @@ TEST(Golden, EveryOperatorMatchesItsStoredImage) {
         c.compute(a, b, out);
         const std::string path = std::string(CORVANE_TEST_DATA) + "/operators/texture/golden/" + c.name + ".png";
         if (update) {
-            ASSERT_TRUE(write_texture_png(path, out.data(), W, H)) << path;
+            std::string error;
+            ASSERT_TRUE(write_texture_png(path, out.data(), W, H, error)) << error;
         }
         Image stored;
         int w = 0, h = 0;

@@ -27,11 +27,11 @@ TEST(AtomicFile, WritesNewFileAndReplacesOldOneKeepingItsMode) {
     ScratchDir dir;
     const std::string path = dir.file("a.bin");
     std::string error;
-    ASSERT_TRUE(atomic_file::write_bytes(path, as_bytes("first"), &error)) << error;
+    ASSERT_TRUE(atomic_file::write_bytes(path, as_bytes("first"), error)) << error;
     EXPECT_EQ(read_file(path), "first");
 
     chmod(path.c_str(), 0640);
-    ASSERT_TRUE(atomic_file::write_bytes(path, as_bytes("second, longer"), &error)) << error;
+    ASSERT_TRUE(atomic_file::write_bytes(path, as_bytes("second, longer"), error)) << error;
     EXPECT_EQ(read_file(path), "second, longer");
     struct stat st{};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -45,22 +45,22 @@ TEST(AtomicFile, FailedWriteLeavesOldFileUntouched) {
     struct Case {
         const char* what;
         const char* reason;  // expected in the message
-        std::function<bool(const std::string& path, std::string* error)> write;
+        std::function<bool(const std::string& path, std::string& error)> write;
     };
     const std::vector<Case> cases = {
         {"disk full while writing", "File too large",
-         [&](const std::string& path, std::string* error) {
+         [&](const std::string& path, std::string& error) {
              DiskFull full(4096);
              return atomic_file::write_bytes(path, as_bytes(big), error);
          }},
         {"disk full at the final flush", "File too large",
-         [&](const std::string& path, std::string* error) {
+         [&](const std::string& path, std::string& error) {
              DiskFull full(16);
              return atomic_file::write_bytes(path, as_bytes("a few hundred bytes, all in the stream buffer, "
                                                             "reach the disk only at the flush"), error);
          }},
         {"writer gives up", "could not be produced",
-         [](const std::string& path, std::string* error) {
+         [](const std::string& path, std::string& error) {
              return atomic_file::write(path, [](std::FILE* f) { std::fputs("half", f); return false; }, error);
          }},
     };
@@ -70,7 +70,7 @@ TEST(AtomicFile, FailedWriteLeavesOldFileUntouched) {
         const std::string path = dir.file("song.wav");
         write_plain_file(path, "the old contents");
         std::string error;
-        EXPECT_FALSE(c.write(path, &error));
+        EXPECT_FALSE(c.write(path, error));
         EXPECT_NE(error.find("cannot write '" + path + "'"), std::string::npos) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(read_file(path), "the old contents");
@@ -81,12 +81,12 @@ TEST(AtomicFile, FailedWriteLeavesOldFileUntouched) {
 TEST(AtomicFile, ReportsMissingFolderAndDirectoryTarget) {
     ScratchDir dir;
     std::string error;
-    EXPECT_FALSE(atomic_file::write_bytes(dir.file("no/such/dir/a.png"), as_bytes("x"), &error));
+    EXPECT_FALSE(atomic_file::write_bytes(dir.file("no/such/dir/a.png"), as_bytes("x"), error));
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 
     const std::string folder = dir.file("taken");
     std::filesystem::create_directory(folder);
-    EXPECT_FALSE(atomic_file::write_bytes(folder, as_bytes("x"), &error));
+    EXPECT_FALSE(atomic_file::write_bytes(folder, as_bytes("x"), error));
     EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_EQ(dir.entries(), 1u);
@@ -99,18 +99,18 @@ TEST(AtomicFile, WritesIntoDevicesAndThroughLinksWithoutReplacingThem) {
     std::string error;
     const std::string null_link = dir.file("nulldev");
     ASSERT_EQ(symlink("/dev/null", null_link.c_str()), 0);
-    EXPECT_TRUE(atomic_file::write_bytes(null_link, as_bytes("discarded"), &error)) << error;
+    EXPECT_TRUE(atomic_file::write_bytes(null_link, as_bytes("discarded"), error)) << error;
     struct stat st{};
     ASSERT_EQ(stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_FALSE(atomic_file::write_bytes(fifo, as_bytes("nobody reads"), &error));  // and does not wait
+    EXPECT_FALSE(atomic_file::write_bytes(fifo, as_bytes("nobody reads"), error));  // and does not wait
     EXPECT_NE(error.find("No such device or address"), std::string::npos) << error;
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    EXPECT_TRUE(atomic_file::write_bytes(fifo, as_bytes("through the pipe"), &error)) << error;
+    EXPECT_TRUE(atomic_file::write_bytes(fifo, as_bytes("through the pipe"), error)) << error;
     char buf[64];
     const ssize_t n = read(reader, buf, sizeof buf);
     close(reader);
@@ -124,7 +124,7 @@ TEST(AtomicFile, WritesIntoDevicesAndThroughLinksWithoutReplacingThem) {
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
     ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    EXPECT_FALSE(atomic_file::write_bytes(socket_path, as_bytes("x"), &error));
+    EXPECT_FALSE(atomic_file::write_bytes(socket_path, as_bytes("x"), error));
     EXPECT_NE(error.find("cannot write '" + socket_path + "'"), std::string::npos) << error;
     ASSERT_EQ(lstat(socket_path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
@@ -134,9 +134,9 @@ TEST(AtomicFile, WritesIntoDevicesAndThroughLinksWithoutReplacingThem) {
     const std::string real = dir.file("real.png"), link = dir.file("link.png"), chain = dir.file("chain.png");
     ASSERT_EQ(symlink("real.png", link.c_str()), 0);
     ASSERT_EQ(symlink(link.c_str(), chain.c_str()), 0);
-    EXPECT_TRUE(atomic_file::write_bytes(link, as_bytes("new target"), &error)) << error;
+    EXPECT_TRUE(atomic_file::write_bytes(link, as_bytes("new target"), error)) << error;
     EXPECT_EQ(read_file(real), "new target");
-    EXPECT_TRUE(atomic_file::write_bytes(chain, as_bytes("second"), &error)) << error;
+    EXPECT_TRUE(atomic_file::write_bytes(chain, as_bytes("second"), error)) << error;
     EXPECT_EQ(read_file(real), "second");
     for (const std::string& l : {link, chain}) EXPECT_TRUE(std::filesystem::is_symlink(l)) << l;
     EXPECT_EQ(dir.entries(), 6u);  // nulldev, fifo, sock, real, link, chain: no temporary left
@@ -172,7 +172,7 @@ TEST(AtomicFile, TheFirstWriteIntoAFolderRemovesStaleTemporaries) {
         ASSERT_EQ(utime(dir.file(c.name).c_str(), &two_minutes_ago), 0);
     }
     std::string error;
-    ASSERT_TRUE(atomic_file::write_bytes(dir.file("work.opg"), as_bytes("saved"), &error)) << error;
+    ASSERT_TRUE(atomic_file::write_bytes(dir.file("work.opg"), as_bytes("saved"), error)) << error;
     for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(dir.file(c.name)), !c.removed) << c.name;
 }
 

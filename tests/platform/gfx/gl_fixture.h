@@ -40,7 +40,7 @@ protected:
 
     void SetUp() override {
         std::string error;
-        dev = GlDevice::create_headless(test_parameters(width, height), &error);
+        dev = GlDevice::create_headless(test_parameters(width, height), error);
         ASSERT_TRUE(dev) << "no headless OpenGL 3.3 context: " << error;
     }
 

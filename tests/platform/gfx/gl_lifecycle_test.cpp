@@ -114,7 +114,7 @@ TEST_F(GlLifecycleTest, IndexedDrawFromBuffersWithBaseVertex) {
 // Two devices (the options dialog and the editor each have one) keep their contexts apart.
 TEST_F(GlLifecycleTest, TwoDevicesKeepTheirObjectsApart) {
     std::string error;
-    auto other = GlDevice::create_headless(test_parameters(16, 16), &error);
+    auto other = GlDevice::create_headless(test_parameters(16, 16), error);
     ASSERT_TRUE(other) << error;
     clear(0xFF000000);
     Texture* mine = make_texture(1, 1, [](uint32_t, uint32_t) { return 0xFF00FF00u; });

@@ -27,7 +27,7 @@ TEST(GlWindow, PresentShowsTheBackBufferTopRowFirst) {
     p.back_buffer_height = 32;
     p.presentation_interval = D3DPRESENT_INTERVAL_IMMEDIATE;
     std::string error;
-    auto dev = GlDevice::create_for_window(window, p, &error);
+    auto dev = GlDevice::create_for_window(window, p, error);
     ASSERT_TRUE(dev) << error;
     ASSERT_EQ(dev->clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1, 0), D3D_OK);
     Rect top{0, 0, 64, 8};
