@@ -209,7 +209,7 @@ static int32_t trained(int32_t weight, int32_t input, int32_t error) {
     return next < -(1 << 24) ? -(1 << 24) : next > (1 << 24) ? (1 << 24) : next;
 }
 
-static void update(Model* m, int bit) {
+static void model_update(Model* m, int bit) {
     for (int i = 0; i <= kModels; ++i)
         if (m->used[i]) counter_update(m, m->used[i], bit);
     const int32_t final_error = ((bit << 12) - (int32_t)m->mixed) * kFinalRate;
@@ -241,7 +241,7 @@ size_t cm_encode(const uint8_t* in, size_t size, uint8_t* out, size_t out_capaci
             const uint32_t middle = low + (uint32_t)((uint64_t)(high - low) * (uint32_t)predict(m) >> 12);
             if (bit) high = middle;
             else low = middle + 1;
-            update(m, bit);
+            model_update(m, bit);
             while (((low ^ high) & 0xFF000000u) == 0) {
                 if (written == out_capacity) return 0;
                 out[written++] = (uint8_t)(high >> 24);
@@ -273,7 +273,7 @@ int cm_decode(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, 
             const int bit = code <= middle;
             if (bit) high = middle;
             else low = middle + 1;
-            update(m, bit);
+            model_update(m, bit);
             while (((low ^ high) & 0xFF000000u) == 0) {
                 if (in == end) return 0;
                 code = code << 8 | *in++;
