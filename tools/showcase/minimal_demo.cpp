@@ -4,11 +4,6 @@
 // costs when a demo uses almost nothing.
 //
 //   build/tools/minimal_demo examples/minimal/work.opg
-#include <cstdio>
-#include <string>
-
-#include "document/project_file.h"
-#include "export/headless_session.h"
 #include "showcase_builder.h"
 
 namespace {
@@ -33,18 +28,4 @@ void build(DocumentBuilder& b) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: minimal_demo OUT.opg\n");
-        return 1;
-    }
-    const HeadlessSession session;
-    DocumentBuilder builder;
-    build(builder);
-    std::string error;
-    if (!builder.finish(error) || !project_save(argv[1], error)) {
-        std::fprintf(stderr, "minimal_demo: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
-}
+int main(int argc, char** argv) { return write_demo(argc, argv, "minimal_demo", build); }

@@ -10,12 +10,9 @@
 // each scene's Time gives it a local 0..1 time on channel 20.
 //
 //   build/tools/showcase examples/showcase/work.opg
-#include <cstdio>
 #include <string>
 
 #include "document/page.h"
-#include "document/project_file.h"
-#include "export/headless_session.h"
 #include "showcase_builder.h"
 
 namespace {
@@ -270,20 +267,10 @@ struct Scenes {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: showcase OUT.opg\n");
-        return 1;
-    }
-    const HeadlessSession session;
-    DocumentBuilder builder;
-    Scenes scenes{builder};
-    scenes.textures();
-    scenes.meshes();
-    scenes.demo();
-    std::string error;
-    if (!builder.finish(error) || !project_save(argv[1], error)) {
-        std::fprintf(stderr, "showcase: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
+    return write_demo(argc, argv, "showcase", [](DocumentBuilder& builder) {
+        Scenes scenes{builder};
+        scenes.textures();
+        scenes.meshes();
+        scenes.demo();
+    });
 }

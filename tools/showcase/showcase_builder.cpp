@@ -1,6 +1,7 @@
 #include "showcase_builder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -8,7 +9,9 @@
 #include "document/flt16.h"
 #include "document/linking.h"
 #include "document/page.h"
+#include "document/project_file.h"
 #include "document/text_doc.h"
+#include "export/headless_session.h"
 #include "operators/registry.h"
 #include "operators/spline/spline.h"
 #include "script/compiler.h"
@@ -183,4 +186,20 @@ bool DocumentBuilder::finish(std::string& error) {
                            false;
         }
     return true;
+}
+
+int write_demo(int argc, char** argv, const char* tool, const std::function<void(DocumentBuilder&)>& build) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUT.opg\n", tool);
+        return 1;
+    }
+    const HeadlessSession session;
+    DocumentBuilder builder;
+    build(builder);
+    std::string error;
+    if (!builder.finish(error) || !project_save(argv[1], error)) {
+        std::fprintf(stderr, "%s: %s\n", tool, error.c_str());
+        return 1;
+    }
+    return 0;
 }

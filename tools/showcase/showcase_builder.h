@@ -49,3 +49,7 @@ private:
     std::deque<Node> nodes_;
     std::string error_;
 };
+
+// A demo-writing tool's main: `tool OUT.opg` builds the document with `build` in a headless
+// session, checks it and saves it; the exit status, with the reason on stderr.
+int write_demo(int argc, char** argv, const char* tool, const std::function<void(DocumentBuilder&)>& build);
