@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/file/data_fault.h"
+
 namespace {
 
 uint32_t read_u32_le(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -11,26 +13,21 @@ uint32_t read_u32_le(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) 
 bool read_export_blob(std::vector<uint8_t> bytes, ExportBlob& out, std::string& error) {
     out.bytes = std::move(bytes);
     const std::vector<uint8_t>& b = out.bytes;
-    if (b.size() < kBlobHeaderSize) {
-        error = "the export data is too short (" + std::to_string(b.size()) + " bytes; the header alone takes " +
-                std::to_string(kBlobHeaderSize) + ")";
-        return false;
-    }
+    if (b.size() < kBlobHeaderSize)
+        return data_fault(error, kExportData, "the export data is too short (%zu bytes; the header alone takes %zu)",
+                          b.size(), kBlobHeaderSize);
     uint64_t total = kBlobHeaderSize;
     for (int i = 0; i < kStreamCount; ++i) total += read_u32_le(&b[size_t(i) * 4]);
-    if (total != b.size()) {
-        error = "the export data's stream lengths add up to " + std::to_string(total) + " bytes, but it has " +
-                std::to_string(b.size());
-        return false;
-    }
+    if (total != b.size())
+        return data_fault(error, kExportData, "the export data's stream lengths add up to %llu bytes, but it has %zu",
+                          (unsigned long long)total, b.size());
     size_t at = size_t(kStreamCount) * 4;
     for (int i = 0; i < kStreamCount; ++i) {
         const Stream s = static_cast<Stream>(i);
         const std::array<char, 16> label = stream_label(s);
-        if (std::memcmp(&b[at], label.data(), label.size()) != 0) {
-            error = std::string("the export data has no label '") + stream_name(s) + "' where its stream should start";
-            return false;
-        }
+        if (std::memcmp(&b[at], label.data(), label.size()) != 0)
+            return data_fault(error, kExportData, "the export data has no label '%s' where its stream should start",
+                              stream_name(s));
         at += label.size();
         const uint32_t length = read_u32_le(&b[size_t(i) * 4]);
         out.streams[i] = std::span<const uint8_t>(b.data() + at, length);

@@ -16,6 +16,9 @@ struct ExportBlob {
     std::array<std::span<const uint8_t>, kStreamCount> streams;  // views into bytes
 };
 
+// What a fault in the blob, or in the graph it describes, names.
+inline constexpr const char* kExportData = "the export data";
+
 // Splits bytes into the streams; false with a message when the lengths or labels do not
 // describe exactly these bytes.
 bool read_export_blob(std::vector<uint8_t> bytes, ExportBlob& out, std::string& error);

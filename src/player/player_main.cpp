@@ -9,9 +9,11 @@
 // and plays only the export it was built with: it reads no files.
 #ifdef CORVANE_PLAYER_WINDOW_ONLY
 constexpr bool kNormalPlayer = false;
+constexpr PlayerOptionParser kParseOptions = parse_small_player_options;
 constexpr HeadlessPlayer kHeadless = nullptr;
 #else
 constexpr bool kNormalPlayer = true;
+constexpr PlayerOptionParser kParseOptions = parse_player_options;
 constexpr HeadlessPlayer kHeadless = play_headless;
 #endif
 
@@ -19,7 +21,7 @@ int main(int argc, char** argv) {
     PlayerOptions options;
     std::vector<uint8_t> data;
     std::string error;
-    if (!parse_player_options(argc, argv, kNormalPlayer, options, error) ||
+    if (!kParseOptions(argc, argv, options, error) ||
         (kNormalPlayer && !load_export_data(options, data, error))) {
         std::fprintf(stderr, "corvane-player: %s\n", error.c_str());
         return 1;

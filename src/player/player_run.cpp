@@ -8,9 +8,9 @@
 
 #include "export/write_export.h"
 #include "music/music.h"
+#include "platform/file/data_fault.h"
 #include "platform/file/read_file.h"
 #include "platform/gfx/gl_device.h"
-#include "platform/shell/arguments.h"
 #include "platform/window/keys.h"
 #include "platform/window/window.h"
 #include "player/graph_rebuild.h"
@@ -19,19 +19,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: corvane-player [test.exp] [--size WxH] [--headless --frames N [--time T] -o DIR] "
-    "[--headless --wav OUT.wav]";
-constexpr const char* kSmallUsage = "usage: corvane-player [--size WxH]";
 constexpr size_t kExportLimit = kBlobLimit;
-
-bool parse_count(const char* text, long& out) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (!*text || *end || v < 1 || v > 1000000) return false;
-    out = v;
-    return true;
-}
 
 // A bar across the middle of the screen, filled to `share`.
 void draw_progress(gfx::Device& d, int32_t w, int32_t h, double share) {
@@ -95,52 +83,6 @@ int play_window(const PlayerOptions& o, PlayerGraph& graph, bool headless, std::
 
 }  // namespace
 
-bool parse_player_options(int argc, char** argv, bool normal, PlayerOptions& o, std::string& error) {
-    const char* usage = normal ? kUsage : kSmallUsage;
-    bool frames_given = false, time_given = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool has_value = i + 1 < argc;
-        if (a == "--headless" && !normal) {
-            return error = std::string("--headless frames are in the normal player only, not in this small one; ") +
-                           usage, false;
-        } else if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--size" && has_value) {
-            if (!parse_size(argv[++i], 8192, o.width, o.height)) return error = "--size needs WxH (1 to 8192 each)", false;
-        } else if (a == "--frames" && has_value) {
-            if (!parse_count(argv[++i], o.frames)) return error = "--frames needs a count from 1 to 1000000", false;
-            frames_given = true;
-        } else if (a == "--time" && has_value) {
-            char* end = nullptr;
-            o.time = std::strtod(argv[++i], &end);
-            if (!*argv[i] || *end || !(o.time >= 0 && o.time < 1e7)) return error = "--time needs seconds (a number from 0)", false;
-            time_given = true;
-        } else if (a == "-o" && has_value) {
-            o.out_dir = argv[++i];
-        } else if (a == "--wav" && has_value) {
-            o.wav_path = argv[++i];
-        } else if (!a.empty() && a[0] == '-') {
-            return error = "unknown or incomplete option '" + a + "'; " + usage, false;
-        } else if (!normal) {
-            return error = "this small player plays the demo it was built with, not '" + a +
-                           "' (the normal player plays any test.exp); " + usage, false;
-        } else if (o.data_path.empty()) {
-            o.data_path = a;
-        } else {
-            return error = std::string("more than one export given; ") + usage, false;
-        }
-    }
-    const bool frames = frames_given || time_given || !o.out_dir.empty();
-    if (!o.wav_path.empty() && (!o.headless || frames))
-        return error = std::string("--wav goes with --headless alone; ") + kUsage, false;
-    if (o.headless && o.wav_path.empty() && (!frames_given || o.out_dir.empty()))
-        return error = std::string("--headless needs --frames N and -o DIR, or --wav; ") + kUsage, false;
-    if (!o.headless && frames)
-        return error = std::string("--frames, --time and -o go with --headless; ") + kUsage, false;
-    return true;
-}
-
 void use_embedded_export_data(std::vector<uint8_t>& bytes) {
     const std::span<const uint8_t> embedded = embedded_export_data();
     bytes.assign(embedded.begin(), embedded.end());
@@ -180,9 +122,10 @@ int run_player(const PlayerOptions& o, std::vector<uint8_t> data, std::span<cons
     ExportBlob blob;
     PlayerGraph graph;
     if (!read_export_blob(std::move(data), blob, error)) return 1;
-    if (!rebuild_graph(blob, scripts, graph, error)) return error = "the export is damaged: " + error, 1;
+    if (!rebuild_graph(blob, scripts, graph, error))
+        return data_fault(error, kExportData, "the export is damaged: %s", error.c_str()), 1;
     if (graph.roots.size() != 2)
-        return error = "the export has " + std::to_string(graph.roots.size()) + " roots, not ':loader' and ':root'", 1;
+        return data_fault(error, kExportData, "the export has %zu roots, not ':loader' and ':root'", graph.roots.size()), 1;
     if (!validate_roots(graph, error)) return 1;
     if (o.headless && headless) return headless(o, graph, error);
     return play_window(o, graph, headless != nullptr, error);

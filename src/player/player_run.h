@@ -10,26 +10,12 @@
 #include <vector>
 
 #include "player/exported_scripts.h"
+#include "player/player_options.h"
 
 namespace gfx {
 class Device;
 }
 struct PlayerGraph;
-
-struct PlayerOptions {
-    std::string data_path;  // test.exp; empty: the build's own blob, else "test.exp"
-    bool headless = false;
-    long frames = 0;        // headless: how many
-    double time = 0;        // headless: the song time of the first frame, in seconds
-    int32_t width = 1024, height = 768;
-    std::string out_dir;    // headless: where frame00000.png ... go
-    std::string wav_path;   // headless: write the song here instead of rendering frames
-};
-
-// Parses the command line; false with a message (usage included) on bad arguments. The
-// size-optimised player (`normal` false) has no headless frames and plays only the export
-// it was built with: it refuses --headless and a test.exp.
-bool parse_player_options(int argc, char** argv, bool normal, PlayerOptions& out, std::string& error);
 
 // The export's bytes as the options choose them; false with a message.
 bool load_export_data(const PlayerOptions& options, std::vector<uint8_t>& bytes, std::string& error);
