@@ -2,7 +2,8 @@
 # The main build declares them here; the player kit declares them again from the sources
 # when it builds a player with its own compiler settings (the size-optimised player).
 corvane_layer(corvane_platform_ia32 FOLDERS platform/ia32)
-corvane_layer(corvane_platform_file FOLDERS platform/file)
+corvane_layer(corvane_platform_base FOLDERS platform/base)
+corvane_layer(corvane_platform_file FOLDERS platform/file PUBLIC corvane_platform_base)
 corvane_layer(corvane_platform_shell FOLDERS platform/shell)
 corvane_layer(corvane_platform_gfx FOLDERS platform/gfx EXCLUDE "/gl_[^/]*$")
 corvane_layer(corvane_platform_gl SOURCES_OF platform/gfx ONLY "/gl_[^/]*$"

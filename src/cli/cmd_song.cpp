@@ -48,9 +48,8 @@ int run_song(const cli::Options& o) {
     if (!song) return cli::fail("song: the embedded song is malformed: " + error);
 
     cli::ProgressBar bar("rendering");
-    ProgressFn progress;
-    if (bar.shown()) progress = [&bar](double fraction) { bar.update(fraction); };
-    music_render_song(*song, progress, blocks);
+    const auto update = [&bar](double fraction) { bar.update(fraction); };
+    music_render_song(*song, bar.shown() ? ProgressFn(update) : ProgressFn(), blocks);
     bar.finish();
     if (!music_save_wav(o.text(cli::Opt::Out), blocks * kBlockFrames, error)) return cli::fail("song: " + error);
     return 0;

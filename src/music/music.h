@@ -3,10 +3,10 @@
 #pragma once
 #include "music/song_data.h"
 #include "platform/audio/audio_out.h"
+#include "platform/base/function_ref.h"
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -69,7 +69,7 @@ std::vector<int16_t>& music_pcm();
 // One synthesizer sample as PCM: clamped to -2..2, times 16000, truncated toward zero.
 int16_t music_sample(float x);
 
-using ProgressFn = std::function<void(double)>;
+using ProgressFn = FunctionRef<void(double)>;
 
 // Two threads when the processor has two cores or more, and while the second one pays.
 constexpr int kRenderThreadsAuto = 0;

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file/data_fault.h"
 #include "platform/file/read_file.h"
 
 namespace L = synth_layout;
 
 namespace {
 
+constexpr const char* kSongData = "song data";
 constexpr const char* kKindNames[kStreamKinds] = {"pitch", "delta low", "duration low",
                                                   "delta high", "duration high"};
 
@@ -22,42 +24,40 @@ void write_i32(std::vector<uint8_t>& out, size_t at, int32_t v) {
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(u >> (8 * i));
 }
 
-std::string check_streams(std::span<const uint8_t> bytes) {
+bool check_streams(std::span<const uint8_t> bytes, std::string& error) {
     const uint8_t* dir = bytes.data() + kSongInstrumentBytes;
     const size_t area = bytes.size() - kSongInstrumentBytes;  // directory and streams
     for (int t = 0; t < kTracks; ++t) {
         const int32_t count = read_i32(dir + 8 * t);
-        if (count < 0)
-            return "track " + std::to_string(t) + ": event count " + std::to_string(count) + " is negative";
+        if (count < 0) return data_fault(error, kSongData, "track %d: event count %d is negative", t, count);
         if (count == 0) continue;
         for (int k = 0; k < kStreamKinds; ++k) {
             const int32_t offset = read_i32(dir + 8 * (kTracks * k + t) + 4);
             if (offset < static_cast<int32_t>(kSongDirectoryBytes) ||
                 static_cast<uint64_t>(offset) + static_cast<uint64_t>(count) > area)
-                return "track " + std::to_string(t) + ", " + kKindNames[k] + " stream: " +
-                       std::to_string(count) + " bytes at offset " + std::to_string(offset) +
-                       " do not lie between the directory's end (" +
-                       std::to_string(kSongDirectoryBytes) + ") and the end of the data (" +
-                       std::to_string(area) + ")";
+                return data_fault(error, kSongData,
+                                  "track %d, %s stream: %d bytes at offset %d do not lie between the directory's "
+                                  "end (%zu) and the end of the data (%zu)",
+                                  t, kKindNames[k], count, offset, kSongDirectoryBytes, area);
         }
     }
-    return {};
+    return true;
 }
 
-std::string check_instruments(std::span<const uint8_t> bytes) {
+bool check_instruments(std::span<const uint8_t> bytes, std::string& error) {
     for (int i = 0; i < kTracks; ++i) {
         const uint8_t* def = bytes.data() + static_cast<size_t>(i) * kInstrumentBytes;
         for (int s = 0; s < kModSlotCount; ++s) {
             const int src = def[L::kModSlots + 3 * s], dst = def[L::kModSlots + 3 * s + 1];
-            const std::string where = "instrument " + std::to_string(i) + ", modulation slot " +
-                                      std::to_string(s) + ": ";
             if (src >= kModSources)
-                return where + "source " + std::to_string(src) + " is not 0..16";
+                return data_fault(error, kSongData, "instrument %d, modulation slot %d: source %d is not 0..16", i, s,
+                                  src);
             if (dst >= kInstrumentBytes)
-                return where + "destination " + std::to_string(dst) + " is not 0..136";
+                return data_fault(error, kSongData, "instrument %d, modulation slot %d: destination %d is not 0..136",
+                                  i, s, dst);
         }
     }
-    return {};
+    return true;
 }
 
 }  // namespace
@@ -68,14 +68,11 @@ int32_t SongData::entry(int kind, int track, int field) const {
 
 std::optional<SongData> SongData::parse(std::span<const uint8_t> bytes, std::string& error) {
     if (bytes.size() < kSongHeaderBytes) {
-        error = "song data is too short: " + std::to_string(bytes.size()) +
-                " bytes, the instrument table and stream directory need " +
-                std::to_string(kSongHeaderBytes);
+        data_fault(error, kSongData, "song data is too short: %zu bytes, the instrument table and stream directory need %zu",
+                   bytes.size(), kSongHeaderBytes);
         return std::nullopt;
     }
-    error = check_instruments(bytes);
-    if (error.empty()) error = check_streams(bytes);
-    if (!error.empty()) return std::nullopt;
+    if (!check_instruments(bytes, error) || !check_streams(bytes, error)) return std::nullopt;
     return SongData(bytes);
 }
 

@@ -9,7 +9,7 @@
 #include "platform/gfx/device.h"
 #include "player/graph_rebuild.h"
 
-void run_loader(PlayerGraph& graph, const std::function<void(double)>& progress) {
+void run_loader(PlayerGraph& graph, FunctionRef<void(double)> progress) {
     std::vector<ParameterBlock*> textures;
     std::vector<Operator*> pending{graph.roots[0]};
     std::vector<Operator*> seen;

@@ -183,7 +183,8 @@ struct TextureJob {
     uint32_t* out = texture_state().output;
 
     explicit TextureJob(ParameterBlock& b) : block(b) {}
-    TextureInputEvaluator inputs() const {
+    // Made for one kernel call: a TextureInputEvaluator refers to it.
+    auto inputs() const {
         ParameterBlock* b = &block;
         return [b](int i) -> const uint32_t* {
             if (i >= b->input_count) return nullptr;

@@ -2,13 +2,14 @@
 // an image of the current size; `in` is input 0's image.
 #pragma once
 #include <cstdint>
-#include <functional>
+
+#include "platform/base/function_ref.h"
 
 #include "operators/texture/texture_params.h"
 
 // Evaluates further input i (i >= 1) of the operator being computed and returns its image,
 // or null when the evaluation produced none.
-using TextureInputEvaluator = std::function<const uint32_t*(int index)>;
+using TextureInputEvaluator = FunctionRef<const uint32_t*(int index)>;
 
 // Uses scratch A.
 void add_compute(const uint32_t* in, uint32_t* out, const TexAddParams& p, int input_count,
