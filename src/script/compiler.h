@@ -54,11 +54,8 @@ struct ScriptCompiler {
     const ScriptBinding* bindings = nullptr;
     int binding_count = 0;
 
-    char error[kScriptErrorSize] = {};
-    // Where the last failed compile stopped reading: a line of the script text (from 0),
-    // or -1 when its error belongs to no one place. text_lines holds the line of each
-    // character of the preprocessed text; reading is the character being read.
-    int32_t error_line = -1;
+    // text_lines holds the line of each character of the preprocessed text; reading is
+    // the character being read (where a failed compile stopped: ScriptError::line).
     std::vector<uint32_t> text_lines;
     size_t reading = 0;
 
@@ -66,7 +63,7 @@ struct ScriptCompiler {
 
     // Frees every table (the next compile allocates them afresh).
     void release();
-    // Back to program start: tables, bindings and the error text (for tests).
+    // Back to program start: tables, bindings and the error (for tests).
     void reset();
 
     // Operand n of an instruction: 0 = dest, 1 and 2 = sources, n >= 3 = extra operands.
@@ -81,6 +78,16 @@ struct ScriptCompiler {
 };
 
 ScriptCompiler& script_compiler();
+
+// The last failure of a compile or of a call: its text, and where the failed compile
+// stopped reading, a line of the script text (from 0), or -1 when its error belongs to no
+// one place. Kept apart from the compiler's tables: a program that only calls scripts
+// (the player) shows a failed call's text without holding a compiler.
+struct ScriptError {
+    char text[kScriptErrorSize] = {};
+    int32_t line = -1;
+};
+ScriptError& script_error_state();
 
 // The last error message; not cleared by a successful compile.
 const char* script_error();

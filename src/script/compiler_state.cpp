@@ -22,8 +22,13 @@ ScriptCompiler& script_compiler() {
     return compiler;
 }
 
-const char* script_error() { return script_compiler().error; }
-int32_t script_error_line() { return script_compiler().error_line; }
+ScriptError& script_error_state() {
+    static ScriptError error;
+    return error;
+}
+
+const char* script_error() { return script_error_state().text; }
+int32_t script_error_line() { return script_error_state().line; }
 
 void script_release() { script_compiler().release(); }
 
@@ -53,8 +58,7 @@ void ScriptCompiler::reset() {
     release();
     bindings = nullptr;
     binding_count = 0;
-    error[0] = '\0';
-    error_line = -1;
+    script_error_state() = ScriptError{};
 }
 
 IrOperand& ScriptCompiler::operand(IrInstruction& ins, uint32_t n) {
@@ -85,9 +89,10 @@ bool fail(const char* format, ...) {
     ScriptCompiler& c = script_compiler();
     va_list args;
     va_start(args, format);
-    std::vsnprintf(c.error, kScriptErrorSize, format, args);
+    ScriptError& error = script_error_state();
+    std::vsnprintf(error.text, kScriptErrorSize, format, args);
     va_end(args);
-    if (c.error_line < 0 && c.reading < c.text_lines.size()) c.error_line = int32_t(c.text_lines[c.reading]);
+    if (error.line < 0 && c.reading < c.text_lines.size()) error.line = int32_t(c.text_lines[c.reading]);
     c.slot_count = -1;
     return false;
 }

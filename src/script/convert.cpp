@@ -37,7 +37,7 @@ void* compile_text(const std::string& text, bool engine) {
     uint8_t* block = script_code_relocate(compiled, size);
     script_code_free(compiled);
     if (!block) {
-        std::snprintf(script_compiler().error, kScriptErrorSize, "ERROR: malloc failed");
+        std::snprintf(script_error_state().text, kScriptErrorSize, "ERROR: malloc failed");
         return nullptr;
     }
     return new ScriptCodeSlot{size, block};

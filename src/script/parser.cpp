@@ -995,7 +995,7 @@ bool script_parse(std::string_view text) {
     c.release();
     const size_t nul = text.find('\0');
     if (nul != std::string_view::npos) text = text.substr(0, nul);
-    c.error_line = -1;
+    script_error_state().line = -1;
     c.reading = SIZE_MAX;
     if (text.size() > kScriptMaxTextLength) return fail("ERROR: script too long");
     if (!emit(IrOpcode::NUL, label_operand(0))) return false;

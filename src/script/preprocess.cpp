@@ -141,14 +141,14 @@ bool script_preprocess(std::string_view text, std::string& out, size_t& body_sta
         } else if (ch == ')') {
             if (depth == 0) {
                 stray = true;
-                c.error_line = int32_t(line);
+                script_error_state().line = int32_t(line);
                 break;
             }
             if (--depth == 0 && list_open) {
                 list_open = false;
-                c.error_line = int32_t(line);  // where a bad parameter list ends
+                script_error_state().line = int32_t(line);  // where a bad parameter list ends
                 if (!parse_param_list(out.substr(list_start))) return false;
-                c.error_line = -1;
+                script_error_state().line = -1;
                 body_start = out.size();
                 prev = 0;
                 continue;

@@ -15,8 +15,8 @@ ScriptBlockCalls& block_calls() {
 
 void keep_error(const ia32::CallResult& r) {
     if (!r.ok) {
-        ScriptCompiler& c = script_compiler();
-        std::snprintf(c.error, sizeof c.error, "%s", r.error.c_str());
+        ScriptError& e = script_error_state();
+        std::snprintf(e.text, sizeof e.text, "%s", r.error.c_str());
     }
 }
 
