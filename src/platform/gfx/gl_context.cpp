@@ -1,8 +1,49 @@
 #include "platform/gfx/gl_context.h"
 
 #include <SDL2/SDL.h>
-#include <epoxy/egl.h>
-#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <cstring>
+
+// The few EGL calls of the headless context; libEGL has them.
+namespace {
+using EGLDisplay = void*;
+using EGLContext = void*;
+using EGLSurface = void*;
+using EGLConfig = void*;
+using EGLint = std::int32_t;
+using EGLBoolean = unsigned int;
+using EGLenum = unsigned int;
+using EglFunction = void (*)();
+using GetPlatformDisplay = EGLDisplay (*)(EGLenum platform, void* native_display,
+                                          const EGLint* attributes);
+
+EGLDisplay const EGL_NO_DISPLAY = nullptr;
+EGLContext const EGL_NO_CONTEXT = nullptr;
+EGLSurface const EGL_NO_SURFACE = nullptr;
+EGLConfig const EGL_NO_CONFIG = nullptr;
+void* const EGL_DEFAULT_DISPLAY = nullptr;
+constexpr EGLint EGL_NONE = 0x3038;
+constexpr EGLint EGL_EXTENSIONS = 0x3055;
+constexpr EGLenum EGL_OPENGL_API = 0x30A2;
+constexpr EGLint EGL_CONTEXT_MAJOR_VERSION = 0x3098;
+constexpr EGLint EGL_CONTEXT_MINOR_VERSION = 0x30FB;
+constexpr EGLint EGL_CONTEXT_OPENGL_PROFILE_MASK = 0x30FD;
+constexpr EGLint EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT = 0x1;
+constexpr EGLenum EGL_PLATFORM_SURFACELESS_MESA = 0x31DD;
+}  // namespace
+
+extern "C" {
+const char* eglQueryString(EGLDisplay display, EGLint name);
+EglFunction eglGetProcAddress(const char* name);
+EGLBoolean eglInitialize(EGLDisplay display, EGLint* major, EGLint* minor);
+EGLBoolean eglBindAPI(EGLenum api);
+EGLContext eglCreateContext(EGLDisplay display, EGLConfig config, EGLContext share,
+                            const EGLint* attributes);
+EGLBoolean eglMakeCurrent(EGLDisplay display, EGLSurface draw, EGLSurface read,
+                          EGLContext context);
+EGLBoolean eglDestroyContext(EGLDisplay display, EGLContext context);
+}
 
 namespace gfx {
 
@@ -49,13 +90,22 @@ bool fail(std::string& error, const std::string& why) {
     return false;
 }
 
+// Whether the space-separated list holds the word.
+bool has_word(const char* list, const char* word) {
+    const size_t n = std::strlen(word);
+    for (const char* at = list; at && (at = std::strstr(at, word)); at += n)
+        if ((at == list || at[-1] == ' ') && (at[n] == ' ' || at[n] == 0)) return true;
+    return false;
+}
+
 EGLDisplay surfaceless_display(std::string& error) {
-    if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
+    auto get_display = reinterpret_cast<GetPlatformDisplay>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!has_word(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_MESA_platform_surfaceless") ||
+        !get_display) {
         fail(error, "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)");
         return EGL_NO_DISPLAY;
     }
-    EGLDisplay d = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY,
-                                            nullptr);
+    EGLDisplay d = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) {
         fail(error, "cannot initialise the surfaceless EGL display");
@@ -76,7 +126,7 @@ std::unique_ptr<GlContext> create_headless_context(std::string& error) {
     const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
                               EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    EGLContext c = eglCreateContext(d, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attribs);
+    EGLContext c = eglCreateContext(d, EGL_NO_CONFIG, EGL_NO_CONTEXT, attribs);
     if (c == EGL_NO_CONTEXT) {
         fail(error, "EGL cannot create an OpenGL 3.3 core context");
         return nullptr;
@@ -86,7 +136,10 @@ std::unique_ptr<GlContext> create_headless_context(std::string& error) {
         fail(error, "EGL cannot make the context current");
         return nullptr;
     }
-    return std::make_unique<EglContext>(d, c);
+    auto context = std::make_unique<EglContext>(d, c);
+    auto lookup = [](const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); };
+    if (!context->load_functions(lookup, error)) return nullptr;
+    return context;
 }
 
 std::unique_ptr<GlContext> create_window_context(SDL_Window* window, std::string& error) {
@@ -99,7 +152,9 @@ std::unique_ptr<GlContext> create_window_context(SDL_Window* window, std::string
         return nullptr;
     }
     SDL_GL_MakeCurrent(window, c);
-    return std::make_unique<SdlContext>(window, c);
+    auto context = std::make_unique<SdlContext>(window, c);
+    if (!context->load_functions(SDL_GL_GetProcAddress, error)) return nullptr;
+    return context;
 }
 
 }  // namespace gfx
