@@ -8,49 +8,30 @@ GlApi gl;
 
 namespace {
 
-// The names without their "gl" prefix, one after the other, in the table's order.
-constexpr char kNames[] =
-#define CORVANE_GL_NAME(result, name, params) #name "\0"
-    CORVANE_GL_FUNCTIONS(CORVANE_GL_NAME)
-#undef CORVANE_GL_NAME
-    ;
-
-// The table is the pointers alone, in the list's order: it is filled as an array.
-constexpr size_t kCount = 0
-#define CORVANE_GL_ONE(result, name, params) +1
-    CORVANE_GL_FUNCTIONS(CORVANE_GL_ONE)
-#undef CORVANE_GL_ONE
-    ;
-static_assert(sizeof(GlApi) == kCount * sizeof(void*));
-
-constexpr size_t kLongestName = 32;
-constexpr bool names_fit() {
-    size_t run = 0;
-    for (char c : kNames) {
-        run = c ? run + 1 : 0;
-        if (run > kLongestName) return false;
-    }
-    return true;
-}
-static_assert(names_fit());
+constexpr char kGlNames[] = CORVANE_GL_FUNCTIONS(CORVANE_FUNCTION_NAME);
+constexpr FunctionNames kGl{"OpenGL", "gl", kGlNames, 0 CORVANE_GL_FUNCTIONS(CORVANE_FUNCTION_ONE)};
+static_assert(sizeof(GlApi) == kGl.count * sizeof(void*));
 
 }  // namespace
 
-bool load_gl_api(GlApi& api, GlLookup lookup, std::string& error) {
-    char full[2 + kLongestName + 1] = "gl";
-    const char* name = kNames;
-    for (size_t i = 0; i < kCount; ++i) {
-        size_t length = std::strlen(name);
-        std::memcpy(full + 2, name, length + 1);
-        void* f = lookup(full);
+bool load_functions(void* table, const FunctionNames& names, FunctionLookup lookup,
+                    std::string& error) {
+    const char* name = names.names;
+    for (size_t i = 0; i < names.count; ++i, name += std::strlen(name) + 1) {
+        std::string full = names.prefix;
+        full += name;
+        void* f = lookup(full.c_str());
         if (!f) {
-            error = std::string("OpenGL function ") + full + " is missing";
+            error = std::string(names.library) + " function " + full + " is missing";
             return false;
         }
-        std::memcpy(reinterpret_cast<char*>(&api) + i * sizeof f, &f, sizeof f);
-        name += length + 1;
+        std::memcpy(static_cast<char*>(table) + i * sizeof f, &f, sizeof f);
     }
     return true;
+}
+
+bool load_gl_api(GlApi& api, FunctionLookup lookup, std::string& error) {
+    return load_functions(&api, kGl, lookup, error);
 }
 
 }  // namespace gfx

@@ -168,6 +168,27 @@ enum : GLenum {
     GL_MINOR_VERSION = 0x821C,
 };
 
+// A table of functions looked up by name, from a list of F(result, name, parameters) with
+// the names' common prefix left out: a struct of the pointers alone, in the list's order,
+// and the names one after another, each ended by a zero.
+#define CORVANE_FUNCTION_POINTER(result, name, params) result(*name) params;
+#define CORVANE_FUNCTION_NAME(result, name, params) #name "\0"
+#define CORVANE_FUNCTION_ONE(result, name, params) +1
+
+struct FunctionNames {
+    const char* library;  // for messages: "OpenGL"
+    const char* prefix;   // "gl"
+    const char* names;
+    size_t count;
+};
+
+// Null when the name is unknown.
+using FunctionLookup = void* (*)(const char* name);
+// Fills the table; false, with error naming the first function the lookup does not know,
+// when any is missing.
+bool load_functions(void* table, const FunctionNames& names, FunctionLookup lookup,
+                    std::string& error);
+
 // Every function the device calls: its result, its name without the "gl" prefix, and its
 // parameters.
 #define CORVANE_GL_FUNCTIONS(F)                                                                  \
@@ -271,9 +292,7 @@ enum : GLenum {
     F(void, Viewport, (GLint x, GLint y, GLsizei w, GLsizei h))
 
 struct GlApi {
-#define CORVANE_GL_POINTER(result, name, params) result(*name) params;
-    CORVANE_GL_FUNCTIONS(CORVANE_GL_POINTER)
-#undef CORVANE_GL_POINTER
+    CORVANE_GL_FUNCTIONS(CORVANE_FUNCTION_POINTER)
 };
 
 // The functions of the context that is current; the device switches them with the context.
@@ -281,7 +300,6 @@ extern GlApi gl;
 
 // Looks every function up by its full name ("glDrawArrays"). False, with error naming the
 // first function that lookup does not know, when any is missing.
-using GlLookup = void* (*)(const char* name);
-bool load_gl_api(GlApi& api, GlLookup lookup, std::string& error);
+bool load_gl_api(GlApi& api, FunctionLookup lookup, std::string& error);
 
 }  // namespace gfx

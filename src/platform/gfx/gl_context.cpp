@@ -1,12 +1,17 @@
 #include "platform/gfx/gl_context.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include <cstdint>
 #include <cstring>
 
-// The few EGL calls of the headless context; libEGL has them.
+namespace gfx {
+
 namespace {
+
+// EGL, for the headless context: the library is opened when the first headless context
+// is made, so that a program that draws only in windows does not need it.
 using EGLDisplay = void*;
 using EGLContext = void*;
 using EGLSurface = void*;
@@ -31,41 +36,61 @@ constexpr EGLint EGL_CONTEXT_MINOR_VERSION = 0x30FB;
 constexpr EGLint EGL_CONTEXT_OPENGL_PROFILE_MASK = 0x30FD;
 constexpr EGLint EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT = 0x1;
 constexpr EGLenum EGL_PLATFORM_SURFACELESS_MESA = 0x31DD;
-}  // namespace
 
-extern "C" {
-const char* eglQueryString(EGLDisplay display, EGLint name);
-EglFunction eglGetProcAddress(const char* name);
-EGLBoolean eglInitialize(EGLDisplay display, EGLint* major, EGLint* minor);
-EGLBoolean eglBindAPI(EGLenum api);
-EGLContext eglCreateContext(EGLDisplay display, EGLConfig config, EGLContext share,
-                            const EGLint* attributes);
-EGLBoolean eglMakeCurrent(EGLDisplay display, EGLSurface draw, EGLSurface read,
-                          EGLContext context);
-EGLBoolean eglDestroyContext(EGLDisplay display, EGLContext context);
+#define CORVANE_EGL_FUNCTIONS(F)                                                               \
+    F(const char*, QueryString, (EGLDisplay display, EGLint name))                             \
+    F(EglFunction, GetProcAddress, (const char* name))                                         \
+    F(EGLBoolean, Initialize, (EGLDisplay display, EGLint* major, EGLint* minor))              \
+    F(EGLBoolean, BindAPI, (EGLenum api))                                                      \
+    F(EGLContext, CreateContext, (EGLDisplay display, EGLConfig config, EGLContext share,      \
+                                  const EGLint* attributes))                                   \
+    F(EGLBoolean, MakeCurrent, (EGLDisplay display, EGLSurface draw, EGLSurface read,          \
+                                EGLContext context))                                           \
+    F(EGLBoolean, DestroyContext, (EGLDisplay display, EGLContext context))
+
+struct EglApi {
+    CORVANE_EGL_FUNCTIONS(CORVANE_FUNCTION_POINTER)
+};
+constexpr char kEglNames[] = CORVANE_EGL_FUNCTIONS(CORVANE_FUNCTION_NAME);
+constexpr FunctionNames kEgl{"EGL", "egl", kEglNames, 0 CORVANE_EGL_FUNCTIONS(CORVANE_FUNCTION_ONE)};
+static_assert(sizeof(EglApi) == kEgl.count * sizeof(void*));
+
+struct EglLibrary {
+    EglApi api{};
+    std::string error;  // empty when the library and all its functions are there
+};
+
+// Opened once and never closed: contexts of this process may use it until it ends.
+const EglLibrary& egl_library() {
+    static const EglLibrary library = [] {
+        EglLibrary l;
+        static void* const handle = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) l.error = "cannot open libEGL.so.1";
+        else load_functions(&l.api, kEgl, [](const char* name) { return dlsym(handle, name); }, l.error);
+        return l;
+    }();
+    return library;
 }
 
-namespace gfx {
-
-namespace {
 
 class EglContext : public GlContext {
 public:
-    EglContext(EGLDisplay d, EGLContext c) : display_(d), context_(c) {}
+    EglContext(const EglApi& egl, EGLDisplay d, EGLContext c) : egl_(egl), display_(d), context_(c) {}
     ~EglContext() override {
-        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        eglDestroyContext(display_, context_);
+        egl_.MakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        egl_.DestroyContext(display_, context_);
         // The display stays initialised: EGL counts nothing, and other contexts of this
         // process may still use it.
     }
     void make_current() override {
-        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
+        egl_.MakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
     }
     void swap_buffers() override {}
     bool has_window() const override { return false; }
     void drawable_size(int* w, int* h) const override { *w = *h = 0; }
 
 private:
+    const EglApi& egl_;
     EGLDisplay display_;
     EGLContext context_;
 };
@@ -98,16 +123,16 @@ bool has_word(const char* list, const char* word) {
     return false;
 }
 
-EGLDisplay surfaceless_display(std::string& error) {
-    auto get_display = reinterpret_cast<GetPlatformDisplay>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!has_word(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_MESA_platform_surfaceless") ||
+EGLDisplay surfaceless_display(const EglApi& egl, std::string& error) {
+    auto get_display = reinterpret_cast<GetPlatformDisplay>(egl.GetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!has_word(egl.QueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_MESA_platform_surfaceless") ||
         !get_display) {
         fail(error, "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)");
         return EGL_NO_DISPLAY;
     }
     EGLDisplay d = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
-    if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) {
+    if (d == EGL_NO_DISPLAY || !egl.Initialize(d, &major, &minor)) {
         fail(error, "cannot initialise the surfaceless EGL display");
         return EGL_NO_DISPLAY;
     }
@@ -117,28 +142,35 @@ EGLDisplay surfaceless_display(std::string& error) {
 }  // namespace
 
 std::unique_ptr<GlContext> create_headless_context(std::string& error) {
-    EGLDisplay d = surfaceless_display(error);
+    const EglLibrary& library = egl_library();
+    if (!library.error.empty()) {
+        fail(error, library.error);
+        return nullptr;
+    }
+    const EglApi& egl = library.api;
+    EGLDisplay d = surfaceless_display(egl, error);
     if (d == EGL_NO_DISPLAY) return nullptr;
-    if (!eglBindAPI(EGL_OPENGL_API)) {
+    if (!egl.BindAPI(EGL_OPENGL_API)) {
         fail(error, "EGL cannot bind the OpenGL API");
         return nullptr;
     }
     const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
                               EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    EGLContext c = eglCreateContext(d, EGL_NO_CONFIG, EGL_NO_CONTEXT, attribs);
+    EGLContext c = egl.CreateContext(d, EGL_NO_CONFIG, EGL_NO_CONTEXT, attribs);
     if (c == EGL_NO_CONTEXT) {
         fail(error, "EGL cannot create an OpenGL 3.3 core context");
         return nullptr;
     }
-    if (!eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, c)) {
-        eglDestroyContext(d, c);
+    if (!egl.MakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, c)) {
+        egl.DestroyContext(d, c);
         fail(error, "EGL cannot make the context current");
         return nullptr;
     }
-    auto context = std::make_unique<EglContext>(d, c);
-    auto lookup = [](const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); };
-    if (!context->load_functions(lookup, error)) return nullptr;
+    auto context = std::make_unique<EglContext>(egl, d, c);
+    // Mesa's EGL gives the core OpenGL functions too, not only extensions.
+    auto lookup = [](const char* name) { return reinterpret_cast<void*>(egl_library().api.GetProcAddress(name)); };
+    if (!context->load_gl(lookup, error)) return nullptr;
     return context;
 }
 
@@ -153,7 +185,7 @@ std::unique_ptr<GlContext> create_window_context(SDL_Window* window, std::string
     }
     SDL_GL_MakeCurrent(window, c);
     auto context = std::make_unique<SdlContext>(window, c);
-    if (!context->load_functions(SDL_GL_GetProcAddress, error)) return nullptr;
+    if (!context->load_gl(SDL_GL_GetProcAddress, error)) return nullptr;
     return context;
 }
 

@@ -20,7 +20,7 @@ public:
     virtual void drawable_size(int* w, int* h) const = 0;
     const GlApi& functions() const { return functions_; }
     // With the context current: looks its functions up (see load_gl_api).
-    bool load_functions(GlLookup lookup, std::string& error) {
+    bool load_gl(FunctionLookup lookup, std::string& error) {
         return load_gl_api(functions_, lookup, error);
     }
 
