@@ -51,7 +51,8 @@ set_source_files_properties(${CORVANE_SOURCE_DIR}/src/operators/texture/pixel_ke
 # Normals give the same bits on every instruction set: no fused multiply-add.
 set_source_files_properties(${CORVANE_SOURCE_DIR}/src/operators/mesh/mesh_normals_avx2.cpp
   PROPERTIES COMPILE_OPTIONS "-mavx2;-ffp-contract=off")
-set_source_files_properties(${CORVANE_SOURCE_DIR}/src/operators/mesh/mesh_normals_sse2.cpp ${CORVANE_SOURCE_DIR}/src/operators/mesh/mesh_normals.cpp
+set_source_files_properties(${CORVANE_SOURCE_DIR}/src/operators/mesh/mesh_normals_sse2.cpp
+  ${CORVANE_SOURCE_DIR}/src/operators/mesh/mesh_normals_scalar.cpp ${CORVANE_SOURCE_DIR}/src/operators/mesh/mesh_normals.cpp
   PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
 set_source_files_properties(${CORVANE_SOURCE_DIR}/src/operators/texture/pixel_kernels_avx512.cpp
   PROPERTIES COMPILE_OPTIONS "-mavx512f;-mavx512bw;-mavx512vbmi")

@@ -17,7 +17,7 @@ set(CORVANE_STARTUP_LINK_OPTIONS -nostdlib -static -Wl,-z,noexecstack ${CORVANE_
   ${CORVANE_STARTUP_COMPILE_OPTIONS})
 # The player adds link-time optimisation, no run-time type information and no exceptions
 # (where the normal build catches a failure to start a thread or to allocate, it ends),
-# one set of vector kernels where the program chooses among several at run time; of
+# one set of kernels, the smallest, where the program chooses among several at run time; of
 # the operator types it holds only those its export uses, without their editor texts
 # (CORVANE_PLAYER_TYPES), and it leaves out what only the tests read (CORVANE_SMALL_PLAYER:
 # the graphics device's call recording).

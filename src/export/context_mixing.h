@@ -1,10 +1,12 @@
-/* The packed player's own compressor: a context-mixing coder. Each bit of the program is
-   predicted by several models (the bytes before it under a set of masks, and the longest
-   earlier match); three small neural mixers that learn as they go (their weights chosen
-   by the partial byte, the preceding byte and the match) mix the predictions, a fourth
-   mixes theirs, the preceding byte refines the result once more, and the bit is coded
-   with a binary arithmetic coder at that probability. Packing and unpacking run the very
-   same model, so they agree bit for bit; all its arithmetic is integer.
+/* The packed player's own compressor: a context-mixing coder, quick enough to unpack a
+   player in a fraction of its start-up. Each bit of the program is predicted by a few
+   models (the bytes before it under a set of masks, and the longest earlier match); a
+   small neural mixer that learns as it goes (its weights chosen by the preceding byte
+   and whether a match predicts) mixes their predictions, the partial byte refines the
+   result, and the bit is coded with a binary arithmetic coder at that probability. Where
+   a long match goes on, a byte is first coded as "the match's next byte" or not, and
+   when it is, its bits are not coded at all. Packing and unpacking run the very same
+   model, so they agree bit for bit; all its arithmetic is integer.
 
    Both directions need `cm_scratch_bytes()` of zeroed scratch (fresh anonymous memory
    is), which holds every table: nothing is allocated. */

@@ -181,6 +181,12 @@ TEST(ContextMixing, UnpacksToWhatItPacked) {
     for (uint8_t& b : noise) b = uint8_t(random());
     for (int i = 0; i < 300; ++i) runs.insert(runs.end(), size_t(1 + i % 97), uint8_t(i % 3 ? 0 : 0xFF));
     for (int i = 0; i < 400; ++i) text.insert(text.end(), {'a', 'b', 'r', 'a', uint8_t('0' + i % 10)});
+    // A long repeat that breaks once in every copy: the match's byte is refused, then coded.
+    std::vector<uint8_t> broken;
+    for (int copy = 0; copy < 30; ++copy) {
+        broken.insert(broken.end(), noise.begin(), noise.begin() + 200);
+        broken[broken.size() - 1 - random() % 150] ^= 0x40;
+    }
     const std::vector<uint8_t> elf = file_bytes("/bin/sh");
     struct Case {
         const char* what;
@@ -193,6 +199,7 @@ TEST(ContextMixing, UnpacksToWhatItPacked) {
         {"noise", noise, noise.size() + noise.size() / 50},
         {"runs", runs, runs.size() / 20},
         {"text", text, text.size() / 20},
+        {"a repeat that breaks", broken, broken.size() / 8},
         {"a program", elf, elf.size() / 2},
     };
     std::vector<uint64_t> scratch((cm_scratch_bytes() + 7) / 8);

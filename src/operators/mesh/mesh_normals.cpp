@@ -24,10 +24,14 @@ Choice& choice() {
 }
 
 const MeshNormalKernels& kernels() {
-#ifdef CORVANE_ONE_KERNEL_SET  // the size-optimised player: the same bits from one set
-    return kSse2MeshNormalKernels;
+#ifdef CORVANE_ONE_KERNEL_SET  // the size-optimised player: the same bits from the smallest set
+    return kScalarMeshNormalKernels;
 #else
-    return choice().isa == MeshIsa::Avx2 ? kAvx2MeshNormalKernels : kSse2MeshNormalKernels;
+    switch (choice().isa) {
+        case MeshIsa::Scalar: return kScalarMeshNormalKernels;
+        case MeshIsa::Avx2: return kAvx2MeshNormalKernels;
+        default: return kSse2MeshNormalKernels;
+    }
 #endif
 }
 
@@ -98,9 +102,9 @@ void run_passes(MeshNormalJob& job, int32_t* spans) {
 }  // namespace
 
 #ifdef CORVANE_ONE_KERNEL_SET  // the size-optimised player asks the processor nothing
-bool mesh_isa_supported(MeshIsa isa) { return isa == MeshIsa::Sse2; }
+bool mesh_isa_supported(MeshIsa isa) { return isa == MeshIsa::Scalar; }
 #else
-bool mesh_isa_supported(MeshIsa isa) { return isa == MeshIsa::Sse2 || __builtin_cpu_supports("avx2"); }
+bool mesh_isa_supported(MeshIsa isa) { return isa != MeshIsa::Avx2 || __builtin_cpu_supports("avx2"); }
 #endif
 
 void set_mesh_isa(MeshIsa isa) {

@@ -33,14 +33,16 @@ struct MeshNormalKernels {
     void (*finish)(const MeshNormalJob& job, int32_t first, int32_t end);
 };
 
+extern const MeshNormalKernels kScalarMeshNormalKernels;
 extern const MeshNormalKernels kSse2MeshNormalKernels;
 extern const MeshNormalKernels kAvx2MeshNormalKernels;
 
-// The passes run with the widest instruction set the processor has and, for a large mesh,
-// on two threads. Tests and benchmarks may choose: an unsupported set is ignored; threads
-// 1 runs everything on the calling thread, 2 splits any mesh of more than one block, 0
-// (the default) splits large meshes when there is a second core.
-enum class MeshIsa { Sse2, Avx2 };
+// The passes run with the widest instruction set the processor has (the size-optimised
+// player: with the scalar set alone) and, for a large mesh, on two threads. Tests and
+// benchmarks may choose: an unsupported set is ignored; threads 1 runs everything on the
+// calling thread, 2 splits any mesh of more than one block, 0 (the default) splits large
+// meshes when there is a second core.
+enum class MeshIsa { Scalar, Sse2, Avx2 };
 bool mesh_isa_supported(MeshIsa isa);
 void set_mesh_isa(MeshIsa isa);
 void set_mesh_threads(int threads);

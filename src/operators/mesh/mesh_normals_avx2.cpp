@@ -13,10 +13,9 @@ struct Avx2 {
     static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
     static F div(F a, F b) { return _mm256_div_ps(a, b); }
     static F sqrt(F a) { return _mm256_sqrt_ps(a); }
-    static F eq(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }  // as SSE's cmpeqps
-    static F andnot(F mask, F a) { return _mm256_andnot_ps(mask, a); }
-    static F zero() { return _mm256_setzero_ps(); }
-    static F one() { return _mm256_set1_ps(1.0f); }
+    static F inverse(F a) {  // the comparison as SSE's cmpeqps
+        return _mm256_andnot_ps(_mm256_cmp_ps(a, _mm256_setzero_ps(), _CMP_EQ_OQ), _mm256_div_ps(_mm256_set1_ps(1.0f), a));
+    }
     // Row k in the low half, row k + 4 in the high half, then a 4 x 4 transpose per half.
     static void rows_in(const __m128* rows, F& x, F& y, F& z) {
         F r[4];

@@ -1,8 +1,8 @@
-// The passes of the normals, written once over a vector type V of kLanes floats (see
-// mesh_normals_sse2.cpp and mesh_normals_avx2.cpp). Every lane does the same IEEE
-// operations in the same order as one triangle at a time, so each width gives the same
-// bits. Included only by those two files, each built for its own target without fused
-// multiply-adds; everything here is a member of a template over their local types.
+// The passes of the normals, written once over a type V of kLanes floats (see
+// mesh_normals_scalar.cpp, mesh_normals_sse2.cpp and mesh_normals_avx2.cpp). Every lane
+// does the same IEEE operations in the same order as one triangle at a time, so each width
+// gives the same bits. Included only by those files, each built for its own target without
+// fused multiply-adds; everything here is a member of a template over their local types.
 #pragma once
 #include "operators/mesh/mesh_normals.h"
 
@@ -14,7 +14,8 @@
 
 namespace meshsimd {
 
-// V provides F (kLanes floats), the arithmetic below, rows_in (kLanes (x, y, z, -) rows to
+// V provides F (kLanes floats), the arithmetic below (inverse: 1 / a, or 0 where a is
+// zero), rows_in (kLanes (x, y, z, -) rows to
 // three vectors), rows_out (three vectors to kLanes (x, y, z, 0) rows) and widen (a Span, the
 // lowest and highest representative corner of a block, widened to kLanes triangles).
 template <class V>
@@ -50,7 +51,7 @@ struct Kernels {
     // (x, y, z) times the reciprocal of its length; zero length gives zero.
     [[gnu::always_inline]] static void normalise(F& x, F& y, F& z) {
         const F len = V::sqrt(V::add(V::add(V::mul(x, x), V::mul(y, y)), V::mul(z, z)));
-        const F inv = V::andnot(V::eq(len, V::zero()), V::div(V::one(), len));
+        const F inv = V::inverse(len);
         x = V::mul(x, inv);
         y = V::mul(y, inv);
         z = V::mul(z, inv);

@@ -11,10 +11,7 @@ struct Sse2 {
     static F mul(F a, F b) { return _mm_mul_ps(a, b); }
     static F div(F a, F b) { return _mm_div_ps(a, b); }
     static F sqrt(F a) { return _mm_sqrt_ps(a); }
-    static F eq(F a, F b) { return _mm_cmpeq_ps(a, b); }
-    static F andnot(F mask, F a) { return _mm_andnot_ps(mask, a); }
-    static F zero() { return _mm_setzero_ps(); }
-    static F one() { return _mm_set1_ps(1.0f); }
+    static F inverse(F a) { return _mm_andnot_ps(_mm_cmpeq_ps(a, _mm_setzero_ps()), _mm_div_ps(_mm_set1_ps(1.0f), a)); }
     static void rows_in(const __m128* rows, F& x, F& y, F& z) {
         __m128 r0 = rows[0], r1 = rows[1], r2 = rows[2], r3 = rows[3];
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);

@@ -162,7 +162,7 @@ TEST_F(MeshTest, EveryWayOfBuildingGivesTheSameVertices) {
         Mesh& m = meshes[n];
         std::vector<float> want;
         reference_normals(m, want);
-        for (MeshIsa isa : {MeshIsa::Sse2, MeshIsa::Avx2}) {
+        for (MeshIsa isa : {MeshIsa::Scalar, MeshIsa::Sse2, MeshIsa::Avx2}) {
             if (!mesh_isa_supported(isa)) continue;
             for (int threads : {0, 1, 2}) {
                 set_mesh_isa(isa);
