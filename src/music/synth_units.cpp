@@ -219,7 +219,7 @@ void clipper(const UnitPlan& plan, float* work) {
 }
 
 // The same operations built once more for AVX2's wider registers, chosen at run time.
-[[maybe_unused]] __attribute__((target("avx2"))) void lanes_avx2(UnitKind kind, const UnitLane* lanes, int count) {
+__attribute__((target("avx2"))) void lanes_avx2(UnitKind kind, const UnitLane* lanes, int count) {
     run_lanes(kind, lanes, count);
 }
 
@@ -295,11 +295,7 @@ void run_unit(const UnitPlan& plan, UnitState& state, float* work, const float* 
 }
 
 void run_unit_lanes(UnitKind kind, const UnitLane* lanes, int count) {
-#ifdef CORVANE_ONE_KERNEL_SET  // the size-optimised player: the same samples from one set
-    lanes_plain(kind, lanes, count);
-#else
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2) lanes_avx2(kind, lanes, count);
     else lanes_plain(kind, lanes, count);
-#endif
 }

@@ -40,10 +40,15 @@ struct UnitLane {
     float* work;
     const float* noise;
 };
-// Whether a kind gains from running voices side by side.
-constexpr bool unit_runs_in_lanes(UnitKind kind) {
+// Whether a kind gains from running voices side by side. The size-optimised player runs
+// every voice on its own: the same samples without the lanes' code.
+constexpr bool unit_runs_in_lanes([[maybe_unused]] UnitKind kind) {
+#ifdef CORVANE_ONE_KERNEL_SET
+    return false;
+#else
     return kind == UnitKind::kNoise || kind == UnitKind::kLadder || kind == UnitKind::kHighPass ||
            kind == UnitKind::kResonator;
+#endif
 }
 // Runs up to kLanes voices' units of one such kind together; each lane's result equals
 // run_unit's.

@@ -17,9 +17,8 @@ void build_sine(std::vector<float>& sine) {
 
 // Builds one family top-down: table 127 is silent, each lower table inherits the one
 // above and adds the harmonics that now fit below 15750 Hz, so each harmonic is summed
-// once. `amplitude(i)` is the harmonic's weight; `step` 1 for all harmonics, 2 for odd.
-template <class Amplitude>
-void build_family(const std::vector<float>& sine, float* family, Amplitude amplitude, int step) {
+// once. Harmonic i weighs 0.5 / i^power; `step` 1 for all harmonics, 2 for odd.
+void build_family(const std::vector<float>& sine, float* family, int power, int step) {
     std::memset(family + static_cast<size_t>(kWaveNotes - 1) * kWaveLength, 0,
                 kWaveLength * sizeof(float));
     int i = 1;
@@ -28,7 +27,7 @@ void build_family(const std::vector<float>& sine, float* family, Amplitude ampli
         std::memcpy(table, table + kWaveLength, kWaveLength * sizeof(float));
         const float f = static_cast<float>(13.75 * std::exp2(n / 12.0));
         for (; i < 2048 && std::floor(static_cast<double>(i) * f) <= 15750.0; i += step) {
-            const float a = amplitude(i);
+            const float a = 0.5f / static_cast<float>(power == 1 ? i : i * i);
             for (int k = 0; k < kWaveLength; ++k)
                 table[k] += a * sine[(static_cast<size_t>(i) * k) % kWaveLength];
         }
@@ -39,11 +38,10 @@ WaveTables build_tables() {
     WaveTables t;
     build_sine(t.sine);
     t.families.resize(static_cast<size_t>(3) * kWaveNotes * kWaveLength);
-    const auto saw = [](int i) { return 0.5f / static_cast<float>(i); };
-    const auto triangle = [](int i) { return 0.5f / static_cast<float>(i * i); };
-    build_family(t.sine, t.families.data(), saw, 1);
-    build_family(t.sine, t.families.data() + static_cast<size_t>(kWaveNotes) * kWaveLength, triangle, 2);
-    build_family(t.sine, t.families.data() + static_cast<size_t>(2) * kWaveNotes * kWaveLength, saw, 2);
+    // Saw, triangle, square.
+    build_family(t.sine, t.families.data(), 1, 1);
+    build_family(t.sine, t.families.data() + static_cast<size_t>(kWaveNotes) * kWaveLength, 2, 2);
+    build_family(t.sine, t.families.data() + static_cast<size_t>(2) * kWaveNotes * kWaveLength, 1, 2);
     return t;
 }
 
