@@ -1,5 +1,6 @@
 # Compiler and linker settings for programs that must be small: the size-optimised player
-# and the start-up of a packed executable. Code optimised for size, each function and
+# and the start-up of a packed executable. Code optimised for size even where that costs
+# speed (-Oz: at start-up and per frame it measured no slower than -Os), each function and
 # datum in its own section so that the linker keeps only what is reached, no unwind
 # tables beyond those exceptions need, no stack protector, a fixed load address, no build
 # id, no padding between code and headers; the result is stripped.
@@ -15,7 +16,8 @@ set(CORVANE_STARTUP_COMPILE_OPTIONS -ffreestanding $<$<C_COMPILER_ID:GNU>:-fno-t
   $<$<C_COMPILER_ID:GNU>:-flto>)
 set(CORVANE_STARTUP_LINK_OPTIONS -nostdlib -static -Wl,-z,noexecstack ${CORVANE_SMALL_COMPILE_OPTIONS}
   ${CORVANE_STARTUP_COMPILE_OPTIONS})
-# The player adds link-time optimisation, no run-time type information and no exceptions
+# The player adds link-time optimisation of the whole program as one unit (one partition
+# inlines and folds across what several would keep apart) with points-to analysis, no run-time type information and no exceptions
 # (where the normal build catches a failure to start a thread or to allocate, it ends),
 # one set of kernels, the smallest, where the program chooses among several at run time; of
 # the operator types it holds only those its export uses, without their editor texts
