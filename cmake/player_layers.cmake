@@ -6,8 +6,8 @@ corvane_layer(corvane_platform_file FOLDERS platform/file)
 corvane_layer(corvane_platform_shell FOLDERS platform/shell)
 corvane_layer(corvane_platform_gfx FOLDERS platform/gfx EXCLUDE "/gl_[^/]*$")
 corvane_layer(corvane_platform_gl SOURCES_OF platform/gfx ONLY "/gl_[^/]*$"
-  PUBLIC corvane_platform_gfx PkgConfig::EPOXY
-  PRIVATE PkgConfig::EGL)
+  PUBLIC corvane_platform_gfx
+  PRIVATE ${CMAKE_DL_LIBS})
 corvane_layer(corvane_platform_font FOLDERS platform/font
   PUBLIC PkgConfig::FREETYPE
   PRIVATE PkgConfig::FONTCONFIG)

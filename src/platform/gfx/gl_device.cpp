@@ -1,10 +1,9 @@
 // GlDevice lifetime, object backends, render targets, clears, copies and present.
 #include "platform/gfx/gl_device.h"
 
+#include "platform/gfx/gl_api.h"
 #include "platform/gfx/gl_context.h"
 #include "platform/gfx/gl_program.h"
-
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +12,7 @@ namespace gfx {
 
 // Whether the GL context still exists; object backends outlive the device sometimes.
 // Each device has its own context; OpenGL calls for a device or its objects first make
-// that context current.
+// that context current, and its functions those that gl calls.
 struct GlDevice::Shared {
     bool alive = true;
     GlDevice* device = nullptr;
@@ -31,6 +30,7 @@ GlDevice::Shared* current_context_owner = nullptr;
 void GlDevice::Shared::activate() {
     if (current_context_owner == this) return;
     context->make_current();
+    gl = context->functions();
     current_context_owner = this;
 }
 
@@ -44,47 +44,47 @@ public:
         : shared_(std::move(shared)), cube_(t.is_cube()), levels_(t.level_total()),
           width_(t.width()), height_(t.height()) {
         target_ = cube_ ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-        glGenTextures(1, &name_);
-        glBindTexture(target_, name_);
+        gl.GenTextures(1, &name_);
+        gl.BindTexture(target_, name_);
         std::vector<uint8_t> zero(size_t(width_) * height_ * 4, 0);
         for (uint32_t f = 0; f < (cube_ ? 6u : 1u); ++f)
             for (uint32_t l = 0; l < levels_; ++l)
-                glTexImage2D(face_target(f), GLint(l), GL_RGBA8, GLsizei(std::max(1u, width_ >> l)),
+                gl.TexImage2D(face_target(f), GLint(l), GL_RGBA8, GLsizei(std::max(1u, width_ >> l)),
                              GLsizei(std::max(1u, height_ >> l)), 0, GL_BGRA, GL_UNSIGNED_BYTE,
                              zero.data());
-        glTexParameteri(target_, GL_TEXTURE_BASE_LEVEL, 0);
-        glTexParameteri(target_, GL_TEXTURE_MAX_LEVEL, GLint(levels_ - 1));
-        if (t.format() == D3DFMT_X8R8G8B8) glTexParameteri(target_, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+        gl.TexParameteri(target_, GL_TEXTURE_BASE_LEVEL, 0);
+        gl.TexParameteri(target_, GL_TEXTURE_MAX_LEVEL, GLint(levels_ - 1));
+        if (t.format() == D3DFMT_X8R8G8B8) gl.TexParameteri(target_, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     }
     ~GlTextureBackend() override {
         if (!shared_->alive) return;
         shared_->activate();
-        glDeleteTextures(1, &name_);
+        gl.DeleteTextures(1, &name_);
     }
     // Once the device is gone its context is too: contents stay on the CPU side only.
     void upload(uint32_t face, uint32_t level, const uint8_t* bgra) override {
         if (!shared_->alive) return;
         shared_->activate();
         shared_->flush();
-        glBindTexture(target_, name_);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexSubImage2D(face_target(face), GLint(level), 0, 0, GLsizei(std::max(1u, width_ >> level)),
+        gl.BindTexture(target_, name_);
+        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl.TexSubImage2D(face_target(face), GLint(level), 0, 0, GLsizei(std::max(1u, width_ >> level)),
                         GLsizei(std::max(1u, height_ >> level)), GL_BGRA, GL_UNSIGNED_BYTE, bgra);
     }
     void download(uint32_t face, uint32_t level, uint8_t* bgra) override {
         if (!shared_->alive) return;
         shared_->activate();
         shared_->flush();
-        glBindTexture(target_, name_);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glGetTexImage(face_target(face), GLint(level), GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+        gl.BindTexture(target_, name_);
+        gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+        gl.GetTexImage(face_target(face), GLint(level), GL_BGRA, GL_UNSIGNED_BYTE, bgra);
     }
     void mark_level0_changed() override { mips_dirty_ = levels_ > 1; }
     // Before sampling: regenerate the sub-levels if level 0 changed.
     void prepare() {  // called by the device while its context is current
         if (!mips_dirty_) return;
-        glBindTexture(target_, name_);
-        glGenerateMipmap(target_);
+        gl.BindTexture(target_, name_);
+        gl.GenerateMipmap(target_);
         mips_dirty_ = false;
     }
     GLuint name() const { return name_; }
@@ -106,21 +106,21 @@ class GlBufferBackend : public BufferBackend {
 public:
     GlBufferBackend(std::shared_ptr<GlDevice::Shared> shared, size_t length, bool dynamic)
         : shared_(std::move(shared)) {
-        glGenBuffers(1, &name_);
-        glBindBuffer(GL_ARRAY_BUFFER, name_);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(length), nullptr,
+        gl.GenBuffers(1, &name_);
+        gl.BindBuffer(GL_ARRAY_BUFFER, name_);
+        gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(length), nullptr,
                      dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
     }
     ~GlBufferBackend() override {
         if (!shared_->alive) return;
         shared_->activate();
-        glDeleteBuffers(1, &name_);
+        gl.DeleteBuffers(1, &name_);
     }
     void upload(size_t offset, size_t size, const uint8_t* data) override {
         if (!shared_->alive) return;
         shared_->activate();
-        glBindBuffer(GL_ARRAY_BUFFER, name_);
-        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(size), data);
+        gl.BindBuffer(GL_ARRAY_BUFFER, name_);
+        gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(size), data);
     }
     GLuint name() const { return name_; }
 
@@ -151,6 +151,7 @@ GlDevice::GlDevice(std::unique_ptr<GlContext> context, const PresentParameters& 
     shared_->device = this;
     shared_->context = context_.get();
     current_context_owner = shared_.get();  // a new context is current after creation
+    gl = context_->functions();
 }
 
 std::unique_ptr<GlDevice> GlDevice::create_headless(const PresentParameters& params,
@@ -183,30 +184,33 @@ std::unique_ptr<GlDevice> GlDevice::create_for_window(SDL_Window* window,
 }
 
 bool GlDevice::init_gl(std::string& error) {
-    if (epoxy_gl_version() < 33) {
+    GLint major = 0, minor = 0;
+    gl.GetIntegerv(GL_MAJOR_VERSION, &major);
+    gl.GetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major * 10 + minor < 33) {
         error = "OpenGL 3.3 is not available";
         return false;
     }
-    glGenVertexArrays(1, &vao_);
-    glBindVertexArray(vao_);
-    glGenBuffers(1, &stream_vbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, stream_vbo_);
-    glBufferData(GL_ARRAY_BUFFER, STREAM_BYTES, nullptr, GL_STREAM_DRAW);
-    glGenBuffers(1, &stream_ibo_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_ibo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, STREAM_BYTES, nullptr, GL_STREAM_DRAW);
-    glGenSamplers(MAX_TEXTURE_STAGES, samplers_);
-    glEnable(GL_PROGRAM_POINT_SIZE);
-    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+    gl.GenVertexArrays(1, &vao_);
+    gl.BindVertexArray(vao_);
+    gl.GenBuffers(1, &stream_vbo_);
+    gl.BindBuffer(GL_ARRAY_BUFFER, stream_vbo_);
+    gl.BufferData(GL_ARRAY_BUFFER, STREAM_BYTES, nullptr, GL_STREAM_DRAW);
+    gl.GenBuffers(1, &stream_ibo_);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_ibo_);
+    gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, STREAM_BYTES, nullptr, GL_STREAM_DRAW);
+    gl.GenSamplers(MAX_TEXTURE_STAGES, samplers_);
+    gl.Enable(GL_PROGRAM_POINT_SIZE);
+    gl.PointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
     create_back_buffer();
     backend_reset();
-    return glGetError() == GL_NO_ERROR;
+    return gl.GetError() == GL_NO_ERROR;
 }
 
 GlDevice::~GlDevice() {
     shared_->activate();
     flush_batch();
-    for (auto& [key, fbo] : fbos_) glDeleteFramebuffers(1, &fbo);
+    for (auto& [key, fbo] : fbos_) gl.DeleteFramebuffers(1, &fbo);
     fbos_.clear();
     release_depth_buffers();
     programs_.clear();
@@ -214,10 +218,10 @@ GlDevice::~GlDevice() {
         back_buffer_->release();
         back_buffer_ = nullptr;
     }
-    glDeleteSamplers(MAX_TEXTURE_STAGES, samplers_);
-    glDeleteBuffers(1, &stream_vbo_);
-    glDeleteBuffers(1, &stream_ibo_);
-    glDeleteVertexArrays(1, &vao_);
+    gl.DeleteSamplers(MAX_TEXTURE_STAGES, samplers_);
+    gl.DeleteBuffers(1, &stream_vbo_);
+    gl.DeleteBuffers(1, &stream_ibo_);
+    gl.DeleteVertexArrays(1, &vao_);
     shared_->alive = false;
     if (current_context_owner == shared_.get()) current_context_owner = nullptr;
 }
@@ -225,7 +229,7 @@ GlDevice::~GlDevice() {
 void GlDevice::finish() {
     shared_->activate();
     flush_batch();
-    glFinish();
+    gl.Finish();
 }
 
 void GlDevice::attach_texture(BaseTexture& t) {
@@ -240,14 +244,14 @@ void GlDevice::attach_buffer(Buffer& b) {
 }
 
 void GlDevice::release_depth_buffers() {
-    for (auto& [size, name] : depth_buffers_) glDeleteRenderbuffers(1, &name);
+    for (auto& [size, name] : depth_buffers_) gl.DeleteRenderbuffers(1, &name);
     depth_buffers_.clear();
 }
 
 void GlDevice::backend_reset() {
     shared_->activate();
     // The old back buffer is gone with its framebuffers; depth buffers follow its size.
-    for (auto& [key, fbo] : fbos_) glDeleteFramebuffers(1, &fbo);
+    for (auto& [key, fbo] : fbos_) gl.DeleteFramebuffers(1, &fbo);
     fbos_.clear();
     release_depth_buffers();
     std::memset(sampler_shadow_, 0xFF, sizeof sampler_shadow_);
@@ -260,7 +264,7 @@ void GlDevice::backend_object_destroyed(const Resource* object) {
     shared_->activate();
     for (auto it = fbos_.begin(); it != fbos_.end();) {
         if (it->first.texture == object) {
-            glDeleteFramebuffers(1, &it->second);
+            gl.DeleteFramebuffers(1, &it->second);
             it = fbos_.erase(it);
         } else {
             ++it;
@@ -277,9 +281,9 @@ unsigned GlDevice::depth_buffer_for(uint32_t w, uint32_t h) {
     for (auto& [size, name] : depth_buffers_)
         if (size == key) return name;
     GLuint rb;
-    glGenRenderbuffers(1, &rb);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GLsizei(w), GLsizei(h));
+    gl.GenRenderbuffers(1, &rb);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, rb);
+    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GLsizei(w), GLsizei(h));
     depth_buffers_.emplace_back(key, rb);
     return rb;
 }
@@ -288,18 +292,18 @@ unsigned GlDevice::bind_target(BaseTexture* texture, uint32_t face, uint32_t lev
     FboKey key{texture, face, level};
     auto it = fbos_.find(key);
     if (it != fbos_.end()) {
-        glBindFramebuffer(GL_FRAMEBUFFER, it->second);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, it->second);
         return it->second;
     }
     GLuint fbo;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gl.GenFramebuffers(1, &fbo);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
     GlTextureBackend* g = gl_texture(texture);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, g->face_target(face), g->name(),
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, g->face_target(face), g->name(),
                            GLint(level));
     if (params_.enable_auto_depth_stencil) {
         GLuint rb = depth_buffer_for(texture->level_width(level), texture->level_height(level));
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
     }
     fbos_[key] = fbo;
     return fbo;
@@ -310,26 +314,26 @@ void GlDevice::backend_clear(const Rect& area, uint32_t flags, uint32_t color, f
     shared_->activate();
     flush_batch();
     bind_target(target_.texture, target_.face, target_.level);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    gl.Enable(GL_SCISSOR_TEST);
+    gl.Scissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
     GLbitfield bits = 0;
     if (flags & D3DCLEAR_TARGET) {
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(float((color >> 16) & 255) / 255.0f, float((color >> 8) & 255) / 255.0f,
+        gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl.ClearColor(float((color >> 16) & 255) / 255.0f, float((color >> 8) & 255) / 255.0f,
                      float(color & 255) / 255.0f, float(color >> 24) / 255.0f);
         bits |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_ZBUFFER) {
-        glDepthMask(GL_TRUE);
-        glClearDepth(std::clamp(z, 0.0f, 1.0f));
+        gl.DepthMask(GL_TRUE);
+        gl.ClearDepth(std::clamp(z, 0.0f, 1.0f));
         bits |= GL_DEPTH_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_STENCIL) {
-        glStencilMask(0xFF);
-        glClearStencil(GLint(stencil & 0xFF));
+        gl.StencilMask(0xFF);
+        gl.ClearStencil(GLint(stencil & 0xFF));
         bits |= GL_STENCIL_BUFFER_BIT;
     }
-    glClear(bits);
+    gl.Clear(bits);
     state_cache_.forget(STATE_GROUP_SCISSOR | STATE_GROUP_COLOR_MASK | STATE_GROUP_DEPTH | STATE_GROUP_STENCIL);
 }
 
@@ -338,34 +342,34 @@ void GlDevice::backend_stretch(Surface& src, const Rect& sr, Surface& dst, const
     flush_batch();
     GLuint from = bind_target(src.texture(), src.face(), src.level());
     GLuint to = bind_target(dst.texture(), dst.face(), dst.level());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-    glDisable(GL_SCISSOR_TEST);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    gl.Disable(GL_SCISSOR_TEST);
     state_cache_.forget(STATE_GROUP_SCISSOR);
-    glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
+    gl.BlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, to);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, to);
 }
 
 void GlDevice::backend_present() {
     shared_->activate();
     flush_batch();
     if (!context_->has_window()) {
-        glFlush();
+        gl.Flush();
         return;
     }
     GLuint from = bind_target(back_buffer_, 0, 0);
     int w = 0, h = 0;
     context_->drawable_size(&w, &h);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl.Disable(GL_SCISSOR_TEST);
     state_cache_.forget(STATE_GROUP_SCISSOR);
     // Rows are stored top first; the window's row 0 is at the bottom.
-    glBlitFramebuffer(0, 0, GLint(params_.back_buffer_width), GLint(params_.back_buffer_height),
+    gl.BlitFramebuffer(0, 0, GLint(params_.back_buffer_width), GLint(params_.back_buffer_height),
                       0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     context_->swap_buffers();
-    glBindFramebuffer(GL_FRAMEBUFFER, from);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, from);
 }
 
 }  // namespace gfx

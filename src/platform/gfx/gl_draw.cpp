@@ -1,11 +1,10 @@
 // GlDevice drawing: pipeline state, generated programs, uniforms, textures and vertex
 // streams for one draw.
+#include "platform/gfx/gl_api.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/gl_program.h"
 #include "platform/gfx/gl_state_cache.h"
 #include "platform/gfx/vs_decode.h"
-
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -208,19 +207,19 @@ void GlDevice::apply_uniforms(GlProgram& p, const ProgramKey& key) {
     (void)key;
     bool all = !p.has_values;
     auto changed = [&](const void* a, const void* b, size_t n) { return all || std::memcmp(a, b, n) != 0; };
-    if (changed(u.wvp, p.last.wvp, 64)) glUniformMatrix4fv(p.u_wvp, 1, GL_FALSE, u.wvp);
-    if (changed(u.wv, p.last.wv, 64)) glUniformMatrix4fv(p.u_wv, 1, GL_FALSE, u.wv);
-    if (changed(u.vp, p.last.vp, 16)) glUniform4fv(p.u_vp, 1, u.vp);
-    if (changed(u.psize, p.last.psize, 12)) glUniform3fv(p.u_psize, 1, u.psize);
-    if (changed(u.pscale, p.last.pscale, 16)) glUniform4fv(p.u_pscale, 1, u.pscale);
-    if (changed(u.fogp, p.last.fogp, 12)) glUniform3fv(p.u_fogp, 1, u.fogp);
-    if (changed(u.tfactor, p.last.tfactor, 16)) glUniform4fv(p.u_tfactor, 1, u.tfactor);
-    if (changed(u.fogcolor, p.last.fogcolor, 16)) glUniform4fv(p.u_fogcolor, 1, u.fogcolor);
+    if (changed(u.wvp, p.last.wvp, 64)) gl.UniformMatrix4fv(p.u_wvp, 1, GL_FALSE, u.wvp);
+    if (changed(u.wv, p.last.wv, 64)) gl.UniformMatrix4fv(p.u_wv, 1, GL_FALSE, u.wv);
+    if (changed(u.vp, p.last.vp, 16)) gl.Uniform4fv(p.u_vp, 1, u.vp);
+    if (changed(u.psize, p.last.psize, 12)) gl.Uniform3fv(p.u_psize, 1, u.psize);
+    if (changed(u.pscale, p.last.pscale, 16)) gl.Uniform4fv(p.u_pscale, 1, u.pscale);
+    if (changed(u.fogp, p.last.fogp, 12)) gl.Uniform3fv(p.u_fogp, 1, u.fogp);
+    if (changed(u.tfactor, p.last.tfactor, 16)) gl.Uniform4fv(p.u_tfactor, 1, u.tfactor);
+    if (changed(u.fogcolor, p.last.fogcolor, 16)) gl.Uniform4fv(p.u_fogcolor, 1, u.fogcolor);
     if (changed(u.stage_const, p.last.stage_const, sizeof u.stage_const))
-        glUniform4fv(p.u_const, 8, u.stage_const);
-    if (all || u.alpharef != p.last.alpharef) glUniform1i(p.u_alpharef, u.alpharef);
+        gl.Uniform4fv(p.u_const, 8, u.stage_const);
+    if (all || u.alpharef != p.last.alpharef) gl.Uniform1i(p.u_alpharef, u.alpharef);
     if (p.uses_constants && changed(s.vs_const, p.last_c, sizeof p.last_c)) {
-        glUniform4fv(p.u_c, VS_CONSTANT_COUNT, &s.vs_const[0][0]);
+        gl.Uniform4fv(p.u_c, VS_CONSTANT_COUNT, &s.vs_const[0][0]);
         std::memcpy(p.last_c, s.vs_const, sizeof p.last_c);
     }
     p.last = u;
@@ -232,29 +231,29 @@ void GlDevice::bind_textures(const ProgramKey& key) {
         if (!key.stages[i].texture_kind) continue;
         GLenum target;
         GLuint name = gl_texture_name(state_.textures[i], &target);
-        glActiveTexture(GL_TEXTURE0 + i);
-        glBindTexture(target, name);
-        glBindSampler(i, samplers_[i]);
+        gl.ActiveTexture(GL_TEXTURE0 + i);
+        gl.BindTexture(target, name);
+        gl.BindSampler(i, samplers_[i]);
         const uint32_t* want = state_.sampler[i];
         uint32_t* have = sampler_shadow_[i];
         if (std::memcmp(want, have, sizeof sampler_shadow_[i]) == 0) continue;
         GLuint sm = samplers_[i];
-        glSamplerParameteri(sm, GL_TEXTURE_WRAP_S, gl_address(want[D3DSAMP_ADDRESSU]));
-        glSamplerParameteri(sm, GL_TEXTURE_WRAP_T, gl_address(want[D3DSAMP_ADDRESSV]));
-        glSamplerParameteri(sm, GL_TEXTURE_WRAP_R, gl_address(want[D3DSAMP_ADDRESSW]));
-        glSamplerParameteri(sm, GL_TEXTURE_MAG_FILTER,
+        gl.SamplerParameteri(sm, GL_TEXTURE_WRAP_S, gl_address(want[D3DSAMP_ADDRESSU]));
+        gl.SamplerParameteri(sm, GL_TEXTURE_WRAP_T, gl_address(want[D3DSAMP_ADDRESSV]));
+        gl.SamplerParameteri(sm, GL_TEXTURE_WRAP_R, gl_address(want[D3DSAMP_ADDRESSW]));
+        gl.SamplerParameteri(sm, GL_TEXTURE_MAG_FILTER,
                             want[D3DSAMP_MAGFILTER] == D3DTEXF_POINT || want[D3DSAMP_MAGFILTER] == D3DTEXF_NONE
                                 ? GL_NEAREST : GL_LINEAR);
-        glSamplerParameteri(sm, GL_TEXTURE_MIN_FILTER,
+        gl.SamplerParameteri(sm, GL_TEXTURE_MIN_FILTER,
                             gl_min_filter(want[D3DSAMP_MINFILTER], want[D3DSAMP_MIPFILTER]));
-        glSamplerParameterf(sm, GL_TEXTURE_LOD_BIAS, bits_float(want[D3DSAMP_MIPMAPLODBIAS]));
-        glSamplerParameterf(sm, GL_TEXTURE_MIN_LOD, float(want[D3DSAMP_MAXMIPLEVEL]));
+        gl.SamplerParameterf(sm, GL_TEXTURE_LOD_BIAS, bits_float(want[D3DSAMP_MIPMAPLODBIAS]));
+        gl.SamplerParameterf(sm, GL_TEXTURE_MIN_LOD, float(want[D3DSAMP_MAXMIPLEVEL]));
         float border[4];
         color4(want[D3DSAMP_BORDERCOLOR], border);
-        glSamplerParameterfv(sm, GL_TEXTURE_BORDER_COLOR, border);
+        gl.SamplerParameterfv(sm, GL_TEXTURE_BORDER_COLOR, border);
         std::memcpy(have, want, sizeof sampler_shadow_[i]);
     }
-    glActiveTexture(GL_TEXTURE0);
+    gl.ActiveTexture(GL_TEXTURE0);
 }
 
 void GlDevice::setup_attributes(uint32_t fvf, size_t base, uint32_t stride) {
@@ -263,27 +262,27 @@ void GlDevice::setup_attributes(uint32_t fvf, size_t base, uint32_t stride) {
     size_t off = 0;
     uint32_t pos = fvf & D3DFVF_POSITION_MASK;
     GLint pos_size = (pos == D3DFVF_XYZRHW || pos == D3DFVF_XYZW) ? 4 : 3;
-    glVertexAttribPointer(ATTR_POSITION, pos_size, GL_FLOAT, GL_FALSE, GLsizei(stride), ptr(0));
+    gl.VertexAttribPointer(ATTR_POSITION, pos_size, GL_FLOAT, GL_FALSE, GLsizei(stride), ptr(0));
     used[ATTR_POSITION] = true;
     off = pos_size * 4;
     if (pos >= 0x006 && pos <= 0x00E) off = 12 + 4 * ((pos - 4) / 2);  // blend weights skipped
     if (fvf & D3DFVF_NORMAL) {
-        glVertexAttribPointer(ATTR_NORMAL, 3, GL_FLOAT, GL_FALSE, GLsizei(stride), ptr(off));
+        gl.VertexAttribPointer(ATTR_NORMAL, 3, GL_FLOAT, GL_FALSE, GLsizei(stride), ptr(off));
         used[ATTR_NORMAL] = true;
         off += 12;
     }
     if (fvf & D3DFVF_PSIZE) {
-        glVertexAttribPointer(ATTR_PSIZE, 1, GL_FLOAT, GL_FALSE, GLsizei(stride), ptr(off));
+        gl.VertexAttribPointer(ATTR_PSIZE, 1, GL_FLOAT, GL_FALSE, GLsizei(stride), ptr(off));
         used[ATTR_PSIZE] = true;
         off += 4;
     }
     if (fvf & D3DFVF_DIFFUSE) {
-        glVertexAttribPointer(ATTR_DIFFUSE, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), ptr(off));
+        gl.VertexAttribPointer(ATTR_DIFFUSE, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), ptr(off));
         used[ATTR_DIFFUSE] = true;
         off += 4;
     }
     if (fvf & D3DFVF_SPECULAR) {
-        glVertexAttribPointer(ATTR_SPECULAR, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), ptr(off));
+        gl.VertexAttribPointer(ATTR_SPECULAR, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), ptr(off));
         used[ATTR_SPECULAR] = true;
         off += 4;
     }
@@ -291,53 +290,53 @@ void GlDevice::setup_attributes(uint32_t fvf, size_t base, uint32_t stride) {
     for (uint32_t i = 0; i < sets; ++i) {
         static const GLint floats[4] = {2, 3, 4, 1};
         GLint n = floats[(fvf >> (16 + 2 * i)) & 3];
-        glVertexAttribPointer(ATTR_TEXCOORD0 + i, n, GL_FLOAT, GL_FALSE, GLsizei(stride), ptr(off));
+        gl.VertexAttribPointer(ATTR_TEXCOORD0 + i, n, GL_FLOAT, GL_FALSE, GLsizei(stride), ptr(off));
         used[ATTR_TEXCOORD0 + i] = true;
         off += 4 * size_t(n);
     }
     for (uint32_t a = 0; a < ATTR_COUNT; ++a) {
-        if (used[a]) glEnableVertexAttribArray(a);
+        if (used[a]) gl.EnableVertexAttribArray(a);
         else {
-            glDisableVertexAttribArray(a);
-            glVertexAttrib4f(a, 0.0f, 0.0f, 0.0f, 1.0f);
+            gl.DisableVertexAttribArray(a);
+            gl.VertexAttrib4f(a, 0.0f, 0.0f, 0.0f, 1.0f);
         }
     }
 }
 
 size_t GlDevice::stream_vertices(const uint8_t* data, size_t bytes) {
-    glBindBuffer(GL_ARRAY_BUFFER, stream_vbo_);
+    gl.BindBuffer(GL_ARRAY_BUFFER, stream_vbo_);
     if (bytes > STREAM_BYTES) {
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), data, GL_STREAM_DRAW);
+        gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), data, GL_STREAM_DRAW);
         vbo_at_ = STREAM_BYTES;  // next use re-creates the normal size
         return 0;
     }
     if (vbo_at_ + bytes > STREAM_BYTES) {
-        glBufferData(GL_ARRAY_BUFFER, STREAM_BYTES, nullptr, GL_STREAM_DRAW);
+        gl.BufferData(GL_ARRAY_BUFFER, STREAM_BYTES, nullptr, GL_STREAM_DRAW);
         vbo_at_ = 0;
     }
     size_t at = vbo_at_;
-    void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(bytes),
+    void* p = gl.MapBufferRange(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(bytes),
                                GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
                                    GL_MAP_INVALIDATE_RANGE_BIT);
     std::memcpy(p, data, bytes);
-    glUnmapBuffer(GL_ARRAY_BUFFER);
+    gl.UnmapBuffer(GL_ARRAY_BUFFER);
     vbo_at_ = (at + bytes + 63) & ~size_t(63);
     return at;
 }
 
 size_t GlDevice::stream_indices(const uint8_t* data, size_t bytes) {
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_ibo_);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_ibo_);
     if (bytes > STREAM_BYTES) {
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(bytes), data, GL_STREAM_DRAW);
+        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(bytes), data, GL_STREAM_DRAW);
         ibo_at_ = STREAM_BYTES;
         return 0;
     }
     if (ibo_at_ + bytes > STREAM_BYTES) {
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, STREAM_BYTES, nullptr, GL_STREAM_DRAW);
+        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, STREAM_BYTES, nullptr, GL_STREAM_DRAW);
         ibo_at_ = 0;
     }
     size_t at = ibo_at_;
-    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(bytes), data);
+    gl.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(bytes), data);
     ibo_at_ = (at + bytes + 63) & ~size_t(63);
     return at;
 }
@@ -462,7 +461,7 @@ void GlDevice::draw_now(const DrawCall& call, bool lines_extended) {
     if (!p) return;  // a program that does not build draws nothing
     bool pretransformed = !vs && (state_.fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
     apply_pipeline_state(pretransformed);
-    glUseProgram(p->program);
+    gl.UseProgram(p->program);
     apply_uniforms(*p, key);
     bind_textures(key);
 
@@ -472,13 +471,13 @@ void GlDevice::draw_now(const DrawCall& call, bool lines_extended) {
         extend_lines(call, scratch_);
         size_t at = stream_vertices(scratch_.data(), scratch_.size());
         setup_attributes(state_.fvf, at, call.stride);
-        glDrawArrays(GL_LINES, 0, GLsizei(call.primitive_count * 2));
+        gl.DrawArrays(GL_LINES, 0, GLsizei(call.primitive_count * 2));
         return;
     }
     GLenum mode = gl_primitive(call.type);
     size_t base;
     if (call.vb) {
-        glBindBuffer(GL_ARRAY_BUFFER, gl_buffer_name(call.vb));
+        gl.BindBuffer(GL_ARRAY_BUFFER, gl_buffer_name(call.vb));
         base = call.vertex_offset;
     } else {
         size_t bytes = size_t(call.max_vertex) * call.stride;
@@ -486,19 +485,19 @@ void GlDevice::draw_now(const DrawCall& call, bool lines_extended) {
     }
     setup_attributes(state_.fvf, base, call.stride);
     if (!call.indexed) {
-        glDrawArrays(mode, GLint(call.first_vertex), GLsizei(call.vertex_count));
+        gl.DrawArrays(mode, GLint(call.first_vertex), GLsizei(call.vertex_count));
         return;
     }
     size_t isize = call.index_format == D3DFMT_INDEX32 ? 4 : 2;
     GLenum itype = isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     size_t ioff;
     if (call.ib) {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl_buffer_name(call.ib));
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl_buffer_name(call.ib));
         ioff = call.index_offset;
     } else {
         ioff = stream_indices(call.indices, call.vertex_count * isize);
     }
-    glDrawElementsBaseVertex(mode, GLsizei(call.vertex_count), itype,
+    gl.DrawElementsBaseVertex(mode, GLsizei(call.vertex_count), itype,
                              reinterpret_cast<const void*>(ioff), call.base_vertex);
 }
 

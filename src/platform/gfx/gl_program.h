@@ -1,8 +1,7 @@
 // A linked GLSL program with its uniform locations and the values last uploaded.
 #pragma once
+#include "platform/gfx/gl_api.h"
 #include "platform/gfx/gl_program_key.h"
-
-#include <epoxy/gl.h>
 
 #include <memory>
 #include <string>

@@ -1,14 +1,14 @@
 #include "platform/gfx/gl_state_cache.h"
 
-#include <epoxy/gl.h>
+#include "platform/gfx/gl_api.h"
 
 namespace gfx {
 
 namespace {
 
 void enable(GLenum cap, uint32_t on) {
-    if (on) glEnable(cap);
-    else glDisable(cap);
+    if (on) gl.Enable(cap);
+    else gl.Disable(cap);
 }
 
 }  // namespace
@@ -25,28 +25,28 @@ void GlStateCache::apply(const GlPipelineState& s) {
     GlPipelineState& h = have_;
     ++draws_;
     if (changed(STATE_GROUP_VIEWPORT, s.viewport, h.viewport)) {
-        glViewport(s.viewport.x, s.viewport.y, s.viewport.width, s.viewport.height);
-        glDepthRange(s.viewport.near_z, s.viewport.far_z);
+        gl.Viewport(s.viewport.x, s.viewport.y, s.viewport.width, s.viewport.height);
+        gl.DepthRange(s.viewport.near_z, s.viewport.far_z);
         calls_ += 2;
     }
     if (changed(STATE_GROUP_SCISSOR, s.scissor, h.scissor)) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(s.scissor.x, s.scissor.y, s.scissor.width, s.scissor.height);
+        gl.Enable(GL_SCISSOR_TEST);
+        gl.Scissor(s.scissor.x, s.scissor.y, s.scissor.width, s.scissor.height);
         calls_ += 2;
     }
     if (changed(STATE_GROUP_DEPTH, s.depth, h.depth)) {
         enable(GL_DEPTH_TEST, s.depth.test);
-        if (s.depth.test) glDepthFunc(s.depth.func);
-        glDepthMask(GLboolean(s.depth.write));
+        if (s.depth.test) gl.DepthFunc(s.depth.func);
+        gl.DepthMask(GLboolean(s.depth.write));
         calls_ += s.depth.test ? 3 : 2;
     }
     if (changed(STATE_GROUP_STENCIL, s.stencil, h.stencil)) {
         const GlPipelineState::Stencil& t = s.stencil;
         enable(GL_STENCIL_TEST, t.test);
         if (t.test) {
-            glStencilFunc(t.func, GLint(t.ref), t.mask);
-            glStencilOp(t.fail, t.zfail, t.pass);
-            glStencilMask(t.write_mask);
+            gl.StencilFunc(t.func, GLint(t.ref), t.mask);
+            gl.StencilOp(t.fail, t.zfail, t.pass);
+            gl.StencilMask(t.write_mask);
         }
         calls_ += t.test ? 4 : 1;
     }
@@ -54,25 +54,25 @@ void GlStateCache::apply(const GlPipelineState& s) {
         const GlPipelineState::Blend& b = s.blend;
         enable(GL_BLEND, b.on);
         if (b.on) {
-            glBlendFunc(b.src, b.dst);
-            glBlendEquation(b.equation);
-            glBlendColor(b.color[0], b.color[1], b.color[2], b.color[3]);
+            gl.BlendFunc(b.src, b.dst);
+            gl.BlendEquation(b.equation);
+            gl.BlendColor(b.color[0], b.color[1], b.color[2], b.color[3]);
         }
         calls_ += b.on ? 4 : 1;
     }
     if (changed(STATE_GROUP_COLOR_MASK, s.color_mask, h.color_mask)) {
         const GlPipelineState::ColorMask& c = s.color_mask;
-        glColorMask(GLboolean(c.red), GLboolean(c.green), GLboolean(c.blue), GLboolean(c.alpha));
+        gl.ColorMask(GLboolean(c.red), GLboolean(c.green), GLboolean(c.blue), GLboolean(c.alpha));
         calls_ += 1;
     }
     if (changed(STATE_GROUP_RASTER, s.raster, h.raster)) {
         const GlPipelineState::Raster& r = s.raster;
         enable(GL_CULL_FACE, r.cull);
         if (r.cull) {
-            glFrontFace(r.front);
-            glCullFace(r.cull_face);
+            gl.FrontFace(r.front);
+            gl.CullFace(r.cull_face);
         }
-        glPolygonMode(GL_FRONT_AND_BACK, r.polygon_mode);
+        gl.PolygonMode(GL_FRONT_AND_BACK, r.polygon_mode);
         calls_ += r.cull ? 4 : 2;
     }
 }

@@ -1,9 +1,9 @@
 // The device on an SDL window (SDL's offscreen video driver, so no display is needed):
 // present shows the back buffer in the window.
+#include "platform/gfx/gl_api.h"
 #include "platform/gfx/gl_device.h"
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -34,11 +34,16 @@ TEST(GlWindow, PresentShowsTheBackBufferTopRowFirst) {
     ASSERT_EQ(dev->clear(1, &top, D3DCLEAR_TARGET, 0xFFFF0000, 1, 0), D3D_OK);
     ASSERT_EQ(dev->present(), D3D_OK);
     // The window's framebuffer has its row 0 at the bottom: the red band is at the top.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_FRONT);
+    // The device never reads the window; the test looks up what it reads with.
+    auto read_buffer = reinterpret_cast<void (*)(GLenum)>(SDL_GL_GetProcAddress("glReadBuffer"));
+    auto read_pixels = reinterpret_cast<void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)>(
+        SDL_GL_GetProcAddress("glReadPixels"));
+    ASSERT_TRUE(read_buffer && read_pixels);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    read_buffer(GL_FRONT);
     uint8_t top_px[4] = {}, bottom_px[4] = {};
-    glReadPixels(10, 30, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, top_px);
-    glReadPixels(10, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bottom_px);
+    read_pixels(10, 30, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, top_px);
+    read_pixels(10, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bottom_px);
     EXPECT_EQ(top_px[0], 255);
     EXPECT_EQ(top_px[2], 0);
     EXPECT_EQ(bottom_px[0], 0);
