@@ -1,6 +1,6 @@
 # Compiler and linker settings for programs that must be small: the size-optimised player
 # and the start-up of a packed executable. Code optimised for size even where that costs
-# speed (-Oz: at start-up and per frame it measured no slower than -Os), each function and
+# speed (-Oz: the showcase reached its first frame no later than with -Os), each function and
 # datum in its own section so that the linker keeps only what is reached, no unwind
 # tables beyond those exceptions need, no stack protector, a fixed load address, no build
 # id, no padding between code and headers; the result is stripped.
