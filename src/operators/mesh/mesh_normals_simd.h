@@ -182,7 +182,10 @@ struct Kernels {
             int32_t high = INT32_MIN;
             if (j.spans) {
                 high = j.spans[2 * (block / kMeshFaceBlock) + 1];
-                block_faces<false>(j, tri, count, faces, at4, copy, high);
+                // The block's highest corner is known. One lane at a time raises it to its
+                // corners anyway (none lies above it): one copy of the face normals' code.
+                if constexpr (kLanes > 1) block_faces<false>(j, tri, count, faces, at4, copy, high);
+                else block_faces<true>(j, tri, count, faces, at4, copy, high);
             } else {
                 block_faces<true>(j, tri, count, faces, at4, copy, high);
             }
