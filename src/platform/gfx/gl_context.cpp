@@ -65,13 +65,12 @@ const EglLibrary& egl_library() {
     static const EglLibrary library = [] {
         EglLibrary l;
         static void* const handle = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (!handle) l.error = "cannot open libEGL.so.1";
+        if (!handle) l.error = std::string("cannot open libEGL.so.1: ") + dlerror();
         else load_functions(&l.api, kEgl, [](const char* name) { return dlsym(handle, name); }, l.error);
         return l;
     }();
     return library;
 }
-
 
 class EglContext : public GlContext {
 public:
