@@ -5,7 +5,7 @@ corvane_layer(corvane_platform_ia32 FOLDERS platform/ia32)
 corvane_layer(corvane_platform_base FOLDERS platform/base)
 corvane_layer(corvane_platform_file FOLDERS platform/file PUBLIC corvane_platform_base)
 corvane_layer(corvane_platform_shell FOLDERS platform/shell)
-corvane_layer(corvane_platform_gfx FOLDERS platform/gfx EXCLUDE "/gl_[^/]*$")
+corvane_layer(corvane_platform_gfx FOLDERS platform/gfx EXCLUDE "/gl_[^/]*$" PRIVATE corvane_platform_base)
 corvane_layer(corvane_platform_gl SOURCES_OF platform/gfx ONLY "/gl_[^/]*$"
   PUBLIC corvane_platform_gfx
   PRIVATE ${CMAKE_DL_LIBS})

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/file/data_fault.h"
+#include "platform/base/data_fault.h"
 #include "platform/file/read_file.h"
 
 namespace L = synth_layout;
 
 namespace {
 
-constexpr const char* kSongData = "song data";
+constexpr const char* kSongData = "the song data is damaged";
 constexpr const char* kKindNames[kStreamKinds] = {"pitch", "delta low", "duration low",
                                                   "delta high", "duration high"};
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/file/data_fault.h"
+#include "platform/base/data_fault.h"
 
 namespace {
 

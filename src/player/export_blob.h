@@ -16,8 +16,8 @@ struct ExportBlob {
     std::array<std::span<const uint8_t>, kStreamCount> streams;  // views into bytes
 };
 
-// What a fault in the blob, or in the graph it describes, names.
-inline constexpr const char* kExportData = "the export data";
+// The small player's line for a fault in the blob or in the graph it describes.
+inline constexpr const char* kExportData = "the export data is damaged";
 
 // Splits bytes into the streams; false with a message when the lengths or labels do not
 // describe exactly these bytes.

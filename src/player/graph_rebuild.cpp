@@ -9,7 +9,7 @@
 #include "document/text_compile.h"
 #include "document/text_doc.h"
 #include "operators/registry.h"
-#include "platform/file/data_fault.h"
+#include "platform/base/data_fault.h"
 
 namespace {
 

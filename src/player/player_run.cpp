@@ -8,7 +8,7 @@
 
 #include "export/write_export.h"
 #include "music/music.h"
-#include "platform/file/data_fault.h"
+#include "platform/base/data_fault.h"
 #include "platform/file/read_file.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/window/keys.h"

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/base/data_fault.h"
+
 namespace gfx {
 
 namespace {
@@ -38,7 +40,7 @@ struct Reader {
     size_t n, at = 0;
     std::string& error;
     bool fail(const char* why) {
-        error = why;
+        data_fault(error, "a vertex shader is damaged", "%s", why);
         return false;
     }
     bool next(uint32_t& t) {
