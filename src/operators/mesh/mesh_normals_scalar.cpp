@@ -17,17 +17,8 @@ struct Scalar {
     static F inverse(F a) { return a == 0.0f ? 0.0f : 1.0f / a; }
     static void rows_in(const __m128* rows, F& x, F& y, F& z) { x = rows[0][0], y = rows[0][1], z = rows[0][2]; }
     static void rows_out(F x, F y, F z, __m128* rows) { rows[0] = _mm_setr_ps(x, y, z, 0.0f); }
-    struct Span {
-        int32_t lo = INT32_MAX, hi = INT32_MIN;
-        void store(int32_t* out) const { out[0] = lo, out[1] = hi; }
-    };
-    static void widen(const int32_t* tri, const int32_t* remap, Span& span) {
-        for (int k = 0; k < 3; ++k) {
-            const int32_t r = remap[tri[k]];
-            span.lo = std::min(span.lo, r);
-            span.hi = std::max(span.hi, r);
-        }
-    }
+    using Span = meshsimd::CornerSpan<kLanes>;
+    static void widen(const int32_t* tri, const int32_t* remap, Span& span) { span.widen(tri, remap); }
 };
 
 using K = meshsimd::Kernels<Scalar>;

@@ -14,6 +14,22 @@
 
 namespace meshsimd {
 
+// The lowest and highest representative corner of a block, widened one corner at a time
+// by Lanes triangles: the Span of the sets whose lanes hold no integer vectors.
+template <int Lanes>
+struct CornerSpan {
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    void store(int32_t* out) const { out[0] = lo, out[1] = hi; }
+    void widen(const int32_t* tri, const int32_t* remap) {
+#pragma GCC unroll 12
+        for (int k = 0; k < 3 * Lanes; ++k) {
+            const int32_t r = remap[tri[k]];
+            lo = std::min(lo, r);
+            hi = std::max(hi, r);
+        }
+    }
+};
+
 // V provides F (kLanes floats), the arithmetic below (inverse: 1 / a, or 0 where a is
 // zero), rows_in (kLanes (x, y, z, -) rows to
 // three vectors), rows_out (three vectors to kLanes (x, y, z, 0) rows) and widen (a Span, the

@@ -22,18 +22,8 @@ struct Sse2 {
         _MM_TRANSPOSE4_PS(x, y, z, w);
         rows[0] = x, rows[1] = y, rows[2] = z, rows[3] = w;
     }
-    struct Span {
-        int32_t lo = INT32_MAX, hi = INT32_MIN;
-        void store(int32_t* out) const { out[0] = lo, out[1] = hi; }
-    };
-    static void widen(const int32_t* tri, const int32_t* remap, Span& span) {
-#pragma GCC unroll 12
-        for (int k = 0; k < 3 * kLanes; ++k) {
-            const int32_t r = remap[tri[k]];
-            span.lo = std::min(span.lo, r);
-            span.hi = std::max(span.hi, r);
-        }
-    }
+    using Span = meshsimd::CornerSpan<kLanes>;
+    static void widen(const int32_t* tri, const int32_t* remap, Span& span) { span.widen(tri, remap); }
 };
 
 using K = meshsimd::Kernels<Sse2>;
