@@ -210,7 +210,7 @@ bool GlDevice::init_gl(std::string& error) {
 GlDevice::~GlDevice() {
     shared_->activate();
     flush_batch();
-    for (auto& [key, fbo] : fbos_) gl.DeleteFramebuffers(1, &fbo);
+    for (Fbo& fbo : fbos_) gl.DeleteFramebuffers(1, &fbo.name);
     fbos_.clear();
     release_depth_buffers();
     programs_.clear();
@@ -251,7 +251,7 @@ void GlDevice::release_depth_buffers() {
 void GlDevice::backend_reset() {
     shared_->activate();
     // The old back buffer is gone with its framebuffers; depth buffers follow its size.
-    for (auto& [key, fbo] : fbos_) gl.DeleteFramebuffers(1, &fbo);
+    for (Fbo& fbo : fbos_) gl.DeleteFramebuffers(1, &fbo.name);
     fbos_.clear();
     release_depth_buffers();
     std::memset(sampler_shadow_, 0xFF, sizeof sampler_shadow_);
@@ -262,14 +262,11 @@ void GlDevice::backend_reset() {
 
 void GlDevice::backend_object_destroyed(const Resource* object) {
     shared_->activate();
-    for (auto it = fbos_.begin(); it != fbos_.end();) {
-        if (it->first.texture == object) {
-            gl.DeleteFramebuffers(1, &it->second);
-            it = fbos_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    std::erase_if(fbos_, [&](Fbo& fbo) {
+        if (fbo.texture != object) return false;
+        gl.DeleteFramebuffers(1, &fbo.name);
+        return true;
+    });
 }
 
 unsigned GlDevice::depth_buffer_for(uint32_t w, uint32_t h) {
@@ -289,12 +286,11 @@ unsigned GlDevice::depth_buffer_for(uint32_t w, uint32_t h) {
 }
 
 unsigned GlDevice::bind_target(BaseTexture* texture, uint32_t face, uint32_t level) {
-    FboKey key{texture, face, level};
-    auto it = fbos_.find(key);
-    if (it != fbos_.end()) {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, it->second);
-        return it->second;
-    }
+    for (const Fbo& fbo : fbos_)
+        if (fbo.texture == texture && fbo.face == face && fbo.level == level) {
+            gl.BindFramebuffer(GL_FRAMEBUFFER, fbo.name);
+            return fbo.name;
+        }
     GLuint fbo;
     gl.GenFramebuffers(1, &fbo);
     gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -305,7 +301,7 @@ unsigned GlDevice::bind_target(BaseTexture* texture, uint32_t face, uint32_t lev
         GLuint rb = depth_buffer_for(texture->level_width(level), texture->level_height(level));
         gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
     }
-    fbos_[key] = fbo;
+    fbos_.push_back({texture, face, level, fbo});
     return fbo;
 }
 

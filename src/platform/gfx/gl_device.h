@@ -7,7 +7,6 @@
 #include "platform/gfx/gl_program_key.h"
 #include "platform/gfx/gl_state_cache.h"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -67,14 +66,12 @@ private:
     GlDevice(std::unique_ptr<GlContext> context, const PresentParameters& params);
     bool init_gl(std::string& error);
 
-    struct FboKey {
+    // A framebuffer drawing into one level of one face of a texture. A device holds a few
+    // (its render targets' levels and faces), so a list searched in order serves.
+    struct Fbo {
         const BaseTexture* texture;
         uint32_t face, level;
-        bool operator<(const FboKey& o) const {
-            if (texture != o.texture) return texture < o.texture;
-            if (face != o.face) return face < o.face;
-            return level < o.level;
-        }
+        unsigned name;
     };
     unsigned bind_target(BaseTexture* texture, uint32_t face, uint32_t level);
     unsigned depth_buffer_for(uint32_t w, uint32_t h);
@@ -92,7 +89,7 @@ private:
 
     std::unique_ptr<GlContext> context_;
     std::shared_ptr<Shared> shared_;
-    std::map<FboKey, unsigned> fbos_;
+    std::vector<Fbo> fbos_;
     std::vector<std::pair<uint64_t, unsigned>> depth_buffers_;  // (w << 32 | h, name)
     std::unordered_map<ProgramKey, std::unique_ptr<GlProgram>, ProgramKeyHash> programs_;
     ProgramKey last_key_{};
