@@ -8,12 +8,14 @@
 // The size-optimised player (CORVANE_PLAYER_WINDOW_ONLY) leaves the headless frames out
 // and plays only the export it was built with: it reads no files.
 #ifdef CORVANE_PLAYER_WINDOW_ONLY
-constexpr bool kNormalPlayer = false;
 constexpr PlayerOptionParser kParseOptions = parse_small_player_options;
+constexpr ExportDataLoader kLoadData = use_embedded_export_data;
+constexpr ExportSongLoader kLoadSong = use_embedded_export_song;
 constexpr HeadlessPlayer kHeadless = nullptr;
 #else
-constexpr bool kNormalPlayer = true;
 constexpr PlayerOptionParser kParseOptions = parse_player_options;
+constexpr ExportDataLoader kLoadData = load_export_data;
+constexpr ExportSongLoader kLoadSong = load_export_song;
 constexpr HeadlessPlayer kHeadless = play_headless;
 #endif
 
@@ -21,16 +23,13 @@ int main(int argc, char** argv) {
     PlayerOptions options;
     std::vector<uint8_t> data;
     std::string error;
-    if (!kParseOptions(argc, argv, options, error) ||
-        (kNormalPlayer && !load_export_data(options, data, error))) {
+    if (!kParseOptions(argc, argv, options, error) || !kLoadData(options, data, error)) {
         std::fprintf(stderr, "corvane-player: %s\n", error.c_str());
         return 1;
     }
-    if (!kNormalPlayer) use_embedded_export_data(data);
     const PlayerSession session;
     // The song goes into the music layer the session has just started.
-    if (!kNormalPlayer) use_embedded_export_song();
-    if (kNormalPlayer && !load_export_song(options, error)) {
+    if (!kLoadSong(options, error)) {
         std::fprintf(stderr, "corvane-player: %s\n", error.c_str());
         return 1;
     }

@@ -83,30 +83,26 @@ int play_window(const PlayerOptions& o, PlayerGraph& graph, bool headless, std::
 
 }  // namespace
 
-void use_embedded_export_data(std::vector<uint8_t>& bytes) {
+bool use_embedded_export_data(const PlayerOptions&, std::vector<uint8_t>& bytes, std::string&) {
     const std::span<const uint8_t> embedded = embedded_export_data();
     bytes.assign(embedded.begin(), embedded.end());
+    return true;
 }
 
-void use_embedded_export_song() {
+bool use_embedded_export_song(const PlayerOptions&, std::string&) {
     const std::span<const uint8_t> embedded = embedded_export_song();
     music_state().own_song.assign(embedded.begin(), embedded.end());
+    return true;
 }
 
 bool load_export_data(const PlayerOptions& o, std::vector<uint8_t>& bytes, std::string& error) {
-    if (o.data_path.empty() && !embedded_export_data().empty()) {
-        use_embedded_export_data(bytes);
-        return true;
-    }
+    if (o.data_path.empty() && !embedded_export_data().empty()) return use_embedded_export_data(o, bytes, error);
     const std::string path = o.data_path.empty() ? "test.exp" : o.data_path;
     return read_file::read_all(path, "export", kExportLimit, bytes, error);
 }
 
 bool load_export_song(const PlayerOptions& o, std::string& error) {
-    if (o.data_path.empty() && !embedded_export_data().empty()) {
-        use_embedded_export_song();
-        return true;
-    }
+    if (o.data_path.empty() && !embedded_export_data().empty()) return use_embedded_export_song(o, error);
     std::vector<uint8_t>& song = music_state().own_song;
     // The song.bin in the folder of the test.exp read (the current one for a bare name).
     const std::string data = o.data_path.empty() ? "test.exp" : o.data_path;

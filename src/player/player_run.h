@@ -19,9 +19,12 @@ struct PlayerGraph;
 
 // The export's bytes as the options choose them; false with a message.
 bool load_export_data(const PlayerOptions& options, std::vector<uint8_t>& bytes, std::string& error);
-// The blob and the song (music_state().own_song) of the export the player was built with.
-void use_embedded_export_data(std::vector<uint8_t>& bytes);
-void use_embedded_export_song();
+// The blob and the song (music_state().own_song) of the export the player was built with,
+// whatever the options say (the size-optimised player's loaders: they read no files).
+bool use_embedded_export_data(const PlayerOptions& options, std::vector<uint8_t>& bytes, std::string& error);
+bool use_embedded_export_song(const PlayerOptions& options, std::string& error);
+using ExportDataLoader = bool (*)(const PlayerOptions& options, std::vector<uint8_t>& bytes, std::string& error);
+using ExportSongLoader = bool (*)(const PlayerOptions& options, std::string& error);
 
 // The song the export plays (music_state().own_song): the build's own song_data with the
 // build's blob, else the song.bin beside the test.exp that is read; without one, the
